@@ -1,0 +1,9 @@
+#include "stop.h"
+
+#include <cstdlib>
+#include <iostream>
+
+void Stop(std::string_view message) {
+  std::cout << message << std::endl;
+  std::exit(1);
+}
