@@ -1,0 +1,178 @@
+#include "test_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+ProgramResult RunProgram(const std::string& program, const std::string& folder,
+                         const std::string& input) {
+  ProgramResult result;
+  int toChild[2], fromChild[2];
+  if (pipe(toChild) != 0 || pipe(fromChild) != 0) return result;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(toChild[0], STDIN_FILENO);
+    dup2(fromChild[1], STDOUT_FILENO);
+    close(toChild[0]);
+    close(toChild[1]);
+    close(fromChild[0]);
+    close(fromChild[1]);
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(toChild[0]);
+  close(fromChild[1]);
+  // The input is small: write it all, then close so that the program sees its end.
+  std::size_t written = 0;
+  while (written < input.size()) {
+    ssize_t n = write(toChild[1], input.data() + written, input.size() - written);
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  close(toChild[1]);
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = read(fromChild[0], chunk, sizeof chunk);
+    if (n <= 0) break;
+    result.output.append(chunk, static_cast<std::size_t>(n));
+  }
+  close(fromChild[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string MakeScratchFolder(const std::string& label) {
+  std::string pattern = (fs::temp_directory_path() / ("runoff_" + label + "_XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (mkdtemp(name.data()) == nullptr) std::abort();
+  return name.data();
+}
+
+void RemoveTree(const std::string& path) {
+  std::error_code ignored;
+  fs::remove_all(path, ignored);
+}
+
+void CopyTree(const std::string& from, const std::string& to) {
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+void MakeFolder(const std::string& path) { fs::create_directories(path); }
+
+void WriteTextFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool FileExists(const std::string& path) { return fs::exists(path); }
+
+void WriteInt32File(const std::string& path, const std::vector<std::int32_t>& values) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(values.data()),
+            static_cast<std::streamsize>(values.size() * sizeof(std::int32_t)));
+}
+
+void WriteFloat32File(const std::string& path, const std::vector<float>& values) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(values.data()),
+            static_cast<std::streamsize>(values.size() * sizeof(float)));
+}
+
+std::vector<float> ReadFloat32File(const std::string& path) {
+  std::string bytes = ReadWholeFile(path);
+  std::vector<float> values(bytes.size() / sizeof(float));
+  std::copy(bytes.data(), bytes.data() + values.size() * sizeof(float),
+            reinterpret_cast<char*>(values.data()));
+  return values;
+}
+
+namespace {
+
+// Reads the JSON string that starts at text[position] (the opening quote).
+std::string ReadJsonString(const std::string& text, std::size_t& position) {
+  std::string value;
+  for (++position; position < text.size() && text[position] != '"'; ++position) {
+    char c = text[position];
+    if (c == '\\' && position + 1 < text.size()) {
+      char escaped = text[++position];
+      switch (escaped) {
+        case 'n': value += '\n'; break;
+        case 'r': value += '\r'; break;
+        case 't': value += '\t'; break;
+        default: value += escaped; break;
+      }
+    } else {
+      value += c;
+    }
+  }
+  ++position;
+  return value;
+}
+
+}  // namespace
+
+std::vector<ConformanceRun> ReadConformanceRuns(const std::string& runsJsonPath) {
+  // runs.json is a list of flat objects whose values are strings or integers.
+  std::string text = ReadWholeFile(runsJsonPath);
+  std::vector<ConformanceRun> runs;
+  std::size_t position = 0;
+  while ((position = text.find('{', position)) != std::string::npos) {
+    ConformanceRun run;
+    std::size_t end = text.find('}', position);
+    while (true) {
+      std::size_t keyStart = text.find('"', position);
+      if (keyStart == std::string::npos || keyStart > end) break;
+      position = keyStart;
+      std::string key = ReadJsonString(text, position);
+      position = text.find(':', position) + 1;
+      while (text[position] == ' ') ++position;
+      std::string value;
+      if (text[position] == '"') {
+        value = ReadJsonString(text, position);
+      } else {
+        std::size_t stop = text.find_first_of(",}\n", position);
+        value = text.substr(position, stop - position);
+        position = stop;
+      }
+      end = text.find('}', position);
+      if (key == "program") run.program = value;
+      else if (key == "folder") run.folder = value;
+      else if (key == "stdin") run.input = value;
+      else if (key == "status") run.status = std::atoi(value.c_str());
+      else if (key == "console") run.console = value;
+      else if (key == "file") run.file = value;
+      else if (key == "pictures") run.pictures = value;
+      else if (key == "first_picture") run.firstPicture = value;
+    }
+    runs.push_back(run);
+    position = end + 1;
+  }
+  return runs;
+}
+
+std::vector<std::string> ListConformanceCases(const std::string& conformanceFolder) {
+  std::vector<std::string> cases;
+  for (const auto& entry : fs::directory_iterator(conformanceFolder)) {
+    if (entry.is_directory()) cases.push_back(entry.path().filename().string());
+  }
+  std::sort(cases.begin(), cases.end());
+  return cases;
+}

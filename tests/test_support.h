@@ -1,0 +1,50 @@
+// Helpers for tests that run the programs in fixture folders: scratch folders,
+// small files written from values, and a runner that starts a program in a folder
+// with a given standard input and collects its standard output and exit status.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ProgramResult {
+  int status = -1;     // exit status, or -1 when the program did not exit normally
+  std::string output;  // everything printed on standard output
+};
+
+// Runs program (a full path) with the working folder folder, feeding input on
+// standard input (then end of input).
+ProgramResult RunProgram(const std::string& program, const std::string& folder,
+                         const std::string& input = "");
+
+// A new empty folder below the system's temporary folder, removed by the caller
+// through RemoveTree (or left for inspection when a test fails).
+std::string MakeScratchFolder(const std::string& label);
+void RemoveTree(const std::string& path);
+void CopyTree(const std::string& from, const std::string& to);
+void MakeFolder(const std::string& path);
+
+void WriteTextFile(const std::string& path, const std::string& text);
+std::string ReadWholeFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// Little-endian 4-byte rasters, values in file order.
+void WriteInt32File(const std::string& path, const std::vector<std::int32_t>& values);
+void WriteFloat32File(const std::string& path, const std::vector<float>& values);
+std::vector<float> ReadFloat32File(const std::string& path);
+
+// One run of a conformance case (tests/conformance/CASE/runs.json).
+struct ConformanceRun {
+  std::string program;        // runoff_simulation, discharge_extract or discharge_image
+  std::string folder;         // "." or "output", relative to the run folder
+  std::string input;          // standard input
+  int status = 0;             // expected exit status
+  std::string console;        // file in expected/ with the console output
+  std::string file;           // extractor: the series file it writes
+  std::string pictures;       // image program: SHA-256 list of the pictures
+  std::string firstPicture;   // image program: the first picture itself
+};
+
+std::vector<ConformanceRun> ReadConformanceRuns(const std::string& runsJsonPath);
+// Names of the case folders below the conformance folder, sorted.
+std::vector<std::string> ListConformanceCases(const std::string& conformanceFolder);
