@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "simulation.h"
+
+int main() { return RunSimulation(); }

@@ -1,0 +1,20 @@
+// The rivers to simulate: the first number of every record of
+// "./topoData/riverNumList.dat", in file order. A record is a line of eight numbers
+// (the river number and five more integers, then two reals; only the first is used).
+// Lines that hold only white space are skipped and not counted.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RiverList {
+  std::vector<int> riverNumbers;  // file order, duplicates kept
+  std::vector<int> sortedNumbers;  // the same, sorted and unique, for membership tests
+};
+
+// Reads the list twice (count, then records), printing the river count between the
+// two readings. Stops when the file cannot be opened or a line is not a record.
+RiverList ReadRiverList(const std::string& path = "./topoData/riverNumList.dat");
+
+// Whether riverNumber is one of the listed numbers.
+bool IsListed(const RiverList& rivers, int riverNumber);
