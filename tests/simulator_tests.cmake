@@ -1,0 +1,3 @@
+# Tests of the simulator.
+add_runoff_test(simulator_conformance_test SOURCES simulator_conformance_test.cpp)
+add_dependencies(simulator_conformance_test runoff_simulation)
