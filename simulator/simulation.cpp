@@ -12,6 +12,7 @@
 #include "river_list.h"
 #include "run_parameters.h"
 #include "stop.h"
+#include "level_pass_loop.h"
 #include "time_loop.h"
 
 namespace {
@@ -27,11 +28,12 @@ void CheckOutputFolder() {
 
 // Nearest rain point, hydraulics, initial state and kind of every interior cell with
 // a river number, north to south and west to east.
-void SetUpCells(CellGrid& grid, RainGrid& rainGrid, const RunParameters& parameters) {
+void SetUpCells(CellGrid& grid, RainGrid& rainGrid, const RunParameters& parameters,
+                bool allocateOutflow) {
   for (GridCell& cell : grid.cells) {
     if (!IsSetUp(cell)) continue;
     FindNearestRainPoint(cell, rainGrid);
-    InitHydraulics(cell, parameters);
+    InitHydraulics(cell, parameters, allocateOutflow);
     InitFlowState(cell, parameters.initialRunoffHeight);
     ClassifyCell(cell, parameters.channelAreaThreshold);
   }
@@ -47,7 +49,7 @@ void FormHourlyMeans(CellGrid& grid, const RiverList& rivers, const RunParameter
 
 }  // namespace
 
-int RunSimulation() {
+int RunSimulation(const SimulationOptions& options) {
   const RunParameters parameters = ReadRunParameters();
   CheckOutputFolder();
   const RiverList rivers = ReadRiverList();
@@ -57,13 +59,17 @@ int RunSimulation() {
   LoadElevation(grid, parameters);
   LoadFlowNetwork(grid);
   BuildUpstreamLists(grid);
-  SetUpCells(grid, rainGrid, parameters);
+  SetUpCells(grid, rainGrid, parameters, options.levelPasses);
   const ProcessingLevels levels = BuildProcessingLevels(grid);
   std::cout << "Total simulation time is " << parameters.durationDays << " days.\n" << std::endl;
 
   ReadRainFile(rainGrid, parameters.durationDays);
-  RunTimeLoop(grid, rivers, levels, parameters);
-  FormHourlyMeans(grid, rivers, parameters);
+  if (options.levelPasses) {
+    RunTimeLoopInLevelPasses(grid, rivers, levels, parameters);
+    FormHourlyMeans(grid, rivers, parameters);
+  } else {
+    RunTimeLoop(grid, rivers, levels, parameters, options.threads);
+  }
   WriteResultFiles(grid, rivers, parameters);
   for (GridCell& cell : grid.cells) {
     if (IsSetUp(cell)) ReleaseCellStorage(cell);

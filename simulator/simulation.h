@@ -2,6 +2,11 @@
 // run in the folder that holds param-event.dat, topoData/, input/ and output/.
 #pragma once
 
+struct SimulationOptions {
+  int threads = 0;          // 0: as many as the process may use
+  bool levelPasses = false;  // run the plain reference loop instead (tests, benchmarks)
+};
+
 // Runs every phase; returns the exit status of a complete run (0). Early stops end
 // the program with status 1 from inside.
-int RunSimulation();
+int RunSimulation(const SimulationOptions& options = {});

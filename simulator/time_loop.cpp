@@ -1,25 +1,140 @@
 #include "time_loop.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 
-#include "kinematic_wave.h"
-#include "rain_grid.h"
+#include "cell_solver.h"
 
-void SimulateCell(GridCell& cell, const RunParameters& parameters, std::string& warnings) {
-  for (int day = 1; day <= parameters.durationDays; ++day) {
-    for (int hour = 1; hour <= 24; ++hour) {
-      UpdateLateralInflow(cell, day, hour);
-      for (int step = 0; step < parameters.stepsPerHour; ++step) {
-        if (cell.kind == kChannelCell) {
-          ChannelKinematicStep(cell, day, hour, step);
-        } else if (cell.kind == kSlopeCell) {
-          SlopeKinematicStep(cell, day, hour, step, warnings);
-        }
+#ifdef RUNOFF_HAVE_TBB
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/parallel_for_each.h>
+#include <oneapi/tbb/task_arena.h>
+#endif
+
+namespace {
+
+// The cells to run, in the order of the levels, and who reads whose outflow.
+struct RunPlan {
+  std::vector<GridCell*> cells;      // by position in the order of the levels
+  std::vector<int> level;            // level index of each position
+  std::vector<int> reader;           // position of the cell reading its outflow, or -1
+  std::vector<int> sourceBegin;      // sources of position p: sources[sourceBegin[p] ..
+  std::vector<int> sources;          //   sourceBegin[p + 1]), in upstream slot order
+  std::vector<int> startOrder;       // positions without sources, branch by branch
+};
+
+RunPlan MakeRunPlan(CellGrid& grid, const RiverList& rivers, const ProcessingLevels& levels) {
+  RunPlan plan;
+  const std::vector<int>& values = levels.levels;
+  // Selected cells with a positive accumulation, bucketed by level in grid order
+  // (north to south, west to east): the order in which the level passes run them.
+  std::vector<int> levelOfCell(grid.cells.size(), -1);
+  std::vector<int> perLevel(values.size() + 1, 0);
+  for (std::size_t i = 0; i < grid.cells.size(); ++i) {
+    const GridCell& cell = grid.cells[i];
+    if (cell.flowAccumulation <= 0 || !IsSelected(cell, rivers)) continue;
+    auto found = std::lower_bound(values.begin(), values.end(), cell.flowAccumulation);
+    levelOfCell[i] = int(found - values.begin());
+    ++perLevel[levelOfCell[i] + 1];
+  }
+  for (std::size_t k = 1; k < perLevel.size(); ++k) perLevel[k] += perLevel[k - 1];
+  const int count = perLevel.back();
+  plan.cells.resize(count);
+  plan.level.resize(count);
+  std::vector<int> positionOfCell(grid.cells.size(), -1);
+  for (std::size_t i = 0; i < grid.cells.size(); ++i) {
+    if (levelOfCell[i] < 0) continue;
+    int p = perLevel[levelOfCell[i]]++;
+    plan.cells[p] = &grid.cells[i];
+    plan.level[p] = levelOfCell[i];
+    positionOfCell[i] = p;
+  }
+
+  plan.reader.assign(count, -1);
+  plan.sourceBegin.assign(count + 1, 0);
+  for (int p = 0; p < count; ++p) {
+    plan.sourceBegin[p] = int(plan.sources.size());
+    const GridCell& cell = *plan.cells[p];
+    for (int k = 0; k < cell.upstreamCount; ++k) {
+      int q = positionOfCell[std::size_t(cell.upstream[k] - grid.cells.data())];
+      if (q >= 0 && q < p) {  // runs before this cell
+        plan.sources.push_back(q);
+        plan.reader[q] = p;
       }
     }
   }
+  plan.sourceBegin[count] = int(plan.sources.size());
+
+  // Start cells branch by branch: a depth-first walk from each outlet (a cell that
+  // nobody reads) up through its sources, so that neighbouring headwaters start
+  // close together and their outflow is read and freed soon.
+  std::vector<int> stack;
+  for (int root = 0; root < count; ++root) {
+    if (plan.reader[root] >= 0) continue;
+    stack.push_back(root);
+    while (!stack.empty()) {
+      int p = stack.back();
+      stack.pop_back();
+      if (plan.sourceBegin[p] == plan.sourceBegin[p + 1]) plan.startOrder.push_back(p);
+      for (int s = plan.sourceBegin[p + 1] - 1; s >= plan.sourceBegin[p]; --s) {
+        stack.push_back(plan.sources[s]);
+      }
+    }
+  }
+  return plan;
 }
+
+// Prints the progress lines and the warnings of the cells in the order of the
+// levels, as far as the cells have finished.
+struct ConsoleOrder {
+  const RunPlan& plan;
+  int levelCount;
+  std::vector<std::string> warnings;
+  std::vector<std::atomic<bool>> finished;
+  std::mutex printing;
+  int nextPosition = 0;
+  int nextLevel = 0;
+
+  ConsoleOrder(const RunPlan& p, int levels)
+      : plan(p), levelCount(levels), warnings(p.cells.size()), finished(p.cells.size()) {}
+
+  void PrintLevelsUpTo(int level) {
+    for (; nextLevel <= level && nextLevel < levelCount; ++nextLevel) {
+      std::cout << ProgressLine(nextLevel, levelCount);
+    }
+  }
+
+  void PrintFinished() {
+    const int count = int(plan.cells.size());
+    while (nextPosition < count && finished[nextPosition].load(std::memory_order_acquire)) {
+      PrintLevelsUpTo(plan.level[nextPosition]);
+      if (!warnings[nextPosition].empty()) {
+        std::cout << warnings[nextPosition] << std::flush;
+        std::string().swap(warnings[nextPosition]);
+      }
+      ++nextPosition;
+    }
+  }
+
+  void Finish(int position) {
+    finished[position].store(true, std::memory_order_release);
+    if (printing.try_lock()) {  // whoever prints catches up with the others later
+      PrintFinished();
+      printing.unlock();
+    }
+  }
+
+  void PrintRest() {
+    std::lock_guard<std::mutex> lock(printing);
+    PrintFinished();
+    PrintLevelsUpTo(levelCount - 1);
+  }
+};
+
+}  // namespace
 
 std::string ProgressLine(int k, int levelCount) {
   // The console runs with three significant digits from the first progress line on.
@@ -29,21 +144,60 @@ std::string ProgressLine(int k, int levelCount) {
 }
 
 void RunTimeLoop(CellGrid& grid, const RiverList& rivers, const ProcessingLevels& levels,
-                 const RunParameters& parameters) {
+                 const RunParameters& parameters, int threads, TimeLoopCounters* counters) {
   std::cout << "Runoff simulation starts." << std::endl;
-  const int levelCount = static_cast<int>(levels.levels.size());
-  std::string warnings;
-  for (int k = 0; k < levelCount; ++k) {
-    std::cout.precision(3);
-    std::cout << ProgressLine(k, levelCount);
-    for (GridCell& cell : grid.cells) {
-      if (cell.flowAccumulation != levels.levels[k] || !IsSelected(cell, rivers)) continue;
-      SimulateCell(cell, parameters, warnings);
-      if (!warnings.empty()) {
-        std::cout << warnings << std::flush;
-        warnings.clear();
-      }
-    }
+  const int levelCount = int(levels.levels.size());
+  if (levelCount > 0) std::cout.precision(3);
+
+  const RunPlan plan = MakeRunPlan(grid, rivers, levels);
+  const int count = int(plan.cells.size());
+  std::vector<std::atomic<int>> waitingFor(count);
+  for (int p = 0; p < count; ++p) {
+    waitingFor[p].store(plan.sourceBegin[p + 1] - plan.sourceBegin[p], std::memory_order_relaxed);
   }
+  ConsoleOrder console(plan, levelCount);
+  std::atomic<long long> nodeUpdates{0}, powCalls{0};
+
+  // Runs a start cell, then goes on downstream while this thread has delivered the
+  // last source of the next cell.
+  auto runBranch = [&](int p) {
+    std::vector<const float*> inflows;
+    CellRunCounters cellCounters;
+    for (;;) {
+      GridCell& cell = *plan.cells[p];
+      inflows.clear();
+      for (int s = plan.sourceBegin[p]; s < plan.sourceBegin[p + 1]; ++s) {
+        inflows.push_back(plan.cells[plan.sources[s]]->outflowSeries.data());
+      }
+      RunCell(cell, parameters, inflows, plan.reader[p] >= 0, console.warnings[p],
+              &cellCounters);
+      for (int s = plan.sourceBegin[p]; s < plan.sourceBegin[p + 1]; ++s) {
+        std::vector<float>().swap(plan.cells[plan.sources[s]]->outflowSeries);
+      }
+      console.Finish(p);
+      const int next = plan.reader[p];
+      if (next < 0 || waitingFor[next].fetch_sub(1, std::memory_order_acq_rel) != 1) break;
+      p = next;
+    }
+    nodeUpdates += cellCounters.nodeUpdates;
+    powCalls += cellCounters.powCalls;
+  };
+
+#ifdef RUNOFF_HAVE_TBB
+  const int concurrency = threads > 0 ? threads : tbb::this_task_arena::max_concurrency();
+  tbb::task_arena arena(concurrency);
+  arena.execute([&] {
+    tbb::parallel_for_each(plan.startOrder.begin(), plan.startOrder.end(), runBranch);
+  });
+#else
+  (void)threads;
+  for (int p : plan.startOrder) runBranch(p);
+#endif
+
+  console.PrintRest();
   std::cout << std::endl << "Runoff simulation ends." << std::endl;
+  if (counters) {
+    counters->nodeUpdates += nodeUpdates;
+    counters->powCalls += powCalls;
+  }
 }

@@ -1,9 +1,13 @@
-// The time loop: every selected cell runs through the whole period, level by level
-// of ascending flow accumulation, each level north to south and west to east, so
-// that the outflow series of the cells upstream are complete when a cell reads them.
-// Console: the opening line, one progress line per level (three significant digits
-// from the first one on), an empty line and the closing line; the warnings of the
-// solver appear where the cell that raised them runs.
+// The time loop: every selected cell runs once through the whole period, and a cell
+// reads the outflow of exactly those upstream cells that the order of the levels
+// runs before it (ascending flow accumulation, each level north to south and west
+// to east); upstream cells run later or never contribute nothing.
+//
+// That order fixes the results, not the schedule: the cells form a forest in which
+// each cell feeds at most one other, so cells of different branches run at once on
+// all cores, and a branch is finished before new headwaters are started. A cell's
+// step outflow is kept only until the cell reading it has run. The console output
+// (progress lines, solver warnings) comes out exactly in the order of the levels.
 #pragma once
 
 #include <string>
@@ -13,13 +17,16 @@
 #include "river_list.h"
 #include "run_parameters.h"
 
-// Runs one cell through every hour and step of the period; warnings of the solver
-// are appended to warnings.
-void SimulateCell(GridCell& cell, const RunParameters& parameters, std::string& warnings);
+struct TimeLoopCounters {
+  long long nodeUpdates = 0;
+  long long powCalls = 0;
+};
 
-// The loop as the model defines it: one pass over the grid per level.
+// Runs the loop with its console lines and leaves each selected cell's hourly means
+// in cell.hourlyMeans. threads 0: as many as the process may use.
 void RunTimeLoop(CellGrid& grid, const RiverList& rivers, const ProcessingLevels& levels,
-                 const RunParameters& parameters);
+                 const RunParameters& parameters, int threads = 0,
+                 TimeLoopCounters* counters = nullptr);
 
-// The progress line of level index k of levelCount, as printed.
+// The progress line of level index k of levelCount (three significant digits).
 std::string ProgressLine(int k, int levelCount);

@@ -1,0 +1,243 @@
+#include "cell_solver.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <new>
+
+#include "kinematic_wave.h"
+#include "rain_grid.h"
+#include "stop.h"
+
+namespace {
+
+// A value remembered with the argument it was formed from (compared bit for bit).
+struct Remembered {
+  std::uint64_t argumentBits = 0x7ff4000000000001ull;  // a pattern no computation yields
+  double value = 0;
+  bool converged = true;
+};
+
+inline std::uint64_t Bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+// Constants of the node update, formed as the update forms them.
+struct NodeConstants {
+  double dt, dx, theta;
+  double dtOverDx;            // dt / dx
+  double oneMinusThetaDt;     // (1 - theta) * dt
+};
+
+NodeConstants MakeNodeConstants(const GridCell& cell) {
+  NodeConstants k;
+  k.dt = cell.timeStepSeconds;
+  k.dx = cell.spaceStepLength;
+  k.theta = cell.differenceWeight;
+  k.dtOverDx = k.dt / k.dx;
+  k.oneMinusThetaDt = (1 - k.theta) * k.dt;
+  return k;
+}
+
+// Same expression as the plain step: evaluated left to right, do not reorder.
+inline double UpdateNode(const NodeConstants& k, double c, double q0j, double q0Above,
+                         double q1Above, double lateral, double lateralDt) {
+  const double numerator = q0j + c * (k.theta * (k.dtOverDx * q1Above + lateralDt) -
+                                      k.oneMinusThetaDt * ((q0j - q0Above) / k.dx - lateral));
+  const double denominator = 1 + c * k.dt * k.theta / k.dx;
+  const double q = numerator / denominator;
+  return q < 0 ? 0 : q;
+}
+
+struct ChannelConstants {
+  double m, e, coefficientPower;  // e = (m - 1) / m, a^(1/m)
+};
+
+struct SlopeConstants {
+  double vs, beta, dc, d, alpha, m;
+  double qc;                 // vs / beta * dc
+  double nonCapillaryTop;    // qc + (d - dc) * vs
+  double nonCapillaryFull;   // (d - dc) * vs
+  double vsDc;               // vs * dc
+  double inverseBeta;        // 1 / beta
+  double betaMinusOne;       // beta - 1
+  double inverseM;           // 1 / m
+  double mMinusOne;          // m - 1
+  double alphaM;             // alpha * m
+  double tolerance;
+};
+
+SlopeConstants MakeSlopeConstants(const GridCell& cell) {
+  SlopeConstants k;
+  k.vs = cell.saturatedVelocity;
+  k.beta = cell.conductivityExponent;
+  k.dc = cell.capillaryDepth;
+  k.d = cell.soilDepth;
+  k.alpha = cell.surfaceCoefficient;
+  k.m = cell.manningExponent;
+  k.qc = k.vs / k.beta * k.dc;
+  k.nonCapillaryFull = (k.d - k.dc) * k.vs;
+  k.nonCapillaryTop = k.qc + k.nonCapillaryFull;
+  k.vsDc = k.vs * k.dc;
+  k.inverseBeta = 1 / k.beta;
+  k.betaMinusOne = k.beta - 1;
+  k.inverseM = 1 / k.m;
+  k.mMinusOne = k.m - 1;
+  k.alphaM = k.alpha * k.m;
+  k.tolerance = kNewtonToleranceFactor * cell.spaceStepLength;
+  return k;
+}
+
+// The celerity of PropagationSpeed with the constants hoisted; counts its powers.
+Celerity SlopeCelerity(const SlopeConstants& k, double qm, long long& powCalls) {
+  if (k.qc > qm) {
+    const double h = k.dc * std::pow(qm * k.beta / k.vsDc, k.inverseBeta);
+    powCalls += 2;
+    return {k.vs * std::pow(h / k.dc, k.betaMinusOne), true};
+  }
+  if (k.nonCapillaryTop > qm) return {k.vs, true};
+  double h = k.d + std::pow((qm - k.qc - k.nonCapillaryFull) / k.alpha, k.inverseM);
+  double b = std::pow(h - k.d, k.mMinusOne);
+  powCalls += 2;
+  double q = k.qc + (h - k.dc) * k.vs + k.alpha * (h - k.d) * b;
+  bool converged = false;
+  for (int step = 0;; ++step) {
+    h = h - (q - qm) / (k.vs + k.alphaM * b);
+    b = std::pow(h - k.d, k.mMinusOne);
+    ++powCalls;
+    const double qn = k.alpha * b * (h - k.d) + k.qc + (h - k.dc) * k.vs;
+    if (std::fabs(qn - q) < k.tolerance) {
+      converged = true;
+      break;
+    }
+    q = qn;
+    if (step > kNewtonStepLimit) break;
+  }
+  return {k.vs + k.alphaM * b, converged};
+}
+
+inline double RememberedPow(Remembered& slot, double argument, double exponent,
+                            long long& powCalls) {
+  if (Bits(argument) != slot.argumentBits) {
+    slot.argumentBits = Bits(argument);
+    slot.value = std::pow(argument, exponent);
+    ++powCalls;
+  }
+  return slot.value;
+}
+
+// Everything a run of the cell carries from step to step.
+struct CellState {
+  std::vector<double>& q0;
+  std::vector<double>& q1;
+  std::vector<Remembered> remembered;  // per node
+  int n;
+};
+
+void ChannelStep(CellState& s, const NodeConstants& k, const ChannelConstants& ch,
+                 double lateral, long long& powCalls) {
+  std::vector<double>& q0 = s.q0;
+  std::vector<double>& q1 = s.q1;
+  const double lateralDt = lateral * k.dt;
+  const double lateralDx = lateral * k.dx;
+  double p0 = RememberedPow(s.remembered[0], q0[0], ch.e, powCalls);
+  for (int j = 1; j <= s.n; ++j) {
+    const double estimate = lateralDx + (q0[j - 1] + q1[j - 1]) * 0.5;
+    double p1;
+    const bool oldIsLarger = q0[j] > estimate;
+    if (oldIsLarger) {
+      p1 = RememberedPow(s.remembered[j], q0[j], ch.e, powCalls);
+    } else {
+      p1 = std::pow(estimate, ch.e);
+      ++powCalls;
+    }
+    const double c = (p0 + p1) * ch.m * ch.coefficientPower * 0.5;
+    q1[j] = UpdateNode(k, c, q0[j], q0[j - 1], q1[j - 1], lateral, lateralDt);
+    p0 = oldIsLarger ? p1 : RememberedPow(s.remembered[j], q0[j], ch.e, powCalls);
+  }
+}
+
+void SlopeStep(const GridCell& cell, CellState& s, const NodeConstants& k,
+               const SlopeConstants& sl, double lateral, std::string& warnings,
+               long long& powCalls) {
+  std::vector<double>& q0 = s.q0;
+  std::vector<double>& q1 = s.q1;
+  const double lateralDt = lateral * k.dt;
+  double previousCelerity = 0;
+  for (int j = 1; j <= s.n; ++j) {
+    const double qm = (q0[j] + q0[j - 1]) * 0.5 / cell.flowWidth;
+    Remembered& slot = s.remembered[j];
+    if (Bits(qm) != slot.argumentBits) {
+      Celerity celerity = SlopeCelerity(sl, qm, powCalls);
+      slot.argumentBits = Bits(qm);
+      slot.value = celerity.value;
+      slot.converged = celerity.converged;
+    }
+    if (!slot.converged) AppendPropagationWarning(warnings, previousCelerity);
+    double c = slot.value;
+    if (c < kMinimumSlopeCelerity) c = kMinimumSlopeCelerity;
+    q1[j] = UpdateNode(k, c, q0[j], q0[j - 1], q1[j - 1], lateral, lateralDt);
+    previousCelerity = c;
+  }
+}
+
+}  // namespace
+
+void RunCell(GridCell& cell, const RunParameters& parameters,
+             const std::vector<const float*>& upstreamSeries, bool keepOutflow,
+             std::string& warnings, CellRunCounters* counters) {
+  const int stepsPerHour = parameters.stepsPerHour;
+  const std::size_t hours = std::size_t(parameters.durationDays) * 24;
+  try {
+    cell.hourlyMeans.assign(hours, 0.0f);
+    if (keepOutflow) cell.outflowSeries.assign(hours * std::size_t(stepsPerHour), 0.0f);
+  } catch (const std::bad_alloc&) {
+    Stop("Not enough memory for the simulation.");
+  }
+  if (cell.kind != kChannelCell && cell.kind != kSlopeCell) return;  // nothing runs
+
+  CellState s{cell.dischargeOld, cell.dischargeNew, {}, cell.spaceSteps};
+  s.remembered.resize(std::size_t(s.n) + 1);
+  const NodeConstants k = MakeNodeConstants(cell);
+  ChannelConstants ch{};
+  SlopeConstants sl{};
+  const bool channel = cell.kind == kChannelCell;
+  if (channel) {
+    ch.m = cell.manningExponent;
+    ch.e = (ch.m - 1) / ch.m;
+    ch.coefficientPower = std::pow(cell.channelCoefficient, 1 / ch.m);
+  } else {
+    sl = MakeSlopeConstants(cell);
+  }
+  long long powCalls = 0;
+  float* outflow = keepOutflow ? cell.outflowSeries.data() : nullptr;
+  std::size_t index = 0;  // step index over the whole period
+  for (int day = 1; day <= parameters.durationDays; ++day) {
+    for (int hour = 1; hour <= 24; ++hour) {
+      UpdateLateralInflow(cell, day, hour);
+      float hourSum = 0;
+      for (int step = 0; step < stepsPerHour; ++step, ++index) {
+        const double lateral = (cell.lateralInflowPrev + cell.lateralInflowNow) * 0.5;
+        double inflow = 0;
+        for (const float* series : upstreamSeries) inflow += series[index];
+        s.q1[0] = inflow;
+        if (channel) {
+          ChannelStep(s, k, ch, lateral, powCalls);
+        } else {
+          SlopeStep(cell, s, k, sl, lateral, warnings, powCalls);
+        }
+        const float out = static_cast<float>(s.q1[s.n]);
+        if (outflow) outflow[index] = out;
+        hourSum += out;
+        s.q0.swap(s.q1);  // the new state becomes the old one; q1 is rewritten next step
+        cell.lateralInflowPrev = cell.lateralInflowNow;
+      }
+      cell.hourlyMeans[std::size_t(day - 1) * 24 + (hour - 1)] =
+          hourSum / static_cast<float>(stepsPerHour);
+    }
+  }
+  // Both arrays hold the final state, as after the plain step's copy.
+  s.q1 = s.q0;
+  if (counters) {
+    counters->nodeUpdates += (long long)index * s.n;
+    counters->powCalls += powCalls;
+  }
+}

@@ -1,0 +1,31 @@
+// Runs one cell through the whole period with the kinematic wave step of
+// kinematic_wave.h, made fast without changing a bit of its results:
+// - everything that is constant for the cell or for a step is formed once, as the
+//   same sub-expression the step would form;
+// - a power is reused where its argument is the same value: P1 of a channel node
+//   is P0 of the next node when the old discharge is the larger one, and a node's
+//   power or celerity is kept from the previous step while its inputs are unchanged;
+// - the hourly means are formed on the way, in step order, in single precision.
+//
+// The upstream inflow is the outflow of the given upstream series only; upstream
+// cells that contribute nothing (never run, or run later) are simply left out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cell_grid.h"
+#include "run_parameters.h"
+
+struct CellRunCounters {
+  long long nodeUpdates = 0;
+  long long powCalls = 0;
+};
+
+// Runs the cell. upstreamSeries: outflow series of the contributing upstream cells
+// in slot order. When keepOutflow is set the step outflows go to
+// cell.outflowSeries (allocated here); the hourly means always go to
+// cell.hourlyMeans. Warnings of the solver are appended to warnings.
+void RunCell(GridCell& cell, const RunParameters& parameters,
+             const std::vector<const float*>& upstreamSeries, bool keepOutflow,
+             std::string& warnings, CellRunCounters* counters = nullptr);
