@@ -129,39 +129,45 @@ struct CellState {
   std::vector<double>& q0;
   std::vector<double>& q1;
   std::vector<Remembered> remembered;  // per node
+  std::vector<double> oldPower;        // channel: q0[j]^e of this step
   int n;
 };
 
+// A channel step. The powers of the old discharges depend on the old state only,
+// so they are formed for all nodes first (independent calls that the processor can
+// overlap); the sweep from upstream to downstream then needs a power only where the
+// estimate of the new discharge exceeds the old one.
 void ChannelStep(CellState& s, const NodeConstants& k, const ChannelConstants& ch,
                  double lateral, long long& powCalls) {
   std::vector<double>& q0 = s.q0;
   std::vector<double>& q1 = s.q1;
+  for (int j = 0; j <= s.n; ++j) {
+    s.oldPower[j] = RememberedPow(s.remembered[j], q0[j], ch.e, powCalls);
+  }
   const double lateralDt = lateral * k.dt;
   const double lateralDx = lateral * k.dx;
-  double p0 = RememberedPow(s.remembered[0], q0[0], ch.e, powCalls);
   for (int j = 1; j <= s.n; ++j) {
     const double estimate = lateralDx + (q0[j - 1] + q1[j - 1]) * 0.5;
     double p1;
-    const bool oldIsLarger = q0[j] > estimate;
-    if (oldIsLarger) {
-      p1 = RememberedPow(s.remembered[j], q0[j], ch.e, powCalls);
+    if (q0[j] > estimate) {
+      p1 = s.oldPower[j];
     } else {
       p1 = std::pow(estimate, ch.e);
       ++powCalls;
     }
-    const double c = (p0 + p1) * ch.m * ch.coefficientPower * 0.5;
+    const double c = (s.oldPower[j - 1] + p1) * ch.m * ch.coefficientPower * 0.5;
     q1[j] = UpdateNode(k, c, q0[j], q0[j - 1], q1[j - 1], lateral, lateralDt);
-    p0 = oldIsLarger ? p1 : RememberedPow(s.remembered[j], q0[j], ch.e, powCalls);
   }
 }
 
+// A slope step. A node's celerity depends on the old discharges only, so all of
+// them are formed first (kept from the previous step while the node's mean is the
+// same), then the nodes are swept from upstream to downstream.
 void SlopeStep(const GridCell& cell, CellState& s, const NodeConstants& k,
                const SlopeConstants& sl, double lateral, std::string& warnings,
                long long& powCalls) {
   std::vector<double>& q0 = s.q0;
   std::vector<double>& q1 = s.q1;
-  const double lateralDt = lateral * k.dt;
-  double previousCelerity = 0;
   for (int j = 1; j <= s.n; ++j) {
     const double qm = (q0[j] + q0[j - 1]) * 0.5 / cell.flowWidth;
     Remembered& slot = s.remembered[j];
@@ -171,6 +177,11 @@ void SlopeStep(const GridCell& cell, CellState& s, const NodeConstants& k,
       slot.value = celerity.value;
       slot.converged = celerity.converged;
     }
+  }
+  const double lateralDt = lateral * k.dt;
+  double previousCelerity = 0;
+  for (int j = 1; j <= s.n; ++j) {
+    const Remembered& slot = s.remembered[j];
     if (!slot.converged) AppendPropagationWarning(warnings, previousCelerity);
     double c = slot.value;
     if (c < kMinimumSlopeCelerity) c = kMinimumSlopeCelerity;
@@ -194,8 +205,9 @@ void RunCell(GridCell& cell, const RunParameters& parameters,
   }
   if (cell.kind != kChannelCell && cell.kind != kSlopeCell) return;  // nothing runs
 
-  CellState s{cell.dischargeOld, cell.dischargeNew, {}, cell.spaceSteps};
+  CellState s{cell.dischargeOld, cell.dischargeNew, {}, {}, cell.spaceSteps};
   s.remembered.resize(std::size_t(s.n) + 1);
+  s.oldPower.resize(std::size_t(s.n) + 1);
   const NodeConstants k = MakeNodeConstants(cell);
   ChannelConstants ch{};
   SlopeConstants sl{};

@@ -68,7 +68,7 @@ int RunSimulation(const SimulationOptions& options) {
     RunTimeLoopInLevelPasses(grid, rivers, levels, parameters);
     FormHourlyMeans(grid, rivers, parameters);
   } else {
-    RunTimeLoop(grid, rivers, levels, parameters, options.threads);
+    RunTimeLoop(grid, rivers, levels, parameters, options.threads, options.counters);
   }
   WriteResultFiles(grid, rivers, parameters);
   for (GridCell& cell : grid.cells) {

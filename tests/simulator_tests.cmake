@@ -1,3 +1,4 @@
 # Tests of the simulator.
 add_runoff_test(simulator_conformance_test SOURCES simulator_conformance_test.cpp)
 add_dependencies(simulator_conformance_test runoff_simulation)
+add_runoff_test(simulator_schedule_test SOURCES simulator_schedule_test.cpp LIBS runoff_simulator)

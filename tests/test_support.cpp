@@ -176,3 +176,32 @@ std::vector<std::string> ListConformanceCases(const std::string& conformanceFold
   std::sort(cases.begin(), cases.end());
   return cases;
 }
+
+ProgramResult RunInChildProcess(const std::string& folder, int (*body)(void*), void* context) {
+  ProgramResult result;
+  int fromChild[2];
+  if (pipe(fromChild) != 0) return result;
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fromChild[1], STDOUT_FILENO);
+    close(fromChild[0]);
+    close(fromChild[1]);
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    int status = body(context);
+    std::fflush(stdout);
+    std::exit(status);
+  }
+  close(fromChild[1]);
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = read(fromChild[0], chunk, sizeof chunk);
+    if (n <= 0) break;
+    result.output.append(chunk, static_cast<std::size_t>(n));
+  }
+  close(fromChild[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}

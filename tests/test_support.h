@@ -48,3 +48,8 @@ struct ConformanceRun {
 std::vector<ConformanceRun> ReadConformanceRuns(const std::string& runsJsonPath);
 // Names of the case folders below the conformance folder, sorted.
 std::vector<std::string> ListConformanceCases(const std::string& conformanceFolder);
+
+// Runs body in a child process whose working folder is folder, collecting what it
+// prints on standard output; the status is body's return value (or the exit status
+// of an early stop inside it).
+ProgramResult RunInChildProcess(const std::string& folder, int (*body)(void*), void* context);
