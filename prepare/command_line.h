@@ -1,0 +1,39 @@
+// Command lines of the preparation programs. Each parser returns the options of a
+// run, or prints the help or the version and ends the program with status 0, or
+// stops with a message (status 1) for every argument it cannot use. Options may
+// stand before, between or after the positional arguments, as "--name value" or
+// "--name=value"; "--" ends the options.
+#pragma once
+
+#include <string>
+
+#include "d8_codes.h"
+#include "rain_file.h"
+
+struct BasinOptions {
+  std::string demPath;
+  std::string runFolder;
+  std::string directionsPath;  // empty: derive the directions
+  DirectionCodes codes = DirectionCodes::System;
+  int minCells = 100;
+};
+
+struct RainOptions {
+  std::string stackPath;
+  std::string runFolder;
+  CivilDate start;
+};
+
+struct StormOptions {
+  std::string runFolder;
+  std::string stackPath;
+  int days = 2;
+  double spacing = 0.05;
+};
+
+BasinOptions ParseBasinArguments(int argc, const char* const* argv);
+RainOptions ParseRainArguments(int argc, const char* const* argv);
+StormOptions ParseStormArguments(int argc, const char* const* argv);
+
+// "NAME VERSION", the version being the build's git description.
+std::string VersionLine(const char* program);

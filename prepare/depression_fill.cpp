@@ -1,0 +1,93 @@
+#include "depression_fill.h"
+
+#include <cmath>
+#include <limits>
+#include <queue>
+#include <vector>
+
+#include "d8_codes.h"
+
+namespace {
+
+struct FloodEntry {
+  float elevation;
+  std::int32_t index;
+};
+
+// Orders the priority queue lowest first, ties by index.
+struct HigherFirst {
+  bool operator()(const FloodEntry& a, const FloodEntry& b) const {
+    if (a.elevation != b.elevation) return a.elevation > b.elevation;
+    return a.index > b.index;
+  }
+};
+
+}  // namespace
+
+bool IsFloodSeed(const TerrainGrid& grid, std::int64_t index) {
+  int row = static_cast<int>(index / grid.columns);
+  int column = static_cast<int>(index % grid.columns);
+  if (row == 0 || column == 0 || row == grid.rows - 1 || column == grid.columns - 1) {
+    return true;
+  }
+  for (int code = 1; code <= 8; ++code) {
+    std::int64_t neighbour = index + std::int64_t{kRowStep[code]} * grid.columns + kColumnStep[code];
+    if (!grid.hasData[static_cast<std::size_t>(neighbour)]) return true;
+  }
+  return false;
+}
+
+void FillDepressions(TerrainGrid& grid, Progress* progress) {
+  const std::int64_t cells = CellCount(grid);
+  BeginStage(progress, "Filling depressions", cells);
+  std::vector<std::uint8_t> closed(static_cast<std::size_t>(cells), 0);
+  std::vector<FloodEntry> heapStorage;
+  heapStorage.reserve(static_cast<std::size_t>(2 * (grid.rows + grid.columns)) + 16);
+  std::priority_queue<FloodEntry, std::vector<FloodEntry>, HigherFirst> open(
+      HigherFirst{}, std::move(heapStorage));
+  std::vector<std::int32_t> pits;  // FIFO: pits[pitHead..] are waiting
+  std::size_t pitHead = 0;
+  std::vector<float>& elevation = grid.elevation;
+
+  std::int64_t done = 0;
+  for (std::int64_t index = 0; index < cells; ++index) {
+    if (!grid.hasData[static_cast<std::size_t>(index)]) {
+      closed[static_cast<std::size_t>(index)] = 1;
+      ++done;
+    } else if (IsFloodSeed(grid, index)) {
+      closed[static_cast<std::size_t>(index)] = 1;
+      open.push({elevation[static_cast<std::size_t>(index)], static_cast<std::int32_t>(index)});
+    }
+  }
+
+  while (!open.empty() || pitHead < pits.size()) {
+    std::int32_t cell;
+    if (pitHead < pits.size()) {
+      cell = pits[pitHead++];
+      if (pitHead == pits.size()) {
+        pits.clear();
+        pitHead = 0;
+      }
+    } else {
+      cell = open.top().index;
+      open.pop();
+    }
+    Advance(progress, ++done);
+    const float cellElevation = elevation[static_cast<std::size_t>(cell)];
+    const int row = cell / grid.columns;
+    const int column = cell % grid.columns;
+    for (int code = 1; code <= 8; ++code) {
+      std::int64_t neighbour = NeighbourIndex(row, column, code, grid.rows, grid.columns);
+      if (neighbour < 0 || closed[static_cast<std::size_t>(neighbour)]) continue;
+      closed[static_cast<std::size_t>(neighbour)] = 1;
+      float& neighbourElevation = elevation[static_cast<std::size_t>(neighbour)];
+      if (neighbourElevation <= cellElevation) {
+        neighbourElevation = std::nextafter(cellElevation, std::numeric_limits<float>::infinity());
+        pits.push_back(static_cast<std::int32_t>(neighbour));
+      } else {
+        open.push({neighbourElevation, static_cast<std::int32_t>(neighbour)});
+      }
+    }
+  }
+  EndStage(progress);
+}

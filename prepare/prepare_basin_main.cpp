@@ -1,0 +1,11 @@
+// prepare_basin [options] DEM RUN_FOLDER: see --help.
+#include "command_line.h"
+#include "preparation.h"
+#include "raster_io.h"
+
+int main(int argc, char** argv) {
+  BasinOptions options = ParseBasinArguments(argc, argv);
+  StartRasterLibrary();
+  PrepareBasin(options);
+  return 0;
+}

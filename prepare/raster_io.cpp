@@ -1,0 +1,233 @@
+#include "raster_io.h"
+
+#include <cmath>
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <cstdio>
+#include <gdal_priv.h>
+#include <limits>
+#include <memory>
+#include <ogr_spatialref.h>
+
+#include "stop.h"
+
+namespace {
+
+struct DatasetCloser {
+  void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
+};
+using Dataset = std::unique_ptr<GDALDataset, DatasetCloser>;
+
+std::string LastGdalMessage() {
+  std::string message = CPLGetLastErrorMsg();
+  return message.empty() ? "not a raster that GDAL can read" : message;
+}
+
+Dataset OpenRaster(const std::string& path, const char* what) {
+  CPLErrorReset();
+  Dataset dataset(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+  if (!dataset) Stop("Cannot open the " + std::string(what) + " " + path + ": " + LastGdalMessage());
+  if (dataset->GetRasterCount() < 1) Stop(path + " has no raster band");
+  return dataset;
+}
+
+std::string Number(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
+}
+
+struct GeoGrid {
+  double transform[6];
+};
+
+// The geotransform of a north-up grid in geographic coordinates, or a stop.
+GeoGrid GeographicGrid(GDALDataset& dataset, const std::string& path, bool needWgs84) {
+  GeoGrid grid;
+  if (dataset.GetGeoTransform(grid.transform) != CE_None) {
+    Stop(path + " has no georeferencing (no position and cell size); a grid in geographic "
+                "coordinates is needed");
+  }
+  const OGRSpatialReference* srs = dataset.GetSpatialRef();
+  if (srs == nullptr || srs->IsEmpty()) {
+    Stop(path + " has no coordinate system; geographic WGS 84 coordinates (EPSG:4326) are needed");
+  }
+  const char* name = srs->GetName() != nullptr ? srs->GetName() : "unnamed";
+  if (!srs->IsGeographic()) {
+    Stop(path + " is in projected coordinates (" + name +
+         "); geographic WGS 84 coordinates (EPSG:4326) are needed");
+  }
+  if (needWgs84) {
+    OGRSpatialReference wgs84;
+    wgs84.SetWellKnownGeogCS("WGS84");
+    if (!srs->IsSameGeogCS(&wgs84)) {
+      Stop(path + " is in geographic coordinates of another datum (" + name +
+           "); WGS 84 (EPSG:4326) is needed");
+    }
+  }
+  const double* t = grid.transform;
+  if (t[2] != 0.0 || t[4] != 0.0) {
+    Stop(path + " is a rotated grid (geotransform terms " + Number(t[2]) + ", " + Number(t[4]) +
+         "); a north-up grid is needed");
+  }
+  if (!(t[1] > 0.0) || !(t[5] < 0.0)) {
+    Stop(path + " has cells of " + Number(t[1]) + " x " + Number(t[5]) +
+         " degrees; a north-up grid (rows from north to south, columns from west to east) "
+         "is needed");
+  }
+  return grid;
+}
+
+bool SameValue(double a, double b) { return std::fabs(a - b) <= 1e-9 * (1.0 + std::fabs(b)); }
+
+}  // namespace
+
+void StartRasterLibrary() {
+  GDALAllRegister();
+  CPLPushErrorHandler(CPLQuietErrorHandler);
+}
+
+TerrainGrid ReadElevationModel(const std::string& path) {
+  Dataset dataset = OpenRaster(path, "elevation model");
+  GeoGrid geo = GeographicGrid(*dataset, path, true);
+  const double* t = geo.transform;
+  if (!SameValue(t[1], kThirtyArcSeconds) || !SameValue(-t[5], kThirtyArcSeconds)) {
+    Stop(path + " has cells of " + Number(t[1]) + " x " + Number(-t[5]) + " degrees (" +
+         Number(t[1] * 3600) + " x " + Number(-t[5] * 3600) +
+         " arc-seconds); 30 arc-second cells (0.0083333333 degrees) are needed");
+  }
+  TerrainGrid grid;
+  grid.columns = dataset->GetRasterXSize();
+  grid.rows = dataset->GetRasterYSize();
+  if (grid.rows < 1 || grid.columns < 1 ||
+      CellCount(grid) >= std::numeric_limits<std::int32_t>::max()) {
+    Stop(path + " has " + std::to_string(grid.columns) + " x " + std::to_string(grid.rows) +
+         " cells; from 1 to 2147483646 cells are supported");
+  }
+  grid.westLongitude = t[0];
+  grid.northLatitude = t[3];
+  grid.cellSize = kThirtyArcSeconds;
+  grid.elevation.resize(static_cast<std::size_t>(CellCount(grid)));
+  GDALRasterBand* band = dataset->GetRasterBand(1);
+  CPLErrorReset();
+  if (band->RasterIO(GF_Read, 0, 0, grid.columns, grid.rows, grid.elevation.data(), grid.columns,
+                     grid.rows, GDT_Float32, 0, 0) != CE_None) {
+    Stop("Cannot read the elevations of " + path + ": " + LastGdalMessage());
+  }
+  int hasNoData = 0;
+  const double noData = band->GetNoDataValue(&hasNoData);
+  const float marker = static_cast<float>(noData);
+  grid.hasData.resize(grid.elevation.size());
+  for (std::size_t i = 0; i < grid.elevation.size(); ++i) {
+    const float value = grid.elevation[i];
+    grid.hasData[i] = !(std::isnan(value) || (hasNoData && value == marker));
+  }
+  return grid;
+}
+
+DirectionRaster ReadDirectionRaster(const std::string& path, const TerrainGrid& grid) {
+  Dataset dataset = OpenRaster(path, "direction raster");
+  double t[6];
+  const bool placed = dataset->GetGeoTransform(t) == CE_None;
+  if (dataset->GetRasterXSize() != grid.columns || dataset->GetRasterYSize() != grid.rows) {
+    Stop(path + " has " + std::to_string(dataset->GetRasterXSize()) + " x " +
+         std::to_string(dataset->GetRasterYSize()) + " cells, the elevation model " +
+         std::to_string(grid.columns) + " x " + std::to_string(grid.rows) +
+         "; the directions must lie on the same grid");
+  }
+  if (placed && (!SameValue(t[0], grid.westLongitude) || !SameValue(t[3], grid.northLatitude) ||
+                 !SameValue(t[1], grid.cellSize) || !SameValue(-t[5], grid.cellSize))) {
+    Stop(path + " starts at " + Number(t[0]) + ", " + Number(t[3]) + " with cells of " +
+         Number(t[1]) + " x " + Number(-t[5]) + " degrees, the elevation model at " +
+         Number(grid.westLongitude) + ", " + Number(grid.northLatitude) +
+         "; the directions must lie on the same grid");
+  }
+  std::vector<double> raw(static_cast<std::size_t>(CellCount(grid)));
+  GDALRasterBand* band = dataset->GetRasterBand(1);
+  CPLErrorReset();
+  if (band->RasterIO(GF_Read, 0, 0, grid.columns, grid.rows, raw.data(), grid.columns, grid.rows,
+                     GDT_Float64, 0, 0) != CE_None) {
+    Stop("Cannot read the directions of " + path + ": " + LastGdalMessage());
+  }
+  int hasNoData = 0;
+  const double noData = band->GetNoDataValue(&hasNoData);
+  DirectionRaster directions;
+  directions.values.resize(raw.size());
+  directions.hasValue.resize(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const double value = raw[i];
+    const bool missing = std::isnan(value) || (hasNoData && value == noData);
+    directions.hasValue[i] = !missing;
+    // 1000 is a code in neither convention.
+    directions.values[i] = !missing && value == std::floor(value) && std::fabs(value) < 1e15
+                               ? static_cast<std::int64_t>(value)
+                               : 1000;
+  }
+  return directions;
+}
+
+RainStackReading ReadRainStack(const std::string& path) {
+  Dataset dataset = OpenRaster(path, "rain stack");
+  GeoGrid geo = GeographicGrid(*dataset, path, false);
+  const int bands = dataset->GetRasterCount();
+  if (bands % 24 != 0) {
+    Stop(path + " has " + std::to_string(bands) +
+         " bands; one band per hour of whole days (a multiple of 24) is needed");
+  }
+  RainStackReading reading;
+  RainStack& stack = reading.stack;
+  stack.columns = dataset->GetRasterXSize();
+  stack.rows = dataset->GetRasterYSize();
+  stack.hours = bands;
+  stack.westLongitude = geo.transform[0];
+  stack.northLatitude = geo.transform[3];
+  stack.cellSizeX = geo.transform[1];
+  stack.cellSizeY = -geo.transform[5];
+  const std::size_t frame = static_cast<std::size_t>(stack.columns) * stack.rows;
+  stack.values.resize(frame * static_cast<std::size_t>(bands));
+  for (int b = 1; b <= bands; ++b) {
+    GDALRasterBand* band = dataset->GetRasterBand(b);
+    float* values = stack.values.data() + frame * static_cast<std::size_t>(b - 1);
+    CPLErrorReset();
+    if (band->RasterIO(GF_Read, 0, 0, stack.columns, stack.rows, values, stack.columns, stack.rows,
+                       GDT_Float32, 0, 0) != CE_None) {
+      Stop("Cannot read band " + std::to_string(b) + " of " + path + ": " + LastGdalMessage());
+    }
+    int hasNoData = 0;
+    const double noData = band->GetNoDataValue(&hasNoData);
+    reading.clearedValues += ClearMissingRain(values, frame, hasNoData != 0, noData);
+  }
+  return reading;
+}
+
+void WriteRainStack(const std::string& path, const RainStack& stack) {
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+  if (driver == nullptr) Stop("GDAL has no GeoTIFF driver");
+  const char* options[] = {"COMPRESS=DEFLATE", "INTERLEAVE=BAND", nullptr};
+  CPLErrorReset();
+  Dataset dataset(driver->Create(path.c_str(), stack.columns, stack.rows, stack.hours, GDT_Float32,
+                                 const_cast<char**>(options)));
+  if (!dataset) Stop("Cannot create " + path + ": " + LastGdalMessage());
+  double transform[6] = {stack.westLongitude, stack.cellSizeX, 0.0,
+                         stack.northLatitude, 0.0, -stack.cellSizeY};
+  dataset->SetGeoTransform(transform);
+  OGRSpatialReference wgs84;
+  wgs84.SetWellKnownGeogCS("WGS84");
+  wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  dataset->SetSpatialRef(&wgs84);
+  const std::size_t frame = static_cast<std::size_t>(stack.columns) * stack.rows;
+  for (int b = 1; b <= stack.hours; ++b) {
+    GDALRasterBand* band = dataset->GetRasterBand(b);
+    band->SetDescription(("day " + std::to_string((b - 1) / 24 + 1) + " hour " +
+                          std::to_string((b - 1) % 24 + 1) + ", mm/h")
+                             .c_str());
+    float* values = const_cast<float*>(stack.values.data()) + frame * static_cast<std::size_t>(b - 1);
+    if (band->RasterIO(GF_Write, 0, 0, stack.columns, stack.rows, values, stack.columns,
+                       stack.rows, GDT_Float32, 0, 0) != CE_None) {
+      Stop("Cannot write " + path + ": " + LastGdalMessage());
+    }
+  }
+  CPLErrorReset();
+  dataset.reset();
+  if (CPLGetLastErrorType() >= CE_Failure) Stop("Cannot write " + path + ": " + LastGdalMessage());
+}

@@ -1,0 +1,39 @@
+// Reading elevation models, direction rasters and rain stacks through GDAL, and
+// writing rain stacks as GeoTIFF. The only part of the preparation that needs GDAL.
+//
+// Every problem with a file (it cannot be opened, its grid or coordinates do not
+// fit) stops the program with a message that names the file and what was found.
+// Elevation models must be in geographic WGS 84 coordinates, north up, with
+// 30 arc-second cells; rain stacks in geographic coordinates, north up, of any
+// spacing. Band 1 holds the elevations or directions; a rain stack has one band per
+// hour.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rain_file.h"
+#include "terrain_grid.h"
+
+void StartRasterLibrary();
+
+// Cells equal to the band's no-data value, and NaN cells, have no data.
+TerrainGrid ReadElevationModel(const std::string& path);
+
+struct DirectionRaster {
+  std::vector<std::int64_t> values;   // grid order; values that are no whole number
+                                      // are kept as a value that is no code
+  std::vector<std::uint8_t> hasValue;
+};
+
+// The raster must have the same size and position as grid.
+DirectionRaster ReadDirectionRaster(const std::string& path, const TerrainGrid& grid);
+
+struct RainStackReading {
+  RainStack stack;
+  std::int64_t clearedValues = 0;  // no-data, NaN and negative values set to 0
+};
+
+RainStackReading ReadRainStack(const std::string& path);
+void WriteRainStack(const std::string& path, const RainStack& stack);
