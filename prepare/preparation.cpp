@@ -80,18 +80,15 @@ void PrepareBasin(const BasinOptions& options) {
   std::vector<std::string> existing = ReadRunParameters(options.runFolder, false);
   Progress progress;
 
-  BeginStage(&progress, "Reading " + options.demPath, 0);
   TerrainGrid grid = ReadElevationModel(options.demPath);
   const std::int64_t withData = CellsWithData(grid);
-  EndStage(&progress, std::to_string(grid.columns) + " x " + std::to_string(grid.rows) +
-                          " cells of 30\", west " + Fixed(grid.westLongitude, 6) + ", south " +
-                          Fixed(SouthLatitude(grid), 6) + ", " + std::to_string(withData) +
-                          " with data");
   if (withData == 0) Stop(options.demPath + " has no cell with data");
+  std::cout << "Elevation model " << options.demPath << ": " << grid.columns << " x " << grid.rows
+            << " cells of 30\", west " << Fixed(grid.westLongitude, 6) << ", south "
+            << Fixed(SouthLatitude(grid), 6) << ", " << withData << " with data" << std::endl;
 
   std::vector<std::uint8_t> codes;
   if (!options.directionsPath.empty()) {
-    BeginStage(&progress, "Reading " + options.directionsPath, 0);
     DirectionRaster raster = ReadDirectionRaster(options.directionsPath, grid);
     ImportedDirections imported = ImportDirections(grid, raster.values, raster.hasValue, options.codes);
     if (imported.badCells > 0) {
@@ -103,8 +100,8 @@ void PrepareBasin(const BasinOptions& options) {
                                      : "holds " + std::to_string(imported.firstBadValue)));
     }
     codes = std::move(imported.codes);
-    EndStage(&progress, std::to_string(imported.outwardCells) +
-                            " codes that point off the grid or into no data set to 0");
+    std::cout << "Directions " << options.directionsPath << ": " << imported.outwardCells
+              << " codes that pointed off the grid or into no data are now 0" << std::endl;
   }
 
   FillDepressions(grid, &progress);

@@ -70,10 +70,13 @@ GeoGrid GeographicGrid(GDALDataset& dataset, const std::string& path, bool needW
     Stop(path + " is a rotated grid (geotransform terms " + Number(t[2]) + ", " + Number(t[4]) +
          "); a north-up grid is needed");
   }
-  if (!(t[1] > 0.0) || !(t[5] < 0.0)) {
-    Stop(path + " has cells of " + Number(t[1]) + " x " + Number(t[5]) +
-         " degrees; a north-up grid (rows from north to south, columns from west to east) "
-         "is needed");
+  if (!(t[1] > 0.0)) {
+    Stop(path + " has columns from east to west (cell width " + Number(t[1]) +
+         " degrees); a north-up grid with columns from west to east is needed");
+  }
+  if (!(t[5] < 0.0)) {
+    Stop(path + " has rows from south to north (cell height +" + Number(t[5]) +
+         " degrees); a north-up grid with rows from north to south is needed");
   }
   return grid;
 }

@@ -7,3 +7,23 @@ endif()
 add_runoff_test(prepare_algorithms_test
   SOURCES prepare_algorithms_test.cpp
   LIBS runoff_prepare)
+
+if(TARGET prepare_basin)
+  add_runoff_test(prepare_programs_test
+    SOURCES prepare_programs_test.cpp prepare_program_support.cpp
+    LIBS runoff_prepare GDAL::GDAL)
+  target_compile_definitions(prepare_programs_test PRIVATE
+    PREPARE_BASIN_PROGRAM="$<TARGET_FILE:prepare_basin>"
+    PREPARE_RAIN_PROGRAM="$<TARGET_FILE:prepare_rain>")
+  add_dependencies(prepare_programs_test prepare_basin prepare_rain)
+endif()
+
+if(TARGET prepare_basin AND TARGET make_storm)
+  add_runoff_test(prepare_example_test
+    SOURCES prepare_example_test.cpp prepare_program_support.cpp
+    LIBS GDAL::GDAL)
+  target_compile_definitions(prepare_example_test PRIVATE
+    RUNOFF_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    PREPARE_PROGRAM_DIR="$<TARGET_FILE_DIR:prepare_basin>")
+  add_dependencies(prepare_example_test prepare_basin prepare_rain make_storm)
+endif()

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Prepares the Luxembourg example run folder from its sources in
+# examples/luxembourg-source/: the basin from elev.tif, a synthetic two-day storm
+# over it (written to STORM_STACK) and the rain file from that storm.
+#
+#   examples/prepare-luxembourg.sh BIN_DIR RUN_FOLDER STORM_STACK
+#
+# BIN_DIR holds prepare_basin, make_storm and prepare_rain (build/release/prepare).
+# The committed example was made, and is refreshed, with
+#   examples/prepare-luxembourg.sh build/release/prepare examples/luxembourg \
+#     examples/luxembourg-source/storm.tif
+set -euo pipefail
+if [ $# -ne 3 ]; then
+  echo "usage: $0 BIN_DIR RUN_FOLDER STORM_STACK" >&2
+  exit 1
+fi
+bin=$1
+run=$2
+stack=$3
+sources="$(cd "$(dirname "$0")" && pwd)/luxembourg-source"
+
+# Start from the default model parameters, not from those of an earlier run folder.
+rm -f "$run/param-event.dat"
+"$bin/prepare_basin" --min-cells 50 "$sources/elev.tif" "$run"
+"$bin/make_storm" --days 2 --spacing 0.05 "$run" "$stack"
+"$bin/prepare_rain" --start 2020-07-01 "$stack" "$run"

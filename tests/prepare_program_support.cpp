@@ -1,0 +1,86 @@
+#include "prepare_program_support.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+ProgramResult RunCommand(const std::vector<std::string>& argv, const std::string& folder) {
+  ProgramResult result;
+  int fromChild[2];
+  if (pipe(fromChild) != 0) return result;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fromChild[1], STDOUT_FILENO);
+    dup2(fromChild[1], STDERR_FILENO);
+    close(fromChild[0]);
+    close(fromChild[1]);
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(fromChild[1]);
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = read(fromChild[0], chunk, sizeof chunk);
+    if (n <= 0) break;
+    result.output.append(chunk, static_cast<std::size_t>(n));
+  }
+  close(fromChild[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+void WriteTiff(const std::string& path, const TiffSpec& spec, const std::vector<float>& values) {
+  GDALAllRegister();
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+  GDALDataset* dataset = driver->Create(path.c_str(), spec.columns, spec.rows, spec.bands,
+                                        spec.int16 ? GDT_Int16 : GDT_Float32, nullptr);
+  double transform[6];
+  std::memcpy(transform, spec.transform, sizeof transform);
+  dataset->SetGeoTransform(transform);
+  if (spec.epsg != 0) {
+    OGRSpatialReference srs;
+    srs.importFromEPSG(spec.epsg);
+    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    dataset->SetSpatialRef(&srs);
+  }
+  const std::size_t frame = static_cast<std::size_t>(spec.rows) * spec.columns;
+  for (int b = 0; b < spec.bands; ++b) {
+    GDALRasterBand* band = dataset->GetRasterBand(b + 1);
+    if (spec.hasNoData) band->SetNoDataValue(spec.noData);
+    float* data = const_cast<float*>(values.data()) + frame * static_cast<std::size_t>(b);
+    if (band->RasterIO(GF_Write, 0, 0, spec.columns, spec.rows, data, spec.columns, spec.rows,
+                       GDT_Float32, 0, 0) != CE_None) {
+      std::abort();
+    }
+  }
+  GDALClose(dataset);
+}
+
+std::vector<std::int32_t> ReadInt32File(const std::string& path) {
+  std::string bytes = ReadWholeFile(path);
+  std::vector<std::int32_t> values(bytes.size() / 4);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + 4 * i);
+    values[i] = static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 |
+                                          static_cast<std::uint32_t>(b[3]) << 24);
+  }
+  return values;
+}
+
+std::vector<std::string> ReadWords(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> words;
+  std::string word;
+  while (in >> word) words.push_back(word);
+  return words;
+}
