@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <sys/stat.h>
 
 #include "stop.h"
@@ -60,7 +62,13 @@ CellGrid CreateCellGrid(int areaRows, int areaColumns) {
   CellGrid grid;
   grid.rows = areaRows;
   grid.columns = areaColumns;
-  grid.cells.resize(std::size_t(areaRows) * areaColumns);
+  try {
+    grid.cells.resize(std::size_t(areaRows) * areaColumns);
+  } catch (const std::bad_alloc&) {
+    Stop("Not enough memory for the simulation.");
+  } catch (const std::length_error&) {
+    Stop("Not enough memory for the simulation.");
+  }
   return grid;
 }
 

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <limits>
 #include <new>
+#include <stdexcept>
 
 #include "stop.h"
 #include "text_scanner.h"
@@ -27,6 +28,8 @@ RainGrid CreateRainGrid(const RunParameters& parameters) {
     }
   } catch (const std::bad_alloc&) {
     Stop("Not enough memory for the simulation.");
+  } catch (const std::length_error&) {
+    Stop("Not enough memory for the simulation.");
   }
   return grid;
 }
@@ -37,7 +40,8 @@ void InitRainPoint(RainPoint& point, float latitude, float longitude, int column
   point.longitude = longitude > 180 ? longitude - 360.0f : longitude;
   point.column = columnIndex + 1;
   point.row = rowIndex + 1;
-  point.hourlyRain.assign(std::size_t(durationDays + 1) * 24, 0.0f);
+  // Formed in size_t: the longest period the parameters allow has INT_MAX days.
+  point.hourlyRain.assign((std::size_t(durationDays) + 1) * 24, 0.0f);
 }
 
 void FindNearestRainPoint(GridCell& cell, RainGrid& rainGrid) {
