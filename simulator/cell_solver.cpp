@@ -86,32 +86,84 @@ SlopeConstants MakeSlopeConstants(const GridCell& cell) {
   return k;
 }
 
-// The celerity of PropagationSpeed with the constants hoisted; counts its powers.
-Celerity SlopeCelerity(const SlopeConstants& k, double qm, long long& powCalls) {
-  if (k.qc > qm) {
-    const double h = k.dc * std::pow(qm * k.beta / k.vsDc, k.inverseBeta);
-    powCalls += 2;
-    return {k.vs * std::pow(h / k.dc, k.betaMinusOne), true};
-  }
-  if (k.nonCapillaryTop > qm) return {k.vs, true};
-  double h = k.d + std::pow((qm - k.qc - k.nonCapillaryFull) / k.alpha, k.inverseM);
-  double b = std::pow(h - k.d, k.mMinusOne);
-  powCalls += 2;
-  double q = k.qc + (h - k.dc) * k.vs + k.alpha * (h - k.d) * b;
-  bool converged = false;
-  for (int step = 0;; ++step) {
-    h = h - (q - qm) / (k.vs + k.alphaM * b);
-    b = std::pow(h - k.d, k.mMinusOne);
-    ++powCalls;
-    const double qn = k.alpha * b * (h - k.d) + k.qc + (h - k.dc) * k.vs;
-    if (std::fabs(qn - q) < k.tolerance) {
-      converged = true;
-      break;
+// The celerities of PropagationSpeed for several nodes at once, with the
+// constants hoisted. Each node goes through exactly the operations of the plain
+// function, but the nodes advance side by side (all first powers, then all second
+// powers, then Newton step by Newton step), so that the processor overlaps the
+// independent power calls of different nodes instead of waiting for each.
+struct NewtonNode {
+  int node;
+  double qm, h, b, q;
+};
+
+struct SlopeWorkspace {
+  std::vector<int> capillary;        // nodes in the capillary regime
+  std::vector<double> depth;         // their water depth
+  std::vector<NewtonNode> newton;    // nodes in the overland regime
+};
+
+void SlopeCelerities(const SlopeConstants& k, const std::vector<int>& nodes,
+                     const std::vector<double>& qm, std::vector<Remembered>& out,
+                     SlopeWorkspace& work, long long& powCalls) {
+  work.capillary.clear();
+  work.newton.clear();
+  for (int j : nodes) {
+    out[j].converged = true;
+    if (k.qc > qm[j]) {
+      work.capillary.push_back(j);
+    } else if (k.nonCapillaryTop > qm[j]) {
+      out[j].value = k.vs;
+    } else {
+      work.newton.push_back({j, qm[j], 0, 0, 0});
     }
-    q = qn;
-    if (step > kNewtonStepLimit) break;
   }
-  return {k.vs + k.alphaM * b, converged};
+
+  // Capillary layer only: the depth, then the celerity.
+  work.depth.resize(work.capillary.size());
+  for (std::size_t i = 0; i < work.capillary.size(); ++i) {
+    work.depth[i] = k.dc * std::pow(qm[work.capillary[i]] * k.beta / k.vsDc, k.inverseBeta);
+  }
+  for (std::size_t i = 0; i < work.capillary.size(); ++i) {
+    out[work.capillary[i]].value = k.vs * std::pow(work.depth[i] / k.dc, k.betaMinusOne);
+  }
+  powCalls += 2 * long(work.capillary.size());
+
+  std::vector<NewtonNode>& newton = work.newton;
+  if (newton.empty()) return;
+
+  // Overland flow: solve q(h) = qm for h > D by Newton's method.
+  for (NewtonNode& w : newton) {
+    w.h = k.d + std::pow((w.qm - k.qc - k.nonCapillaryFull) / k.alpha, k.inverseM);
+  }
+  for (NewtonNode& w : newton) {
+    w.b = std::pow(w.h - k.d, k.mMinusOne);
+    w.q = k.qc + (w.h - k.dc) * k.vs + k.alpha * (w.h - k.d) * w.b;
+  }
+  powCalls += 2 * long(newton.size());
+  std::size_t active = newton.size();
+  for (int step = 0; active > 0; ++step) {
+    for (std::size_t i = 0; i < active; ++i) {
+      NewtonNode& w = newton[i];
+      w.h = w.h - (w.q - w.qm) / (k.vs + k.alphaM * w.b);
+      w.b = std::pow(w.h - k.d, k.mMinusOne);
+    }
+    powCalls += long(active);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < active; ++i) {
+      NewtonNode& w = newton[i];
+      const double qn = k.alpha * w.b * (w.h - k.d) + k.qc + (w.h - k.dc) * k.vs;
+      const bool converged = std::fabs(qn - w.q) < k.tolerance;
+      w.q = qn;
+      if (converged || step > kNewtonStepLimit) {
+        Remembered& slot = out[w.node];
+        slot.value = k.vs + k.alphaM * w.b;
+        slot.converged = converged;
+      } else {
+        newton[kept++] = w;
+      }
+    }
+    active = kept;
+  }
 }
 
 inline double RememberedPow(Remembered& slot, double argument, double exponent,
@@ -130,6 +182,9 @@ struct CellState {
   std::vector<double>& q1;
   std::vector<Remembered> remembered;  // per node
   std::vector<double> oldPower;        // channel: q0[j]^e of this step
+  std::vector<double> mean;            // slope: mean discharge per width of node j
+  std::vector<int> changed;            // slope: nodes whose mean changed this step
+  SlopeWorkspace slope;                // slope: nodes by regime
   int n;
 };
 
@@ -168,16 +223,17 @@ void SlopeStep(const GridCell& cell, CellState& s, const NodeConstants& k,
                long long& powCalls) {
   std::vector<double>& q0 = s.q0;
   std::vector<double>& q1 = s.q1;
+  s.changed.clear();
   for (int j = 1; j <= s.n; ++j) {
     const double qm = (q0[j] + q0[j - 1]) * 0.5 / cell.flowWidth;
     Remembered& slot = s.remembered[j];
     if (Bits(qm) != slot.argumentBits) {
-      Celerity celerity = SlopeCelerity(sl, qm, powCalls);
       slot.argumentBits = Bits(qm);
-      slot.value = celerity.value;
-      slot.converged = celerity.converged;
+      s.mean[j] = qm;
+      s.changed.push_back(j);
     }
   }
+  if (!s.changed.empty()) SlopeCelerities(sl, s.changed, s.mean, s.remembered, s.slope, powCalls);
   const double lateralDt = lateral * k.dt;
   double previousCelerity = 0;
   for (int j = 1; j <= s.n; ++j) {
@@ -205,9 +261,10 @@ void RunCell(GridCell& cell, const RunParameters& parameters,
   }
   if (cell.kind != kChannelCell && cell.kind != kSlopeCell) return;  // nothing runs
 
-  CellState s{cell.dischargeOld, cell.dischargeNew, {}, {}, cell.spaceSteps};
+  CellState s{cell.dischargeOld, cell.dischargeNew, {}, {}, {}, {}, {}, cell.spaceSteps};
   s.remembered.resize(std::size_t(s.n) + 1);
   s.oldPower.resize(std::size_t(s.n) + 1);
+  s.mean.resize(std::size_t(s.n) + 1);
   const NodeConstants k = MakeNodeConstants(cell);
   ChannelConstants ch{};
   SlopeConstants sl{};
