@@ -36,7 +36,7 @@ std::string CellPlace(const TerrainGrid& grid, std::int64_t index) {
          " (counted from 1 at the west and at the south)";
 }
 
-std::vector<std::string> ReadRunParameters(const std::string& runFolder, bool mustExist) {
+std::vector<std::string> ReadParameterFile(const std::string& runFolder, bool mustExist) {
   const std::string path = runFolder + "/param-event.dat";
   std::vector<std::string> words;
   if (!ReadParameterWords(path, words)) {
@@ -77,7 +77,7 @@ AreaEdges StudyArea(const std::vector<std::string>& words, const std::string& pa
 
 void PrepareBasin(const BasinOptions& options) {
   std::cout << VersionLine("prepare_basin") << std::endl;
-  std::vector<std::string> existing = ReadRunParameters(options.runFolder, false);
+  std::vector<std::string> existing = ReadParameterFile(options.runFolder, false);
   Progress progress;
 
   TerrainGrid grid = ReadElevationModel(options.demPath);
@@ -136,7 +136,7 @@ void PrepareBasin(const BasinOptions& options) {
 void PrepareRain(const RainOptions& options) {
   std::cout << VersionLine("prepare_rain") << std::endl;
   const std::string parameterPath = options.runFolder + "/param-event.dat";
-  std::vector<std::string> words = ReadRunParameters(options.runFolder, true);
+  std::vector<std::string> words = ReadParameterFile(options.runFolder, true);
   const AreaEdges area = StudyArea(words, parameterPath);
 
   RainStackReading reading = ReadRainStack(options.stackPath);
@@ -170,7 +170,7 @@ void PrepareRain(const RainOptions& options) {
 
 void MakeStorm(const StormOptions& options) {
   const std::string parameterPath = options.runFolder + "/param-event.dat";
-  std::vector<std::string> words = ReadRunParameters(options.runFolder, true);
+  std::vector<std::string> words = ReadParameterFile(options.runFolder, true);
   const AreaEdges edges = StudyArea(words, parameterPath);
   RainStack stack =
       MakeExampleStorm({edges.west, edges.south, edges.east, edges.north}, options.spacing, options.days);
