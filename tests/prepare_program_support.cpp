@@ -39,26 +39,26 @@ ProgramResult RunCommand(const std::vector<std::string>& argv, const std::string
   return result;
 }
 
-void WriteTiff(const std::string& path, const TiffSpec& spec, const std::vector<float>& values) {
+void WriteTiff(const std::string& path, const TiffLayout& layout, const std::vector<float>& values) {
   GDALAllRegister();
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
-  GDALDataset* dataset = driver->Create(path.c_str(), spec.columns, spec.rows, spec.bands,
-                                        spec.int16 ? GDT_Int16 : GDT_Float32, nullptr);
+  GDALDataset* dataset = driver->Create(path.c_str(), layout.columns, layout.rows, layout.bands,
+                                        layout.int16 ? GDT_Int16 : GDT_Float32, nullptr);
   double transform[6];
-  std::memcpy(transform, spec.transform, sizeof transform);
+  std::memcpy(transform, layout.transform, sizeof transform);
   dataset->SetGeoTransform(transform);
-  if (spec.epsg != 0) {
+  if (layout.epsg != 0) {
     OGRSpatialReference srs;
-    srs.importFromEPSG(spec.epsg);
+    srs.importFromEPSG(layout.epsg);
     srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     dataset->SetSpatialRef(&srs);
   }
-  const std::size_t frame = static_cast<std::size_t>(spec.rows) * spec.columns;
-  for (int b = 0; b < spec.bands; ++b) {
+  const std::size_t frame = static_cast<std::size_t>(layout.rows) * layout.columns;
+  for (int b = 0; b < layout.bands; ++b) {
     GDALRasterBand* band = dataset->GetRasterBand(b + 1);
-    if (spec.hasNoData) band->SetNoDataValue(spec.noData);
+    if (layout.hasNoData) band->SetNoDataValue(layout.noData);
     float* data = const_cast<float*>(values.data()) + frame * static_cast<std::size_t>(b);
-    if (band->RasterIO(GF_Write, 0, 0, spec.columns, spec.rows, data, spec.columns, spec.rows,
+    if (band->RasterIO(GF_Write, 0, 0, layout.columns, layout.rows, data, layout.columns, layout.rows,
                        GDT_Float32, 0, 0) != CE_None) {
       std::abort();
     }

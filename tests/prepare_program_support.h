@@ -11,7 +11,7 @@
 // output and standard error together.
 ProgramResult RunCommand(const std::vector<std::string>& argv, const std::string& folder);
 
-struct TiffSpec {
+struct TiffLayout {
   int rows = 0;
   int columns = 0;
   int bands = 1;
@@ -23,7 +23,7 @@ struct TiffSpec {
 };
 
 // values: bands x rows x columns, each band north row first.
-void WriteTiff(const std::string& path, const TiffSpec& spec, const std::vector<float>& values);
+void WriteTiff(const std::string& path, const TiffLayout& layout, const std::vector<float>& values);
 
 std::vector<std::int32_t> ReadInt32File(const std::string& path);
 std::vector<std::string> ReadWords(const std::string& path);

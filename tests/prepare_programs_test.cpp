@@ -30,14 +30,14 @@ std::vector<float> Valley() {
   return values;
 }
 
-TiffSpec ValleySpec() {
-  TiffSpec spec;
-  spec.rows = 5;
-  spec.columns = 5;
-  spec.int16 = true;
-  spec.hasNoData = true;
-  spec.noData = -32768;
-  return spec;
+TiffLayout ValleyLayout() {
+  TiffLayout layout;
+  layout.rows = 5;
+  layout.columns = 5;
+  layout.int16 = true;
+  layout.hasNoData = true;
+  layout.noData = -32768;
+  return layout;
 }
 
 struct Scratch {
@@ -70,7 +70,7 @@ TEST(PrepareBasinProgram, HelpAndVersionEndWithStatusZero) {
 
 TEST(PrepareBasinProgram, EveryBadArgumentStopsWithAMessage) {
   Scratch scratch;
-  WriteTiff(scratch.path + "/dem.tif", ValleySpec(), Valley());
+  WriteTiff(scratch.path + "/dem.tif", ValleyLayout(), Valley());
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -84,7 +84,7 @@ TEST(PrepareBasinProgram, EveryBadArgumentStopsWithAMessage) {
       {{"--min-cells=ten", "dem.tif", "run"}, "not \"ten\""},
       {{"--codes", "esri", "dem.tif", "run"}, "--codes belongs to --directions"},
       {{"--directions", "d.tif", "dem.tif", "run"}, "--directions needs --codes system or --codes esri"},
-      {{"--directions", "d.tif", "--codes", "arcgis", "dem.tif", "run"}, "--codes takes system or esri, not \"arcgis\""},
+      {{"--directions", "d.tif", "--codes", "gis", "dem.tif", "run"}, "--codes takes system or esri, not \"gis\""},
       {{"--fill", "dem.tif", "run"}, "unknown option --fill"},
       {{"missing.tif", "run"}, "Cannot open the elevation model missing.tif"},
       {{"dem.tif", "run", "--directions", "missing.tif", "--codes", "esri"}, "Cannot open the direction raster missing.tif"},
@@ -102,34 +102,34 @@ TEST(PrepareBasinProgram, RefusesGridsItCannotUseNamingWhatItFound) {
   WriteTextFile(scratch.path + "/notes.tif", "not a raster\n");
   struct Case {
     std::string name;
-    TiffSpec spec;
+    TiffLayout layout;
     std::string message;
   };
   std::vector<Case> cases;
-  TiffSpec utm = ValleySpec();
+  TiffLayout utm = ValleyLayout();
   utm.epsg = 32632;
   double utmTransform[6] = {300000, 1000, 0, 5600000, 0, -1000};
   std::copy(utmTransform, utmTransform + 6, utm.transform);
   cases.push_back({"utm", utm, "is in projected coordinates (WGS 84 / UTM zone 32N)"});
-  TiffSpec fine = ValleySpec();
+  TiffLayout fine = ValleyLayout();
   fine.transform[1] = 1.0 / 1200;
   fine.transform[5] = -1.0 / 1200;
   cases.push_back({"fine", fine, "has cells of 0.0008333333333 x 0.0008333333333 degrees (3 x 3 arc-seconds)"});
-  TiffSpec bare = ValleySpec();
+  TiffLayout bare = ValleyLayout();
   bare.epsg = 0;
   cases.push_back({"bare", bare, "has no coordinate system"});
-  TiffSpec datum = ValleySpec();
+  TiffLayout datum = ValleyLayout();
   datum.epsg = 4230;
   cases.push_back({"datum", datum, "is in geographic coordinates of another datum (ED50)"});
-  TiffSpec southUp = ValleySpec();
+  TiffLayout southUp = ValleyLayout();
   southUp.transform[3] = 49.9;
   southUp.transform[5] = 1.0 / 120;
   cases.push_back({"southup", southUp, "has rows from south to north (cell height +0.008333333333 degrees)"});
-  TiffSpec rotated = ValleySpec();
+  TiffLayout rotated = ValleyLayout();
   rotated.transform[2] = 0.001;
   cases.push_back({"rotated", rotated, "is a rotated grid"});
   for (const Case& c : cases) {
-    WriteTiff(scratch.path + "/" + c.name + ".tif", c.spec, Valley());
+    WriteTiff(scratch.path + "/" + c.name + ".tif", c.layout, Valley());
     ProgramResult result = Start(kPrepareBasin, {c.name + ".tif", "run"}, scratch.path);
     EXPECT_EQ(result.status, 1) << c.name;
     EXPECT_NE(result.output.find(c.name + ".tif " + c.message), std::string::npos)
@@ -143,7 +143,7 @@ TEST(PrepareBasinProgram, RefusesGridsItCannotUseNamingWhatItFound) {
 
 TEST(PrepareBasinProgram, WritesARunFolderWithRastersFromTheSouth) {
   Scratch scratch;
-  WriteTiff(scratch.path + "/dem.tif", ValleySpec(), Valley());
+  WriteTiff(scratch.path + "/dem.tif", ValleyLayout(), Valley());
   ProgramResult result = Start(kPrepareBasin, {"dem.tif", "run", "--min-cells", "3"}, scratch.path);
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_NE(result.output.find("River list: 1 of 1 basins have 3 cells or more"), std::string::npos)
@@ -183,7 +183,7 @@ TEST(PrepareBasinProgram, WritesARunFolderWithRastersFromTheSouth) {
 
 TEST(PrepareBasinProgram, KeepsTheModelValuesOfAnExistingParameterFile) {
   Scratch scratch;
-  WriteTiff(scratch.path + "/dem.tif", ValleySpec(), Valley());
+  WriteTiff(scratch.path + "/dem.tif", ValleyLayout(), Valley());
   MakeFolder(scratch.path + "/run");
   std::string mine;
   for (int i = 1; i <= 22; ++i) mine += std::to_string(100 + i) + (i % 5 ? " " : "\n");
@@ -213,16 +213,16 @@ void WriteDirections(const std::string& runFolder, const std::string& path, Dire
           static_cast<float>(codes == DirectionCodes::Esri ? ToEsriCode(code) : code);
     }
   }
-  TiffSpec spec = ValleySpec();
-  spec.hasNoData = true;
-  spec.noData = 255;
+  TiffLayout layout = ValleyLayout();
+  layout.hasNoData = true;
+  layout.noData = 255;
   values[0] = 255;
-  WriteTiff(path, spec, values);
+  WriteTiff(path, layout, values);
 }
 
 TEST(PrepareBasinProgram, TakesDirectionsInEitherConvention) {
   Scratch scratch;
-  WriteTiff(scratch.path + "/dem.tif", ValleySpec(), Valley());
+  WriteTiff(scratch.path + "/dem.tif", ValleyLayout(), Valley());
   ASSERT_EQ(Start(kPrepareBasin, {"dem.tif", "derived"}, scratch.path).status, 0);
   WriteDirections(scratch.path + "/derived", scratch.path + "/esri.tif", DirectionCodes::Esri);
   WriteDirections(scratch.path + "/derived", scratch.path + "/system.tif", DirectionCodes::System);
@@ -251,8 +251,8 @@ TEST(PrepareBasinProgram, TakesDirectionsInEitherConvention) {
 
 TEST(PrepareBasinProgram, RefusesDirectionsThatDoNotFitTheElevationModel) {
   Scratch scratch;
-  WriteTiff(scratch.path + "/dem.tif", ValleySpec(), Valley());
-  TiffSpec small = ValleySpec();
+  WriteTiff(scratch.path + "/dem.tif", ValleyLayout(), Valley());
+  TiffLayout small = ValleyLayout();
   small.rows = 4;
   WriteTiff(scratch.path + "/small.tif", small, std::vector<float>(20, 0));
   ProgramResult result = Start(kPrepareBasin, {"--directions", "small.tif", "--codes", "system", "dem.tif", "x"},
@@ -263,7 +263,7 @@ TEST(PrepareBasinProgram, RefusesDirectionsThatDoNotFitTheElevationModel) {
   std::vector<float> loop(25, 0);  // every cell an outlet, but for two facing cells
   loop[12] = 3;  // middle cell east
   loop[13] = 7;  // and back
-  WriteTiff(scratch.path + "/loop.tif", ValleySpec(), loop);
+  WriteTiff(scratch.path + "/loop.tif", ValleyLayout(), loop);
   result = Start(kPrepareBasin, {"--directions", "loop.tif", "--codes", "system", "dem.tif", "x"}, scratch.path);
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.output.find("The flow directions form a loop through column 3, row 3"), std::string::npos)
@@ -272,11 +272,11 @@ TEST(PrepareBasinProgram, RefusesDirectionsThatDoNotFitTheElevationModel) {
 
 TEST(PrepareRainProgram, WritesTheRainFileAndTheRainGridKeepingTheOtherValues) {
   Scratch scratch;
-  WriteTiff(scratch.path + "/dem.tif", ValleySpec(), Valley());
+  WriteTiff(scratch.path + "/dem.tif", ValleyLayout(), Valley());
   ASSERT_EQ(Start(kPrepareBasin, {"dem.tif", "run"}, scratch.path).status, 0);
   const std::vector<std::string> before = ReadWords(scratch.path + "/run/param-event.dat");
 
-  TiffSpec stack;
+  TiffLayout stack;
   stack.rows = 2;
   stack.columns = 3;
   stack.bands = 24;
@@ -310,9 +310,9 @@ TEST(PrepareRainProgram, WritesTheRainFileAndTheRainGridKeepingTheOtherValues) {
 
 TEST(PrepareRainProgram, RefusesWhatItCannotUse) {
   Scratch scratch;
-  WriteTiff(scratch.path + "/dem.tif", ValleySpec(), Valley());
+  WriteTiff(scratch.path + "/dem.tif", ValleyLayout(), Valley());
   ASSERT_EQ(Start(kPrepareBasin, {"dem.tif", "run"}, scratch.path).status, 0);
-  TiffSpec stack;
+  TiffLayout stack;
   stack.rows = 2;
   stack.columns = 2;
   stack.bands = 25;
