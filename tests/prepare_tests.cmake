@@ -1,8 +1,5 @@
 # Basin preparation. The algorithm library needs no GDAL, so its tests always run;
 # the programs' tests (small GeoTIFFs, the example basin) need the programs.
-if(NOT TARGET runoff_prepare)
-  add_subdirectory(${PROJECT_SOURCE_DIR}/prepare ${PROJECT_BINARY_DIR}/prepare)
-endif()
 
 add_runoff_test(prepare_algorithms_test
   SOURCES prepare_algorithms_test.cpp
@@ -11,7 +8,7 @@ add_runoff_test(prepare_algorithms_test
 if(TARGET prepare_basin)
   add_runoff_test(prepare_programs_test
     SOURCES prepare_programs_test.cpp prepare_program_support.cpp
-    LIBS runoff_prepare GDAL::GDAL)
+    LIBS runoff_prepare_gdal)
   target_compile_definitions(prepare_programs_test PRIVATE
     PREPARE_BASIN_PROGRAM="$<TARGET_FILE:prepare_basin>"
     PREPARE_RAIN_PROGRAM="$<TARGET_FILE:prepare_rain>")
@@ -21,7 +18,7 @@ endif()
 if(TARGET prepare_basin AND TARGET make_storm)
   add_runoff_test(prepare_example_test
     SOURCES prepare_example_test.cpp prepare_program_support.cpp
-    LIBS GDAL::GDAL)
+    LIBS runoff_prepare_gdal)
   target_compile_definitions(prepare_example_test PRIVATE
     RUNOFF_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     PREPARE_PROGRAM_DIR="$<TARGET_FILE_DIR:prepare_basin>")
