@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -248,65 +249,107 @@ void SlopeStep(const GridCell& cell, CellState& s, const NodeConstants& k,
 
 }  // namespace
 
-void RunCell(GridCell& cell, const RunParameters& parameters,
-             const std::vector<const float*>& upstreamSeries, bool keepOutflow,
-             std::string& warnings, CellRunCounters* counters) {
-  const int stepsPerHour = parameters.stepsPerHour;
+// A cell's run in progress: its constants, its state and where it stands.
+struct CellRun {
+  GridCell& cell;
+  const RunParameters& parameters;
+  std::vector<const float*> upstreamSeries;
+  CellState state;
+  NodeConstants node{};
+  ChannelConstants channel{};
+  SlopeConstants slope{};
+  bool isChannel = false;
+  bool runs = false;        // kinds other than slope and channel do nothing
+  float* outflow = nullptr;
+  int nextHour = 0;         // hours of the period done so far
+  std::size_t index = 0;    // step index over the whole period
+  long long powCalls = 0;
+
+  CellRun(GridCell& c, const RunParameters& p, std::vector<const float*> upstream)
+      : cell(c),
+        parameters(p),
+        upstreamSeries(std::move(upstream)),
+        state{c.dischargeOld, c.dischargeNew, {}, {}, {}, {}, {}, c.spaceSteps} {}
+};
+
+void CellRunDeleter::operator()(CellRun* run) const { delete run; }
+
+CellRunPointer StartCellRun(GridCell& cell, const RunParameters& parameters,
+                            std::vector<const float*> upstreamSeries, bool keepOutflow) {
   const std::size_t hours = std::size_t(parameters.durationDays) * 24;
   try {
     cell.hourlyMeans.assign(hours, 0.0f);
-    if (keepOutflow) cell.outflowSeries.assign(hours * std::size_t(stepsPerHour), 0.0f);
+    if (keepOutflow) {
+      cell.outflowSeries.assign(hours * std::size_t(parameters.stepsPerHour), 0.0f);
+    }
   } catch (const std::bad_alloc&) {
     Stop("Not enough memory for the simulation.");
   }
-  if (cell.kind != kChannelCell && cell.kind != kSlopeCell) return;  // nothing runs
-
-  CellState s{cell.dischargeOld, cell.dischargeNew, {}, {}, {}, {}, {}, cell.spaceSteps};
+  CellRunPointer run(new CellRun(cell, parameters, std::move(upstreamSeries)));
+  run->runs = cell.kind == kChannelCell || cell.kind == kSlopeCell;
+  run->outflow = keepOutflow ? cell.outflowSeries.data() : nullptr;
+  CellState& s = run->state;
   s.remembered.resize(std::size_t(s.n) + 1);
   s.oldPower.resize(std::size_t(s.n) + 1);
   s.mean.resize(std::size_t(s.n) + 1);
-  const NodeConstants k = MakeNodeConstants(cell);
-  ChannelConstants ch{};
-  SlopeConstants sl{};
-  const bool channel = cell.kind == kChannelCell;
-  if (channel) {
+  run->node = MakeNodeConstants(cell);
+  run->isChannel = cell.kind == kChannelCell;
+  if (run->isChannel) {
+    ChannelConstants& ch = run->channel;
     ch.m = cell.manningExponent;
     ch.e = (ch.m - 1) / ch.m;
     ch.coefficientPower = std::pow(cell.channelCoefficient, 1 / ch.m);
   } else {
-    sl = MakeSlopeConstants(cell);
+    run->slope = MakeSlopeConstants(cell);
   }
-  long long powCalls = 0;
-  float* outflow = keepOutflow ? cell.outflowSeries.data() : nullptr;
-  std::size_t index = 0;  // step index over the whole period
-  for (int day = 1; day <= parameters.durationDays; ++day) {
-    for (int hour = 1; hour <= 24; ++hour) {
-      UpdateLateralInflow(cell, day, hour);
-      float hourSum = 0;
-      for (int step = 0; step < stepsPerHour; ++step, ++index) {
-        const double lateral = (cell.lateralInflowPrev + cell.lateralInflowNow) * 0.5;
-        double inflow = 0;
-        for (const float* series : upstreamSeries) inflow += series[index];
-        s.q1[0] = inflow;
-        if (channel) {
-          ChannelStep(s, k, ch, lateral, powCalls);
-        } else {
-          SlopeStep(cell, s, k, sl, lateral, warnings, powCalls);
-        }
-        const float out = static_cast<float>(s.q1[s.n]);
-        if (outflow) outflow[index] = out;
-        hourSum += out;
-        s.q0.swap(s.q1);  // the new state becomes the old one; q1 is rewritten next step
-        cell.lateralInflowPrev = cell.lateralInflowNow;
+  return run;
+}
+
+void ContinueCellRun(CellRun& run, int hourCount, std::string& warnings) {
+  GridCell& cell = run.cell;
+  CellState& s = run.state;
+  const int stepsPerHour = run.parameters.stepsPerHour;
+  const int lastHour = std::min(run.nextHour + hourCount, run.parameters.durationDays * 24);
+  if (!run.runs) {
+    run.nextHour = lastHour;
+    return;
+  }
+  for (; run.nextHour < lastHour; ++run.nextHour) {
+    UpdateLateralInflow(cell, run.nextHour / 24 + 1, run.nextHour % 24 + 1);
+    float hourSum = 0;
+    for (int step = 0; step < stepsPerHour; ++step, ++run.index) {
+      const double lateral = (cell.lateralInflowPrev + cell.lateralInflowNow) * 0.5;
+      double inflow = 0;
+      for (const float* series : run.upstreamSeries) inflow += series[run.index];
+      s.q1[0] = inflow;
+      if (run.isChannel) {
+        ChannelStep(s, run.node, run.channel, lateral, run.powCalls);
+      } else {
+        SlopeStep(cell, s, run.node, run.slope, lateral, warnings, run.powCalls);
       }
-      cell.hourlyMeans[std::size_t(day - 1) * 24 + (hour - 1)] =
-          hourSum / static_cast<float>(stepsPerHour);
+      const float out = static_cast<float>(s.q1[s.n]);
+      if (run.outflow) run.outflow[run.index] = out;
+      hourSum += out;
+      s.q0.swap(s.q1);  // the new state becomes the old one; q1 is rewritten next step
+      cell.lateralInflowPrev = cell.lateralInflowNow;
     }
+    cell.hourlyMeans[std::size_t(run.nextHour)] = hourSum / static_cast<float>(stepsPerHour);
   }
+}
+
+void FinishCellRun(CellRunPointer run, CellRunCounters* counters) {
   // Both arrays hold the final state, as after the plain step's copy.
-  s.q1 = s.q0;
+  run->state.q1 = run->state.q0;
   if (counters) {
-    counters->nodeUpdates += (long long)index * s.n;
-    counters->powCalls += powCalls;
+    counters->nodeUpdates += (long long)run->index * run->state.n;
+    counters->powCalls += run->powCalls;
   }
+}
+
+void RunCell(GridCell& cell, const RunParameters& parameters,
+             const std::vector<const float*>& upstreamSeries, bool keepOutflow,
+             std::string& warnings, CellRunCounters* counters) {
+  CellRunPointer run = StartCellRun(cell, parameters, upstreamSeries, keepOutflow);
+  ContinueCellRun(*run, parameters.durationDays * 24, warnings);
+  FinishCellRun(std::move(run), counters);
 }

@@ -11,6 +11,7 @@
 // cells that contribute nothing (never run, or run later) are simply left out.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,22 @@ struct CellRunCounters {
   long long powCalls = 0;
 };
 
-// Runs the cell. upstreamSeries: outflow series of the contributing upstream cells
+// A run in progress, so that a cell can be advanced hour block by hour block while
+// its upstream cells deliver their outflow.
+struct CellRun;
+struct CellRunDeleter {
+  void operator()(CellRun* run) const;
+};
+using CellRunPointer = std::unique_ptr<CellRun, CellRunDeleter>;
+
+CellRunPointer StartCellRun(GridCell& cell, const RunParameters& parameters,
+                            std::vector<const float*> upstreamSeries, bool keepOutflow);
+// Runs the next hourCount hours of the period (fewer at its end). The upstream
+// series must hold those hours.
+void ContinueCellRun(CellRun& run, int hourCount, std::string& warnings);
+void FinishCellRun(CellRunPointer run, CellRunCounters* counters);
+
+// Runs the cell through the whole period at once. upstreamSeries: outflow series of the contributing upstream cells
 // in slot order. When keepOutflow is set the step outflows go to
 // cell.outflowSeries (allocated here); the hourly means always go to
 // cell.hourlyMeans. Warnings of the solver are appended to warnings.

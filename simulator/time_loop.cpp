@@ -9,12 +9,15 @@
 #include "cell_solver.h"
 
 #ifdef RUNOFF_HAVE_TBB
-#include <oneapi/tbb/global_control.h>
-#include <oneapi/tbb/parallel_for_each.h>
+#include <functional>
 #include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
 #endif
 
 namespace {
+
+// Hours a cell runs before the cells downstream may go on with them.
+constexpr int kHoursPerBlock = 6;
 
 // The cells to run, in the order of the levels, and who reads whose outflow.
 struct RunPlan {
@@ -151,47 +154,80 @@ void RunTimeLoop(CellGrid& grid, const RiverList& rivers, const ProcessingLevels
 
   const RunPlan plan = MakeRunPlan(grid, rivers, levels);
   const int count = int(plan.cells.size());
-  std::vector<std::atomic<int>> waitingFor(count);
+  // A cell runs in blocks of hours; block g of a cell can run once its block g - 1
+  // and block g of each of its sources are done, so that a river's cells work on
+  // the period side by side instead of one after the other.
+  const int hours = parameters.durationDays * 24;
+  const int blockCount = std::max(1, (hours + kHoursPerBlock - 1) / kHoursPerBlock);
+  std::vector<std::atomic<int>> waitingFor(std::size_t(count) * blockCount);
   for (int p = 0; p < count; ++p) {
-    waitingFor[p].store(plan.sourceBegin[p + 1] - plan.sourceBegin[p], std::memory_order_relaxed);
+    const int sources = plan.sourceBegin[p + 1] - plan.sourceBegin[p];
+    for (int g = 0; g < blockCount; ++g) {
+      waitingFor[std::size_t(p) * blockCount + g].store(sources + (g > 0 ? 1 : 0),
+                                                        std::memory_order_relaxed);
+    }
   }
+  std::vector<CellRunPointer> runs(count);
   ConsoleOrder console(plan, levelCount);
   std::atomic<long long> nodeUpdates{0}, powCalls{0};
+  // Counts down one of the conditions of block g of cell p; true when it was the last.
+  auto delivered = [&](int p, int g) {
+    return waitingFor[std::size_t(p) * blockCount + g].fetch_sub(1, std::memory_order_acq_rel) == 1;
+  };
 
-  // Runs a start cell, then goes on downstream while this thread has delivered the
-  // last source of the next cell.
-  auto runBranch = [&](int p) {
-    std::vector<const float*> inflows;
-    CellRunCounters cellCounters;
-    for (;;) {
+  // Runs block g of cell p, then whatever it makes ready: the same block of the cell
+  // downstream here and now (finishing a branch first), the cell's next block
+  // through spawn.
+  auto runBlocks = [&](int p, int g, auto&& spawn) {
+    while (p >= 0) {
       GridCell& cell = *plan.cells[p];
-      inflows.clear();
-      for (int s = plan.sourceBegin[p]; s < plan.sourceBegin[p + 1]; ++s) {
-        inflows.push_back(plan.cells[plan.sources[s]]->outflowSeries.data());
+      if (g == 0) {
+        std::vector<const float*> inflows;
+        for (int s = plan.sourceBegin[p]; s < plan.sourceBegin[p + 1]; ++s) {
+          inflows.push_back(plan.cells[plan.sources[s]]->outflowSeries.data());
+        }
+        runs[p] = StartCellRun(cell, parameters, std::move(inflows), plan.reader[p] >= 0);
       }
-      RunCell(cell, parameters, inflows, plan.reader[p] >= 0, console.warnings[p],
-              &cellCounters);
-      for (int s = plan.sourceBegin[p]; s < plan.sourceBegin[p + 1]; ++s) {
-        std::vector<float>().swap(plan.cells[plan.sources[s]]->outflowSeries);
+      ContinueCellRun(*runs[p], kHoursPerBlock, console.warnings[p]);
+      if (g + 1 == blockCount) {
+        CellRunCounters cellCounters;
+        FinishCellRun(std::move(runs[p]), &cellCounters);
+        nodeUpdates += cellCounters.nodeUpdates;
+        powCalls += cellCounters.powCalls;
+        for (int s = plan.sourceBegin[p]; s < plan.sourceBegin[p + 1]; ++s) {
+          std::vector<float>().swap(plan.cells[plan.sources[s]]->outflowSeries);
+        }
+        console.Finish(p);
+      } else if (delivered(p, g + 1)) {
+        spawn(p, g + 1);
       }
-      console.Finish(p);
       const int next = plan.reader[p];
-      if (next < 0 || waitingFor[next].fetch_sub(1, std::memory_order_acq_rel) != 1) break;
+      if (next < 0 || !delivered(next, g)) break;
       p = next;
     }
-    nodeUpdates += cellCounters.nodeUpdates;
-    powCalls += cellCounters.powCalls;
   };
 
 #ifdef RUNOFF_HAVE_TBB
   const int concurrency = threads > 0 ? threads : tbb::this_task_arena::max_concurrency();
   tbb::task_arena arena(concurrency);
   arena.execute([&] {
-    tbb::parallel_for_each(plan.startOrder.begin(), plan.startOrder.end(), runBranch);
+    tbb::task_group group;
+    std::function<void(int, int)> spawn = [&](int p, int g) {
+      group.run([&, p, g] { runBlocks(p, g, spawn); });
+    };
+    for (int p : plan.startOrder) spawn(p, 0);
+    group.wait();
   });
 #else
   (void)threads;
-  for (int p : plan.startOrder) runBranch(p);
+  std::vector<std::pair<int, int>> ready;
+  auto spawn = [&](int p, int g) { ready.emplace_back(p, g); };
+  for (auto it = plan.startOrder.rbegin(); it != plan.startOrder.rend(); ++it) spawn(*it, 0);
+  while (!ready.empty()) {
+    auto [p, g] = ready.back();
+    ready.pop_back();
+    runBlocks(p, g, spawn);
+  }
 #endif
 
   console.PrintRest();
