@@ -66,36 +66,15 @@ void WriteDischarge(const PostprocessFolder& folder, const std::vector<float>& v
 }
 
 RunningProgram StartProgram(const std::string& program, const std::string& folder) {
+  ChildProgram child = StartChild({program}, folder);
   RunningProgram running;
-  int toChild[2], fromChild[2];
-  if (pipe(toChild) != 0 || pipe(fromChild) != 0) return running;
-  running.pid = fork();
-  if (running.pid == 0) {
-    dup2(toChild[0], STDIN_FILENO);
-    dup2(fromChild[1], STDOUT_FILENO);
-    close(toChild[0]);
-    close(toChild[1]);
-    close(fromChild[0]);
-    close(fromChild[1]);
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(toChild[0]);
-  close(fromChild[1]);
-  running.input = toChild[1];
-  running.output = fromChild[0];
+  running.pid = child.pid;
+  running.input = child.input;
+  running.output = child.output;
   return running;
 }
 
-void SendInput(RunningProgram& running, const std::string& text) {
-  std::size_t written = 0;
-  while (written < text.size()) {
-    ssize_t n = write(running.input, text.data() + written, text.size() - written);
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-}
+void SendInput(RunningProgram& running, const std::string& text) { SendAll(running.input, text); }
 
 void CloseInput(RunningProgram& running) {
   if (running.input >= 0) close(running.input);

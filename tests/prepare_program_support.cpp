@@ -5,39 +5,6 @@
 #include <fstream>
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-ProgramResult RunCommand(const std::vector<std::string>& argv, const std::string& folder) {
-  ProgramResult result;
-  int fromChild[2];
-  if (pipe(fromChild) != 0) return result;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fromChild[1], STDOUT_FILENO);
-    dup2(fromChild[1], STDERR_FILENO);
-    close(fromChild[0]);
-    close(fromChild[1]);
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  close(fromChild[1]);
-  char chunk[65536];
-  for (;;) {
-    ssize_t n = read(fromChild[0], chunk, sizeof chunk);
-    if (n <= 0) break;
-    result.output.append(chunk, static_cast<std::size_t>(n));
-  }
-  close(fromChild[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
 
 void WriteTiff(const std::string& path, const TiffLayout& layout, const std::vector<float>& values) {
   GDALAllRegister();

@@ -1,15 +1,11 @@
-// Helpers for the tests of the preparation programs: running a program with
-// arguments, and writing small GeoTIFF inputs through GDAL.
+// Helpers for the tests of the preparation programs: small GeoTIFF inputs written
+// through GDAL, and the rasters and words they produce read back.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "test_support.h"
-
-// Runs argv[0] (a full path) with its arguments in folder; output holds standard
-// output and standard error together.
-ProgramResult RunCommand(const std::vector<std::string>& argv, const std::string& folder);
 
 struct TiffLayout {
   int rows = 0;

@@ -11,44 +11,78 @@
 
 namespace fs = std::filesystem;
 
-ProgramResult RunProgram(const std::string& program, const std::string& folder,
-                         const std::string& input) {
-  ProgramResult result;
+ChildProgram StartChild(const std::vector<std::string>& command, const std::string& folder,
+                        bool errorsToOutput) {
+  ChildProgram child;
   int toChild[2], fromChild[2];
-  if (pipe(toChild) != 0 || pipe(fromChild) != 0) return result;
-  pid_t pid = fork();
-  if (pid == 0) {
+  if (pipe(toChild) != 0) return child;
+  if (pipe(fromChild) != 0) {
+    close(toChild[0]);
+    close(toChild[1]);
+    return child;
+  }
+  child.pid = fork();
+  if (child.pid == 0) {
     dup2(toChild[0], STDIN_FILENO);
     dup2(fromChild[1], STDOUT_FILENO);
+    if (errorsToOutput) dup2(fromChild[1], STDERR_FILENO);
     close(toChild[0]);
     close(toChild[1]);
     close(fromChild[0]);
     close(fromChild[1]);
     if (chdir(folder.c_str()) != 0) _exit(127);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> arguments;
+    for (const std::string& argument : command) arguments.push_back(const_cast<char*>(argument.c_str()));
+    arguments.push_back(nullptr);
+    execv(arguments[0], arguments.data());
     _exit(127);
   }
   close(toChild[0]);
   close(fromChild[1]);
-  // The input is small: write it all, then close so that the program sees its end.
+  child.input = toChild[1];
+  child.output = fromChild[0];
+  return child;
+}
+
+void SendAll(int fd, const std::string& text) {
   std::size_t written = 0;
-  while (written < input.size()) {
-    ssize_t n = write(toChild[1], input.data() + written, input.size() - written);
+  while (written < text.size()) {
+    ssize_t n = write(fd, text.data() + written, text.size() - written);
     if (n <= 0) break;
     written += static_cast<std::size_t>(n);
   }
-  close(toChild[1]);
+}
+
+ProgramResult CollectOutput(int pid, int output) {
+  ProgramResult result;
   char chunk[65536];
   for (;;) {
-    ssize_t n = read(fromChild[0], chunk, sizeof chunk);
+    ssize_t n = read(output, chunk, sizeof chunk);
     if (n <= 0) break;
     result.output.append(chunk, static_cast<std::size_t>(n));
   }
-  close(fromChild[0]);
+  close(output);
   int status = 0;
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+ProgramResult RunProgram(const std::string& program, const std::string& folder,
+                         const std::string& input) {
+  ChildProgram child = StartChild({program}, folder);
+  if (child.pid < 0) return {};
+  // The input is small: write it all, then close so that the program sees its end.
+  SendAll(child.input, input);
+  close(child.input);
+  return CollectOutput(child.pid, child.output);
+}
+
+ProgramResult RunCommand(const std::vector<std::string>& command, const std::string& folder) {
+  ChildProgram child = StartChild(command, folder, true);
+  if (child.pid < 0) return {};
+  close(child.input);
+  return CollectOutput(child.pid, child.output);
 }
 
 std::string MakeScratchFolder(const std::string& label) {
@@ -178,9 +212,8 @@ std::vector<std::string> ListConformanceCases(const std::string& conformanceFold
 }
 
 ProgramResult RunInChildProcess(const std::string& folder, int (*body)(void*), void* context) {
-  ProgramResult result;
   int fromChild[2];
-  if (pipe(fromChild) != 0) return result;
+  if (pipe(fromChild) != 0) return {};
   std::fflush(stdout);
   pid_t pid = fork();
   if (pid == 0) {
@@ -193,15 +226,5 @@ ProgramResult RunInChildProcess(const std::string& folder, int (*body)(void*), v
     std::exit(status);
   }
   close(fromChild[1]);
-  char chunk[65536];
-  for (;;) {
-    ssize_t n = read(fromChild[0], chunk, sizeof chunk);
-    if (n <= 0) break;
-    result.output.append(chunk, static_cast<std::size_t>(n));
-  }
-  close(fromChild[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  return CollectOutput(pid, fromChild[0]);
 }

@@ -12,10 +12,28 @@ struct ProgramResult {
   std::string output;  // everything printed on standard output
 };
 
+// A started program with its standard input and output on pipes.
+struct ChildProgram {
+  int pid = -1;
+  int input = -1;   // write end of its standard input
+  int output = -1;  // read end of its standard output
+};
+
+// Starts command[0] (a full path) with the other elements as its arguments, in
+// folder; errorsToOutput sends its standard error to the output pipe as well.
+ChildProgram StartChild(const std::vector<std::string>& command, const std::string& folder,
+                        bool errorsToOutput = false);
+void SendAll(int fd, const std::string& text);
+// Reads the output until it ends and waits for the exit status.
+ProgramResult CollectOutput(int pid, int output);
+
 // Runs program (a full path) with the working folder folder, feeding input on
 // standard input (then end of input).
 ProgramResult RunProgram(const std::string& program, const std::string& folder,
                          const std::string& input = "");
+// Runs command[0] with its arguments in folder, no input; the output holds
+// standard output and standard error together.
+ProgramResult RunCommand(const std::vector<std::string>& command, const std::string& folder);
 
 // A new empty folder below the system's temporary folder, removed by the caller
 // through RemoveTree (or left for inspection when a test fails).
