@@ -94,10 +94,7 @@ void FindNearestRainPoint(GridCell& cell, RainGrid& rainGrid) {
 void ReadRainFile(RainGrid& rainGrid, int durationDays, const std::string& path) {
   std::cout << "Read " << path << std::endl;
   TextScanner in;
-  if (!OpenTextScanner(in, path)) {
-    std::cout << "ROF file cannot open.\n";
-    std::exit(1);
-  }
+  if (!OpenTextScanner(in, path)) StopWithText("ROF file cannot open.\n");
   for (int day = 1; day <= durationDays; ++day) {
     for (int hour = 1; hour <= 24; ++hour) {
       bool ok = true;

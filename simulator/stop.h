@@ -6,3 +6,5 @@
 #include <string_view>
 
 [[noreturn]] void Stop(std::string_view message);
+// For the few messages that carry their own line end: text goes out as it is.
+[[noreturn]] void StopWithText(std::string_view text);
