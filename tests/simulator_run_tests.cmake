@@ -1,0 +1,8 @@
+# Tests of the simulator's solver, time loop, result files and physical behaviour.
+add_runoff_test(simulator_solver_test SOURCES simulator_solver_test.cpp LIBS runoff_simulator)
+add_runoff_test(simulator_results_test SOURCES simulator_results_test.cpp LIBS runoff_simulator)
+add_dependencies(simulator_results_test runoff_simulation)
+add_runoff_test(simulator_time_loop_test SOURCES simulator_time_loop_test.cpp LIBS runoff_simulator)
+add_dependencies(simulator_time_loop_test runoff_simulation)
+add_runoff_test(simulator_physics_test SOURCES simulator_physics_test.cpp)
+add_dependencies(simulator_physics_test runoff_simulation)
