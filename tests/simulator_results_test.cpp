@@ -325,20 +325,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, ResultsFailure,
                                          FailureCase{"hourlyOnAFullDevice", 2, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Disabled while the program refuses a missing output folder right after reading
-// its parameters ("./output/ cannot be written."): the run is to go through and
-// stop at the first result file instead.
-TEST(ResultsFailure, DISABLED_WithoutAnOutputFolderStopsAtTheFirstFile) {
-  const std::string folder = MakeScratchFolder("results_no_output");
-  WriteRunFolder(folder, SmallRun());
-  std::filesystem::remove(folder + "/output");
-  const ProgramResult result = RunProgram(RUNOFF_SIMULATION_PATH, folder);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(result.output.ends_with(
-      "Runoff simulation ends.\nWrite ./output/dischargeDaily.bin\n"
-      "./output/dischargeDaily.bin cannot be written.\n"))
-      << result.output;
-  if (!HasFailure()) RemoveTree(folder);
-}
-
 }  // namespace
