@@ -316,9 +316,13 @@ void ContinueCellRun(CellRun& run, int hourCount, std::string& warnings) {
   }
   for (; run.nextHour < lastHour; ++run.nextHour) {
     UpdateLateralInflow(cell, run.nextHour / 24 + 1, run.nextHour % 24 + 1);
+    // Kept in locals within the hour: the cells of the grid lie side by side and
+    // other threads work on the neighbours.
+    double lateralPrevious = cell.lateralInflowPrev;
+    const double lateralNow = cell.lateralInflowNow;
     float hourSum = 0;
     for (int step = 0; step < stepsPerHour; ++step, ++run.index) {
-      const double lateral = (cell.lateralInflowPrev + cell.lateralInflowNow) * 0.5;
+      const double lateral = (lateralPrevious + lateralNow) * 0.5;
       double inflow = 0;
       for (const float* series : run.upstreamSeries) inflow += series[run.index];
       s.q1[0] = inflow;
@@ -331,8 +335,9 @@ void ContinueCellRun(CellRun& run, int hourCount, std::string& warnings) {
       if (run.outflow) run.outflow[run.index] = out;
       hourSum += out;
       s.q0.swap(s.q1);  // the new state becomes the old one; q1 is rewritten next step
-      cell.lateralInflowPrev = cell.lateralInflowNow;
+      lateralPrevious = lateralNow;
     }
+    cell.lateralInflowPrev = lateralPrevious;
     cell.hourlyMeans[std::size_t(run.nextHour)] = hourSum / static_cast<float>(stepsPerHour);
   }
 }
