@@ -179,8 +179,10 @@ inline double RememberedPow(Remembered& slot, double argument, double exponent,
 
 // Everything a run of the cell carries from step to step.
 struct CellState {
-  std::vector<double>& q0;
-  std::vector<double>& q1;
+  // The cell's discharge arrays, moved here for the run: swapping them inside the
+  // cell would write to the cell array, which other threads read around it.
+  std::vector<double> q0;
+  std::vector<double> q1;
   std::vector<Remembered> remembered;  // per node
   std::vector<double> oldPower;        // channel: q0[j]^e of this step
   std::vector<double> mean;            // slope: mean discharge per width of node j
@@ -269,7 +271,8 @@ struct CellRun {
       : cell(c),
         parameters(p),
         upstreamSeries(std::move(upstream)),
-        state{c.dischargeOld, c.dischargeNew, {}, {}, {}, {}, {}, c.spaceSteps} {}
+        state{std::move(c.dischargeOld), std::move(c.dischargeNew), {}, {}, {}, {}, {},
+              c.spaceSteps} {}
 };
 
 void CellRunDeleter::operator()(CellRun* run) const { delete run; }
@@ -344,7 +347,8 @@ void ContinueCellRun(CellRun& run, int hourCount, std::string& warnings) {
 
 void FinishCellRun(CellRunPointer run, CellRunCounters* counters) {
   // Both arrays hold the final state, as after the plain step's copy.
-  run->state.q1 = run->state.q0;
+  run->cell.dischargeNew = run->state.q0;
+  run->cell.dischargeOld = std::move(run->state.q0);
   if (counters) {
     counters->nodeUpdates += (long long)run->index * run->state.n;
     counters->powCalls += run->powCalls;
