@@ -74,18 +74,31 @@ bool SameOutputs(const std::string& a, const std::string& b) {
   return true;
 }
 
-// Cost of one std::pow call with arguments like those of the solver.
-double NanosecondsPerPow() {
-  volatile double sink = 0;
-  const int calls = 20000000;
+// Cost of one std::pow call with arguments like those of the solver: one after the
+// other (each waiting for the last, as in a Newton iteration) and in four
+// independent chains (as the solver overlaps the calls of a step's nodes).
+struct PowCost {
+  double latencyNs, throughputNs;
+};
+
+PowCost MeasurePowCost() {
+  const int calls = 8000000;
+  double chains[4] = {0, 0, 0, 0};
   auto start = std::chrono::steady_clock::now();
-  double x = 0.5;
-  for (int i = 0; i < calls; ++i) {
-    x = x * 1.0000001 + 1e-9;
-    sink = sink + std::pow(x, 0.40000024);
+  for (int i = 0; i < calls; ++i) chains[0] = std::pow(0.5 + i * 1e-9 + chains[0] * 1e-300, 0.40000024);
+  const double latency =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 1e9 / calls;
+  start = std::chrono::steady_clock::now();
+  for (int i = 0; i < calls; i += 4) {
+    for (int k = 0; k < 4; ++k) {
+      chains[k] = std::pow(0.5 + (i + k) * 1e-9 + chains[k] * 1e-300, 0.40000024);
+    }
   }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 1e9 /
-         calls;
+  const double throughput =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 1e9 / calls;
+  volatile double sink = chains[0] + chains[1] + chains[2] + chains[3];
+  (void)sink;
+  return {latency, throughput};
 }
 
 }  // namespace
@@ -150,14 +163,17 @@ int main(int argc, char** argv) {
   const Measurement one = RunChild(oneFolder, SimulationOptions{1, false});
   updates = double(one.work.nodeUpdates);
   const double powPerUpdate = updates > 0 ? one.work.powCalls / updates : 0;
-  const double powNs = NanosecondsPerPow();
-  std::printf("node updates %.4g, std::pow calls per node update %.3f, %.1f ns per call\n",
-              updates, powPerUpdate, powNs);
+  const PowCost pow = MeasurePowCost();
+  std::printf("node updates %.4g, std::pow calls per node update %.3f, %.1f ns per call "
+              "(%.1f ns when calls overlap)\n",
+              updates, powPerUpdate, pow.latencyNs, pow.throughputNs);
   if (!skipReference) report("level passes (as written)", reference, 0);
   report("scheduled, 1 thread", one, reference.seconds);
-  const double bound = updates * powPerUpdate * powNs * 1e-9;
-  std::printf("  pow bound of 1 thread: %.2f s (%.0f%% of its time)\n", bound,
-              100 * bound / one.seconds);
+  const double calls = updates * powPerUpdate;
+  std::printf("  pow bound of 1 thread: %.2f s with calls one after the other, %.2f s with "
+              "overlapping calls (%.0f%% of its time)\n",
+              calls * pow.latencyNs * 1e-9, calls * pow.throughputNs * 1e-9,
+              100 * calls * pow.throughputNs * 1e-9 / one.seconds);
 
   const std::string allFolder = MakeScratchFolder("bench_all");
   CopyTree(source, allFolder);
