@@ -193,3 +193,9 @@ void WriteRunFolder(const std::string& folder, const RunFolder& run) {
   WriteTextFile(folder + "/input/rain.dat",
                 run.rainText.empty() ? StormRainText(run.parameters, run.stormPeak) : run.rainText);
 }
+
+void RewriteRunFolder(const std::string& folder, const RunFolder& run) {
+  RemoveTree(folder);
+  MakeFolder(folder);
+  WriteRunFolder(folder, run);
+}

@@ -71,6 +71,8 @@ struct RunFolder {
 };
 
 void WriteRunFolder(const std::string& folder, const RunFolder& run);
+// The same into a folder emptied first, for tests that change a run and write it again.
+void RewriteRunFolder(const std::string& folder, const RunFolder& run);
 // The storm: hour blocks for durationDays over the rain grid, rows north to south.
 std::string StormRainText(const ParameterValues& parameters, double peak, unsigned seed = 7);
 // File order of a north-first raster.

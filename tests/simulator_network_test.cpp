@@ -42,11 +42,7 @@ class NetworkRun : public testing::Test {
   void TearDown() override {
     if (!HasFailure()) RemoveTree(folder);
   }
-  void Write() {
-    RemoveTree(folder);
-    MakeFolder(folder);
-    WriteRunFolder(folder, run);
-  }
+  void Write() { RewriteRunFolder(folder, run); }
   void WriteRiverList(const std::string& text) {
     WriteTextFile(folder + "/topoData/riverNumList.dat", text);
   }

@@ -134,12 +134,10 @@ class ParameterFile : public testing::Test {
   }
   // A complete run folder for these values (the rain file fits the rain grid).
   void Write(const ParameterValues& values) {
-    RemoveTree(folder);
-    MakeFolder(folder);
     RunFolder run;
     run.parameters = values;
     run.basin = SmallBasin();
-    WriteRunFolder(folder, run);
+    RewriteRunFolder(folder, run);
   }
   void TearDown() override {
     chmod((folder + "/output").c_str(), 0755);

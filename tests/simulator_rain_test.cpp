@@ -61,11 +61,7 @@ class RainRun : public testing::Test {
   void TearDown() override {
     if (!HasFailure()) RemoveTree(folder);
   }
-  void Write() {
-    RemoveTree(folder);
-    MakeFolder(folder);
-    WriteRunFolder(folder, run);
-  }
+  void Write() { RewriteRunFolder(folder, run); }
   void WriteRain(const std::string& text) {
     RemoveTree(folder + "/output");
     MakeFolder(folder + "/output");
