@@ -27,7 +27,7 @@ struct Measurement {
   double seconds = 0;
   long peakKilobytes = 0;
   int status = -1;
-  TimeLoopCounters work;  // scheduled loop only
+  CellRunCounters work;  // scheduled loop only
 };
 
 // Runs the simulator in a child process (so that its peak memory is its own) with
@@ -43,7 +43,7 @@ Measurement RunChild(const std::string& folder, SimulationOptions options) {
     if (chdir(folder.c_str()) != 0) _exit(127);
     int console = open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(console, STDOUT_FILENO);
-    TimeLoopCounters work;
+    CellRunCounters work;
     options.counters = &work;
     int status = RunSimulation(options);
     std::fflush(stdout);

@@ -354,11 +354,3 @@ void FinishCellRun(CellRunPointer run, CellRunCounters* counters) {
     counters->powCalls += run->powCalls;
   }
 }
-
-void RunCell(GridCell& cell, const RunParameters& parameters,
-             const std::vector<const float*>& upstreamSeries, bool keepOutflow,
-             std::string& warnings, CellRunCounters* counters) {
-  CellRunPointer run = StartCellRun(cell, parameters, upstreamSeries, keepOutflow);
-  ContinueCellRun(*run, parameters.durationDays * 24, warnings);
-  FinishCellRun(std::move(run), counters);
-}

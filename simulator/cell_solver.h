@@ -18,6 +18,7 @@
 #include "cell_grid.h"
 #include "run_parameters.h"
 
+// Work done, for the benchmark.
 struct CellRunCounters {
   long long nodeUpdates = 0;
   long long powCalls = 0;
@@ -31,17 +32,13 @@ struct CellRunDeleter {
 };
 using CellRunPointer = std::unique_ptr<CellRun, CellRunDeleter>;
 
+// upstreamSeries: outflow series of the contributing upstream cells in slot order.
+// When keepOutflow is set the step outflows go to cell.outflowSeries (allocated
+// here); the hourly means always go to cell.hourlyMeans. Warnings of the solver are
+// appended to the warnings given to ContinueCellRun.
 CellRunPointer StartCellRun(GridCell& cell, const RunParameters& parameters,
                             std::vector<const float*> upstreamSeries, bool keepOutflow);
 // Runs the next hourCount hours of the period (fewer at its end). The upstream
 // series must hold those hours.
 void ContinueCellRun(CellRun& run, int hourCount, std::string& warnings);
 void FinishCellRun(CellRunPointer run, CellRunCounters* counters);
-
-// Runs the cell through the whole period at once. upstreamSeries: outflow series of the contributing upstream cells
-// in slot order. When keepOutflow is set the step outflows go to
-// cell.outflowSeries (allocated here); the hourly means always go to
-// cell.hourlyMeans. Warnings of the solver are appended to warnings.
-void RunCell(GridCell& cell, const RunParameters& parameters,
-             const std::vector<const float*>& upstreamSeries, bool keepOutflow,
-             std::string& warnings, CellRunCounters* counters = nullptr);

@@ -7,7 +7,7 @@
 struct SimulationOptions {
   int threads = 0;           // 0: as many as the process may use
   bool levelPasses = false;  // run the plain reference loop instead (tests, benchmarks)
-  TimeLoopCounters* counters = nullptr;  // work of the scheduled loop (benchmarks)
+  CellRunCounters* counters = nullptr;  // work of the scheduled loop (benchmarks)
 };
 
 // Runs every phase; returns the exit status of a complete run (0). Early stops end

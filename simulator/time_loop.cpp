@@ -147,7 +147,7 @@ std::string ProgressLine(int k, int levelCount) {
 }
 
 void RunTimeLoop(CellGrid& grid, const RiverList& rivers, const ProcessingLevels& levels,
-                 const RunParameters& parameters, int threads, TimeLoopCounters* counters) {
+                 const RunParameters& parameters, int threads, CellRunCounters* counters) {
   std::cout << "Runoff simulation starts." << std::endl;
   const int levelCount = int(levels.levels.size());
   if (levelCount > 0) std::cout.precision(3);

@@ -13,20 +13,16 @@
 #include <string>
 
 #include "cell_grid.h"
+#include "cell_solver.h"
 #include "processing_levels.h"
 #include "river_list.h"
 #include "run_parameters.h"
-
-struct TimeLoopCounters {
-  long long nodeUpdates = 0;
-  long long powCalls = 0;
-};
 
 // Runs the loop with its console lines and leaves each selected cell's hourly means
 // in cell.hourlyMeans. threads 0: as many as the process may use.
 void RunTimeLoop(CellGrid& grid, const RiverList& rivers, const ProcessingLevels& levels,
                  const RunParameters& parameters, int threads = 0,
-                 TimeLoopCounters* counters = nullptr);
+                 CellRunCounters* counters = nullptr);
 
 // The progress line of level index k of levelCount (three significant digits).
 std::string ProgressLine(int k, int levelCount);
