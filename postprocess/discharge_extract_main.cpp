@@ -5,7 +5,11 @@
 #include "parameter_prefix.h"
 #include "stop.h"
 
-int main() {
+#include <iostream>
+
+namespace {
+
+int ExtractSeries() {
   const ParameterPrefix prefix = ReadParameterPrefix(PrefixEcho::Extract);
   const CellChoice cell = AskForCell(prefix);
   DischargeStream discharge;
@@ -14,3 +18,7 @@ int main() {
   WriteSeries(discharge, prefix, cell);
   return 0;
 }
+
+}  // namespace
+
+int main() { return RunUntilStop(std::cout, ExtractSeries); }

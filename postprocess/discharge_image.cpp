@@ -6,7 +6,6 @@
 
 #include "colour_ramp.h"
 #include "stop.h"
-#include "stop_after_key.h"
 
 namespace {
 

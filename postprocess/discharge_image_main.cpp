@@ -6,9 +6,10 @@
 #include "discharge_reader.h"
 #include "parameter_prefix.h"
 #include "stop.h"
-#include "stop_after_key.h"
 
-int main() {
+namespace {
+
+int DrawPictures() {
   const ParameterPrefix prefix = ReadParameterPrefix(PrefixEcho::Image);
   DischargeStream discharge;
   if (!OpenDischargeResult(discharge)) Stop("Discharge data cannot open.");
@@ -22,3 +23,7 @@ int main() {
   std::cout << "Program ends!" << std::endl;
   return 0;
 }
+
+}  // namespace
+
+int main() { return RunUntilStop(std::cout, DrawPictures); }

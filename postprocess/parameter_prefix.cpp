@@ -3,25 +3,63 @@
 #include <iostream>
 #include <string>
 
+#include "parameter_file.h"
 #include "stop.h"
-#include "stop_after_key.h"
-#include "text_scanner.h"
 
 namespace {
 
 const char* const kParameterPath = "../param-event.dat";
 
-[[noreturn]] void StopMissingValue(int valueNumber) {
-  Stop("param-event.dat: value " + std::to_string(valueNumber) +
-       " is missing or not a number.");
+// The echo as reading goes: a heading when it is reached, a line with values once
+// they are read; it ends where a value is missing, so that the stop follows exactly
+// the lines before it. Gives whether all eleven values were read.
+bool EchoPrefix(const ParameterPrefix& p, int valuesRead, bool image) {
+  auto have = [&](int number) { return valuesRead >= number; };
+  if (image) std::cout << "1) Reading parameters for study area." << std::endl;
+  if (!have(2)) return false;
+  std::cout << "  Number of col : " << p.areaColumns << "  Number of row : " << p.areaRows
+            << std::endl;
+  if (!have(4)) return false;
+  std::cout << " Sorth West corner Longitude (degree) : " << p.areaSouthWestLongitude
+            << " Latitude (deg) : " << p.areaSouthWestLatitude << std::endl;
+  if (image) std::cout << "2) Reading parameters for input data." << std::endl;
+  if (!have(6)) return false;
+  std::cout << "  Number of col : " << p.inputColumns << "  Number of row : " << p.inputRows
+            << std::endl;
+  if (!have(7)) return false;
+  std::cout << "  Input data grid size of x-direction : " << p.inputCellSizeX << std::endl;
+  if (!have(8)) return false;
+  std::cout << "  Input data grid size of y-direction : " << p.inputCellSizeY << std::endl;
+  if (!have(9)) return false;
+  std::cout << "  West corner longitude of input data : " << p.inputSouthWestLongitude
+            << std::endl;
+  if (!have(10)) return false;
+  std::cout << "  South corner latitude of input data : " << p.inputSouthWestLatitude
+            << std::endl;
+  std::cout << "3) Reading parameters for simuration duration." << std::endl;
+  if (!have(11)) return false;
+  std::cout << "  Simulation duration (days) : " << p.durationDays << std::endl;
+  if (image) std::cout << std::endl;
+  return true;
 }
 
-void ReadValue(TextScanner& scanner, int valueNumber, int& value) {
-  if (!ScanInt(scanner, value)) StopMissingValue(valueNumber);
-}
-
-void ReadValue(TextScanner& scanner, int valueNumber, double& value) {
-  if (!ScanDouble(scanner, value)) StopMissingValue(valueNumber);
+ParameterPrefix ToPrefix(const ParameterReading& reading) {
+  auto n = [&](int number) -> const ParameterNumber& {
+    return reading.numbers[static_cast<std::size_t>(number - 1)];
+  };
+  ParameterPrefix p;
+  p.areaColumns = n(1).integer;
+  p.areaRows = n(2).integer;
+  p.areaSouthWestLongitude = n(3).real;
+  p.areaSouthWestLatitude = n(4).real;
+  p.inputColumns = n(5).integer;
+  p.inputRows = n(6).integer;
+  p.inputCellSizeX = n(7).real;
+  p.inputCellSizeY = n(8).real;
+  p.inputSouthWestLongitude = n(9).real;
+  p.inputSouthWestLatitude = n(10).real;
+  p.durationDays = n(11).integer;
+  return p;
 }
 
 }  // namespace
@@ -29,49 +67,24 @@ void ReadValue(TextScanner& scanner, int valueNumber, double& value) {
 ParameterPrefix ReadParameterPrefix(PrefixEcho echo) {
   const bool image = echo == PrefixEcho::Image;
   std::cout << "Reading parameters for runoff simulation." << std::endl;
-  TextScanner scanner;
-  // The file is small; a small chunk spares the scanner's default 1 MiB buffer.
-  if (!OpenTextScanner(scanner, kParameterPath, 4096)) {
+  const ParameterReading reading =
+      ReadParameterFile(kParameterPath, kParameterPrefixCount, RealValues::AllDouble);
+  if (!reading.opened) {
     if (image) StopAfterKey("param-event.dat cannot open.");
     Stop("param-event.dat cannot open.");
   }
+  ParameterPrefix p = ToPrefix(reading);
+  if (!EchoPrefix(p, reading.valuesRead, image)) {
+    Stop("param-event.dat: value " + std::to_string(reading.valuesRead + 1) +
+         " is missing or not a number.");
+  }
 
-  // Each echo line follows the values it shows; a heading is printed when it is
-  // reached, so a stop at a missing value leaves exactly the lines before it.
-  ParameterPrefix p;
-  if (image) std::cout << "1) Reading parameters for study area." << std::endl;
-  ReadValue(scanner, 1, p.areaColumns);
-  ReadValue(scanner, 2, p.areaRows);
-  std::cout << "  Number of col : " << p.areaColumns << "  Number of row : " << p.areaRows
-            << std::endl;
-  ReadValue(scanner, 3, p.areaSouthWestLongitude);
-  ReadValue(scanner, 4, p.areaSouthWestLatitude);
-  std::cout << " Sorth West corner Longitude (degree) : " << p.areaSouthWestLongitude
-            << " Latitude (deg) : " << p.areaSouthWestLatitude << std::endl;
-  if (image) std::cout << "2) Reading parameters for input data." << std::endl;
-  ReadValue(scanner, 5, p.inputColumns);
-  ReadValue(scanner, 6, p.inputRows);
-  std::cout << "  Number of col : " << p.inputColumns << "  Number of row : " << p.inputRows
-            << std::endl;
-  ReadValue(scanner, 7, p.inputCellSizeX);
-  std::cout << "  Input data grid size of x-direction : " << p.inputCellSizeX << std::endl;
-  ReadValue(scanner, 8, p.inputCellSizeY);
-  std::cout << "  Input data grid size of y-direction : " << p.inputCellSizeY << std::endl;
-  ReadValue(scanner, 9, p.inputSouthWestLongitude);
-  std::cout << "  West corner longitude of input data : " << p.inputSouthWestLongitude
-            << std::endl;
-  ReadValue(scanner, 10, p.inputSouthWestLatitude);
-  std::cout << "  South corner latitude of input data : " << p.inputSouthWestLatitude
-            << std::endl;
-  std::cout << "3) Reading parameters for simuration duration." << std::endl;
-  ReadValue(scanner, 11, p.durationDays);
-  CloseTextScanner(scanner);
-  std::cout << "  Simulation duration (days) : " << p.durationDays << std::endl;
-  if (image) std::cout << std::endl;
-
-  if (p.areaColumns < 1) Stop("param-event.dat: areaColumns must be at least 1.");
-  if (p.areaRows < 1) Stop("param-event.dat: areaRows must be at least 1.");
-  if (p.durationDays < 0) Stop("param-event.dat: durationDays must be at least 0.");
+  RunParameters area;
+  area.areaColumns = p.areaColumns;
+  area.areaRows = p.areaRows;
+  area.durationDays = p.durationDays;
+  const std::string violation = FirstRangeViolation(area, {1, 2, 11});
+  if (!violation.empty()) Stop(violation);
   p.Max_time_counter = std::int64_t{p.durationDays} * 24;
   return p;
 }

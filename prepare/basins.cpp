@@ -1,5 +1,7 @@
 #include "basins.h"
 
+#include "river_list_file.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -93,13 +95,12 @@ Basins DelineateBasins(const TerrainGrid& grid, const std::vector<std::uint8_t>&
 
 std::string FormatRiverList(const std::vector<BasinSummary>& summaries, int minCells) {
   std::string text;
-  char line[160];
   for (const BasinSummary& basin : summaries) {
     if (basin.cells < minCells) continue;
-    std::snprintf(line, sizeof line, "%d %d %d %d %d %d %.3f %.2f\n", basin.riverNumber,
-                  basin.gaugeColumn, basin.gaugeRow, basin.cells, basin.simulatedCells,
-                  basin.longestPath, basin.areaSquareKm, basin.gaugeElevation);
-    text += line;
+    text += FormatRiverRecord({basin.riverNumber,
+                               {basin.gaugeColumn, basin.gaugeRow, basin.cells,
+                                basin.simulatedCells, basin.longestPath},
+                               {basin.areaSquareKm, basin.gaugeElevation}});
   }
   return text;
 }

@@ -178,6 +178,6 @@ void MakeStorm(const StormOptions& options) {
   float peak = 0.0f;
   for (float value : stack.values) peak = std::max(peak, value);
   std::cout << "Wrote " << options.stackPath << ": " << stack.columns << " x " << stack.rows
-            << " points, " << stack.hours << " hours, at most " << FormatFloat(peak) << " mm/h"
+            << " points, " << stack.hours << " hours, at most " << ShortestText(peak) << " mm/h"
             << std::endl;
 }

@@ -5,16 +5,16 @@
 // hour. Its points are the cell centres; the simulator gives every cell of the study
 // area the rain of the nearest point.
 //
-// rain.dat holds one block per hour: a heading of six integers (year, month, day,
-// hour 1 to 24, 0, 0; the simulator skips them), then the values, one line per row
-// of the grid from north to south, each from west to east. Values are written as the
-// shortest text that reads back as the same float.
+// rain.dat holds one block per hour (rain_blocks.h), each headed by its date and
+// hour.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "rain_blocks.h"
 
 struct RainStack {
   int columns = 0;
@@ -26,17 +26,6 @@ struct RainStack {
   double cellSizeY = 0.0;      // degrees, south to north (positive)
   std::vector<float> values;   // [hour][row from north][column from west], mm/h
 };
-
-struct CivilDate {
-  int year = 2000;
-  int month = 1;
-  int day = 1;
-};
-
-// Reads YYYY-MM-DD; false when the text is no valid date.
-bool ParseDate(std::string_view text, CivilDate& date);
-// The date days after date.
-CivilDate AddDays(const CivilDate& date, int days);
 
 // Sets every value that is not a rain amount (the stack's no-data value, NaN or a
 // negative value) to 0 and gives their number.

@@ -1,49 +1,37 @@
 #include "run_folder.h"
 
-#include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "raster_file.h"
+#include "river_list_file.h"
 #include "stop.h"
 
 namespace {
 
-// Writes rows from the south, each value as 4 little-endian bytes.
-template <typename T>
-void WriteRaster(const std::string& path, const TerrainGrid& grid, const std::vector<T>& values) {
-  static_assert(sizeof(T) == 4);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) Stop("Cannot create " + path + ": " + std::strerror(errno));
-  std::vector<unsigned char> row(static_cast<std::size_t>(grid.columns) * 4);
-  for (int r = grid.rows - 1; r >= 0; --r) {
-    const T* source = values.data() + std::int64_t{r} * grid.columns;
-    for (int c = 0; c < grid.columns; ++c) {
-      std::uint32_t bits = std::bit_cast<std::uint32_t>(source[c]);
-      unsigned char* out = row.data() + std::size_t{4} * static_cast<std::size_t>(c);
-      out[0] = static_cast<unsigned char>(bits);
-      out[1] = static_cast<unsigned char>(bits >> 8);
-      out[2] = static_cast<unsigned char>(bits >> 16);
-      out[3] = static_cast<unsigned char>(bits >> 24);
-    }
-    if (std::fwrite(row.data(), 1, row.size(), file) != row.size()) {
-      Stop("Cannot write " + path + ": " + std::strerror(errno));
-    }
+template <typename T, typename Write>
+void WriteRaster(const std::string& path, const TerrainGrid& grid, const std::vector<T>& values,
+                 Write write) {
+  if (!write(path, grid.rows, grid.columns, values)) {
+    Stop("Cannot write " + path + ": " + std::strerror(errno));
   }
-  if (std::fclose(file) != 0) Stop("Cannot write " + path + ": " + std::strerror(errno));
 }
 
 }  // namespace
 
 void WriteFloat32Raster(const std::string& path, const TerrainGrid& grid,
                         const std::vector<float>& values) {
-  WriteRaster(path, grid, values);
+  WriteRaster(path, grid, values, WriteFloatRaster);
 }
 
 void WriteInt32Raster(const std::string& path, const TerrainGrid& grid,
                       const std::vector<std::int32_t>& values) {
-  WriteRaster(path, grid, values);
+  WriteRaster(path, grid, values,
+              static_cast<bool (*)(const std::string&, int, int, const std::vector<std::int32_t>&)>(
+                  WriteInt32Raster));
 }
 
 void SaveTextFile(const std::string& path, const std::string& text) {
@@ -73,13 +61,13 @@ void WriteTopoData(const std::string& runFolder, const PreparedBasin& basin, int
   for (std::size_t i = 0; i < elevation.size(); ++i) {
     if (!grid.hasData[i]) elevation[i] = kNoDataElevation;
   }
-  WriteFloat32Raster(topo + "modDem.bin", grid, elevation);
+  WriteFloat32Raster(topo + kElevationRaster, grid, elevation);
   elevation = {};
 
   std::vector<std::int32_t> codes(basin.codes->begin(), basin.codes->end());
-  WriteInt32Raster(topo + "flowDir.bin", grid, codes);
+  WriteInt32Raster(topo + kDirectionRaster, grid, codes);
   codes = {};
-  WriteInt32Raster(topo + "flowAcc.bin", grid, basin.network->accumulation);
-  WriteInt32Raster(topo + "riverNum.bin", grid, basin.basins->riverNumber);
-  SaveTextFile(topo + "riverNumList.dat", FormatRiverList(basin.basins->summaries, minCells));
+  WriteInt32Raster(topo + kAccumulationRaster, grid, basin.network->accumulation);
+  WriteInt32Raster(topo + kRiverNumberRaster, grid, basin.basins->riverNumber);
+  SaveTextFile(topo + kRiverListFile, FormatRiverList(basin.basins->summaries, minCells));
 }

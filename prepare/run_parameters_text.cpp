@@ -1,20 +1,6 @@
 #include "run_parameters_text.h"
 
-#include <charconv>
 #include <cstdio>
-#include <fstream>
-
-std::string FormatFloat(float value) {
-  char text[64];
-  auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
-
-std::string FormatDouble(double value) {
-  char text[64];
-  auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
 
 std::string FormatDegrees(double value) {
   char text[64];
@@ -25,8 +11,8 @@ std::string FormatDegrees(double value) {
 void SetStudyArea(std::vector<std::string>& values, const TerrainGrid& grid) {
   values[0] = std::to_string(grid.columns);
   values[1] = std::to_string(grid.rows);
-  values[2] = FormatFloat(static_cast<float>(grid.westLongitude));
-  values[3] = FormatFloat(static_cast<float>(SouthLatitude(grid)));
+  values[2] = ShortestText(static_cast<float>(grid.westLongitude));
+  values[3] = ShortestText(static_cast<float>(SouthLatitude(grid)));
 }
 
 std::vector<std::string> DefaultParameterValues(const TerrainGrid& grid) {
@@ -45,20 +31,3 @@ std::vector<std::string> DefaultParameterValues(const TerrainGrid& grid) {
   return values;
 }
 
-std::string FormatParameterFile(const std::vector<std::string>& values) {
-  std::string text;
-  for (const std::string& value : values) {
-    text += value;
-    text += '\n';
-  }
-  return text;
-}
-
-bool ReadParameterWords(const std::string& path, std::vector<std::string>& words) {
-  std::ifstream in(path);
-  if (!in) return false;
-  words.clear();
-  std::string word;
-  while (in >> word) words.push_back(word);
-  return true;
-}

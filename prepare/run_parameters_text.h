@@ -1,7 +1,6 @@
-// The run-parameter file "param-event.dat" as the preparation writes it: 22 numbers,
-// one per line, nothing else (the simulator reads them in order, see the README for
-// what each one means). The values are kept as text, so that a tool that changes
-// some of them leaves every other value exactly as it was written.
+// The values of the run-parameter file (parameter_file.h) as the preparation writes
+// them. The values are kept as text, so that a tool that changes some of them leaves
+// every other value exactly as it was written.
 //
 // Defaults of a newly prepared basin (values 5 to 11 stand until prepare_rain
 // replaces them):
@@ -21,13 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "parameter_file.h"
 #include "terrain_grid.h"
 
-inline constexpr int kParameterCount = 22;
-
-// Shortest text that reads back as the same float, or the same double.
-std::string FormatFloat(float value);
-std::string FormatDouble(double value);
 // Degrees to 12 significant digits (far below a float's precision, which is all the
 // simulator keeps of them, but free of the binary noise of sums such as 5.7 + 0.025).
 std::string FormatDegrees(double value);
@@ -37,7 +32,3 @@ std::vector<std::string> DefaultParameterValues(const TerrainGrid& grid);
 // Values 1 to 4: columns, rows, and the south-west corner of the grid (the corner
 // itself, rounded to single precision as the simulator keeps it).
 void SetStudyArea(std::vector<std::string>& values, const TerrainGrid& grid);
-
-std::string FormatParameterFile(const std::vector<std::string>& values);
-// The white-space separated words of the file; false when it cannot be read.
-bool ReadParameterWords(const std::string& path, std::vector<std::string>& words);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "model_geometry.h"
 #include "stop.h"
 
 double FlowLength(int flowDirection, float width) {
@@ -10,12 +11,12 @@ double FlowLength(int flowDirection, float width) {
   switch (flowDirection) {
     case 1:
     case 5:
-      return 926.6;
+      return kCellLengthMetres;
     case 3:
     case 7:
       return w;
     default:  // diagonals, and a cell without downstream cell
-      return std::sqrt(w * w + 858587.56);
+      return std::sqrt(w * w + kCellLengthSquared);
   }
 }
 
@@ -55,14 +56,14 @@ void InitHydraulics(GridCell& cell, const RunParameters& parameters, bool alloca
   const double m = cell.manningExponent;
   if (cell.flowAccumulation > cell.channelAreaThreshold) {
     // Drainage area in km2, then the channel width law.
-    const double area = 926.6 * cell.flowAccumulation / 1000 * double(cell.width) / 1000;
+    const double area = kCellLengthMetres * cell.flowAccumulation / 1000 * double(cell.width) / 1000;
     cell.flowWidth = std::pow(area, 0.685081138) * 1.061722301;
     cell.inverseFlowWidth = 1 / cell.flowWidth;
     cell.channelManning = parameters.channelManning;
     cell.channelCoefficient =
         std::pow(1 / cell.flowWidth, m - 1) / cell.channelManning * std::sqrt(cell.slopeSine);
   } else {
-    cell.flowWidth = 926.6 * double(cell.width) / cell.flowLength;
+    cell.flowWidth = kCellLengthMetres * double(cell.width) / cell.flowLength;
     cell.slopeManning = parameters.slopeManning;
     cell.hydraulicConductivity = parameters.hydraulicConductivity;
     cell.soilDepth = parameters.soilDepth;
@@ -75,7 +76,7 @@ void InitHydraulics(GridCell& cell, const RunParameters& parameters, bool alloca
 
 void InitFlowState(GridCell& cell, double initialRunoffHeight) {
   const double h0 = initialRunoffHeight;
-  const double u = 0.001 * h0 / 3600 * 926.6;  // runoff in m/s over the north-south length
+  const double u = 0.001 * h0 / 3600 * kCellLengthMetres;  // runoff in m/s over the north-south length
   const double inflow = (cell.flowAccumulation - 1) * u * double(cell.width);
   const double outflow = u * cell.flowAccumulation * double(cell.width);
   const int n = cell.spaceSteps;

@@ -1,3 +1,8 @@
-#include "simulation.h"
+#include <iostream>
 
-int main() { return RunSimulation(); }
+#include "simulation.h"
+#include "stop.h"
+
+int main() {
+  return RunUntilStop(std::cout, [] { return RunSimulation(); });
+}

@@ -6,8 +6,9 @@
 #include <new>
 #include <stdexcept>
 
+#include "model_geometry.h"
+#include "rain_blocks.h"
 #include "stop.h"
-#include "text_scanner.h"
 
 RainGrid CreateRainGrid(const RunParameters& parameters) {
   const float dx = static_cast<float>(parameters.inputCellSizeX);
@@ -93,35 +94,32 @@ void FindNearestRainPoint(GridCell& cell, RainGrid& rainGrid) {
 
 void ReadRainFile(RainGrid& rainGrid, int durationDays, const std::string& path) {
   std::cout << "Read " << path << std::endl;
-  TextScanner in;
-  if (!OpenTextScanner(in, path)) StopWithText("ROF file cannot open.\n");
+  RainFileReader in;
+  if (!OpenRainFile(in, path)) StopWithText("ROF file cannot open.\n");
+  std::vector<float> block(std::size_t(rainGrid.rows) * std::size_t(rainGrid.columns));
+  RainBlockHeading heading;
   for (int day = 1; day <= durationDays; ++day) {
     for (int hour = 1; hour <= 24; ++hour) {
-      bool ok = true;
-      for (int heading = 0; heading < 6; ++heading) {
-        int ignored;
-        ok = ScanInt(in, ignored) && ok;
-      }
-      const std::size_t slot = std::size_t(day) * 24 + (hour - 1);
-      for (int j = rainGrid.rows - 1; j >= 0 && ok; --j) {
-        for (int i = 0; i < rainGrid.columns && ok; ++i) {
-          ok = ScanFloat(in, rainGrid.At(j, i).hourlyRain[slot]);
-        }
-      }
-      if (!ok) {
+      if (!ReadRainBlock(in, rainGrid.rows, rainGrid.columns, heading, block.data())) {
         // Running on with zero rain would report success on lost data.
         Stop("rain.dat ends early or holds a value that is not a number: day " +
              std::to_string(day) + ", hour " + std::to_string(hour) + ".");
       }
+      // The block's rows run from north to south; row index 0 is the south.
+      const std::size_t slot = std::size_t(day) * 24 + (hour - 1);
+      const float* value = block.data();
+      for (int j = rainGrid.rows - 1; j >= 0; --j) {
+        for (int i = 0; i < rainGrid.columns; ++i) rainGrid.At(j, i).hourlyRain[slot] = *value++;
+      }
     }
   }
-  CloseTextScanner(in);
+  CloseRainFile(in);
 }
 
 double LateralInflow(float rain, float width, double flowLength) {
   // Left to right in double: mm to m, times the cell's area, per metre of flow
   // length, per second.
-  return double(rain) * 0.001 * 926.6 * double(width) / flowLength / 3600;
+  return double(rain) * 0.001 * kCellLengthMetres * double(width) / flowLength / 3600;
 }
 
 void UpdateLateralInflow(GridCell& cell, int day, int hour) {

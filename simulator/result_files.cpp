@@ -1,47 +1,30 @@
 #include "result_files.h"
 
-#include <cstdio>
-#include <cstring>
 #include <iostream>
 
 #include "stop.h"
 
 namespace {
 
-// A result file written through a large buffer. Any failure (creation, a write, the
-// closing) stops the run naming the file: results must never be lost silently.
-struct ResultFile {
+// A failure (creation, a write, the closing) stops the run naming the file: results
+// must never be lost silently.
+struct NamedResultFile {
   std::string path;
-  std::FILE* file = nullptr;
-  std::vector<char> buffer;
-  std::size_t used = 0;
+  ResultWriter writer;
 };
 
-void OpenResultFile(ResultFile& out, const std::string& path) {
+void OpenResultFile(NamedResultFile& out, const std::string& path) {
   out.path = path;
   std::cout << "Write " << path << std::endl;
-  out.file = std::fopen(path.c_str(), "wb");
-  if (out.file == nullptr) Stop(path + " cannot be written.");
-  out.buffer.resize(std::size_t{4} << 20);
+  if (!OpenResultWriter(out.writer, path)) Stop(path + " cannot be written.");
 }
 
-void Flush(ResultFile& out) {
-  if (out.used > 0 && std::fwrite(out.buffer.data(), 1, out.used, out.file) != out.used) {
-    Stop(out.path + " cannot be written.");
-  }
-  out.used = 0;
+inline void Put(NamedResultFile& out, float value) {
+  if (!PutResultValue(out.writer, value)) Stop(out.path + " cannot be written.");
 }
 
-inline void Put(ResultFile& out, float value) {
-  if (out.used + 4 > out.buffer.size()) Flush(out);
-  std::memcpy(out.buffer.data() + out.used, &value, 4);  // little-endian host
-  out.used += 4;
-}
-
-void CloseResultFile(ResultFile& out) {
-  Flush(out);
-  if (std::fclose(out.file) != 0) Stop(out.path + " cannot be written.");
-  out.file = nullptr;
+void CloseResultFile(NamedResultFile& out) {
+  if (!CloseResultWriter(out.writer)) Stop(out.path + " cannot be written.");
 }
 
 }  // namespace
@@ -80,10 +63,10 @@ std::vector<float> HourlyMeans(const GridCell& cell, int durationDays, int steps
 
 void WriteResultFiles(const CellGrid& grid, const RiverList& rivers,
                       const RunParameters& parameters, const std::string& folder) {
-  ResultFile daily, dailyMax, hourly;
-  OpenResultFile(daily, folder + "dischargeDaily.bin");
-  OpenResultFile(dailyMax, folder + "dischargeHourlyMaxInDay.bin");
-  OpenResultFile(hourly, folder + "dischargeHourly.bin");
+  NamedResultFile daily, dailyMax, hourly;
+  OpenResultFile(daily, folder + kDailyMeanFile);
+  OpenResultFile(dailyMax, folder + kDailyMaxFile);
+  OpenResultFile(hourly, folder + kHourlyFile);
 
   // File order of the cells: the southernmost row first, each row west to east; a
   // cell that is not selected is written as no data.

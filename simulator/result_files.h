@@ -1,18 +1,16 @@
-// The three result files of a run in "./output/": daily mean discharge, daily
-// maximum of the hourly mean discharge, and hourly mean discharge (m3/s).
-// Each is a headerless sequence of frames of areaRows x areaColumns little-endian
-// floats, the southernmost row first, each row west to east. Cells that are not
-// selected hold -9999.0. All statistics are formed in single precision.
+// The simulator's results: the discharge statistics of every selected cell, written
+// to the three result files of "./output/" (result_files.h of the run folder for the
+// format). Cells that are not selected hold the no-data value. All statistics are
+// formed in single precision.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "result_frames.h"
 #include "cell_grid.h"
 #include "river_list.h"
 #include "run_parameters.h"
-
-constexpr float kNoData = -9999.0f;
 
 // Mean of the step outflows of (day index d, hour index h): a single-precision sum
 // in step order, divided by the step count.

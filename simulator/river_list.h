@@ -1,7 +1,6 @@
-// The rivers to simulate: the first number of every record of
-// "./topoData/riverNumList.dat", in file order. A record is a line of eight numbers
-// (the river number and five more integers, then two reals; only the first is used).
-// Lines that hold only white space are skipped and not counted.
+// The rivers to simulate: the river number of every record of
+// "./topoData/riverNumList.dat" (river_list_file.h), in file order. Lines that hold
+// only white space are skipped and not counted.
 #pragma once
 
 #include <string>

@@ -24,6 +24,12 @@ struct TextScanner {
   std::size_t chunkSize = 0;  // bytes asked for per read of the file
   bool endOfInput = false;    // no more text will come after buffer[filled)
   bool failed = false;
+
+  // The scanner owns its file: a stop while it is open closes it on the way out.
+  TextScanner() = default;
+  TextScanner(TextScanner&& other) noexcept;
+  TextScanner& operator=(TextScanner&& other) noexcept;
+  ~TextScanner();
 };
 
 // Opens a file for scanning; false when it cannot be opened. chunkSize is the
@@ -40,6 +46,10 @@ void CloseTextScanner(TextScanner& scanner);
 bool ScanInt(TextScanner& scanner, int& value);
 bool ScanFloat(TextScanner& scanner, float& value);
 bool ScanDouble(TextScanner& scanner, double& value);
+
+// Like `>> std::string`: skips white space and takes the characters up to the next
+// white space; false at the end of the text.
+bool ScanWord(TextScanner& scanner, std::string& word);
 
 // True when only white space remains (or the scanner has failed).
 bool AtEndOfText(TextScanner& scanner);

@@ -184,6 +184,36 @@ bool ScanReal(TextScanner& scanner, Real& value) {
 
 }  // namespace
 
+TextScanner::TextScanner(TextScanner&& other) noexcept
+    : fileDescriptor(other.fileDescriptor),
+      buffer(std::move(other.buffer)),
+      position(other.position),
+      filled(other.filled),
+      chunkSize(other.chunkSize),
+      endOfInput(other.endOfInput),
+      failed(other.failed) {
+  other.fileDescriptor = -1;
+}
+
+TextScanner& TextScanner::operator=(TextScanner&& other) noexcept {
+  if (this != &other) {
+    CloseTextScanner(*this);
+    fileDescriptor = other.fileDescriptor;
+    buffer = std::move(other.buffer);
+    position = other.position;
+    filled = other.filled;
+    chunkSize = other.chunkSize;
+    endOfInput = other.endOfInput;
+    failed = other.failed;
+    other.fileDescriptor = -1;
+  }
+  return *this;
+}
+
+TextScanner::~TextScanner() {
+  if (fileDescriptor >= 0) ::close(fileDescriptor);
+}
+
 bool OpenTextScanner(TextScanner& scanner, const std::string& path, std::size_t chunkSize) {
   scanner = TextScanner{};
   scanner.fileDescriptor = ::open(path.c_str(), O_RDONLY);
@@ -248,5 +278,20 @@ bool ScanInt(TextScanner& scanner, int& value) {
 bool ScanFloat(TextScanner& scanner, float& value) { return ScanReal(scanner, value); }
 
 bool ScanDouble(TextScanner& scanner, double& value) { return ScanReal(scanner, value); }
+
+bool ScanWord(TextScanner& scanner, std::string& word) {
+  if (scanner.failed) return false;
+  if (!SkipSpace(scanner)) {
+    scanner.failed = true;
+    return false;
+  }
+  word.clear();
+  for (;;) {
+    while (scanner.position < scanner.filled && !IsSpace(scanner.buffer[scanner.position])) {
+      word += scanner.buffer[scanner.position++];
+    }
+    if (scanner.position < scanner.filled || !Refill(scanner)) return true;
+  }
+}
 
 bool AtEndOfText(TextScanner& scanner) { return scanner.failed || !SkipSpace(scanner); }

@@ -1,0 +1,149 @@
+#include "raster_file.h"
+
+#include <bit>
+#include <cstring>
+#include <sys/stat.h>
+
+// Values are copied between files and memory as they are.
+static_assert(std::endian::native == std::endian::little, "run-folder files are little-endian");
+
+RasterReader::RasterReader(RasterReader&& other) noexcept
+    : file(other.file), columns(other.columns), row(std::move(other.row)) {
+  other.file = nullptr;
+}
+
+RasterReader& RasterReader::operator=(RasterReader&& other) noexcept {
+  if (this != &other) {
+    CloseRasterReader(*this);
+    file = other.file;
+    columns = other.columns;
+    row = std::move(other.row);
+    other.file = nullptr;
+  }
+  return *this;
+}
+
+RasterReader::~RasterReader() { CloseRasterReader(*this); }
+
+RasterStatus OpenRasterReader(RasterReader& reader, const std::string& path, int rows,
+                              int columns) {
+  reader = RasterReader{};
+  reader.file = std::fopen(path.c_str(), "rb");
+  if (reader.file == nullptr) return RasterStatus::CannotOpen;
+  struct stat status;
+  const long long needed = 4LL * rows * columns;
+  if (fstat(fileno(reader.file), &status) != 0 || !S_ISREG(status.st_mode) ||
+      status.st_size < needed) {
+    CloseRasterReader(reader);
+    return RasterStatus::Short;
+  }
+  reader.columns = columns;
+  reader.row.resize(std::size_t(4) * static_cast<std::size_t>(columns));
+  return RasterStatus::Ok;
+}
+
+void ReadRasterRow(RasterReader& reader) {
+  // The size was checked at opening; a file cut shorter since reads as zeros.
+  if (std::fread(reader.row.data(), 1, reader.row.size(), reader.file) != reader.row.size()) {
+    std::memset(reader.row.data(), 0, reader.row.size());
+  }
+}
+
+void CloseRasterReader(RasterReader& reader) {
+  if (reader.file != nullptr) std::fclose(reader.file);
+  reader.file = nullptr;
+}
+
+float RowFloat(const RasterReader& reader, int column) {
+  float value;
+  std::memcpy(&value, reader.row.data() + std::size_t(4) * static_cast<std::size_t>(column), 4);
+  return value;
+}
+
+std::int32_t RowInt32(const RasterReader& reader, int column) {
+  std::int32_t value;
+  std::memcpy(&value, reader.row.data() + std::size_t(4) * static_cast<std::size_t>(column), 4);
+  return value;
+}
+
+namespace {
+
+template <typename T>
+RasterStatus ReadRaster(const std::string& path, int rows, int columns, std::vector<T>& out) {
+  RasterReader reader;
+  const RasterStatus status = OpenRasterReader(reader, path, rows, columns);
+  if (status != RasterStatus::Ok) return status;
+  out.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+  for (int r = rows - 1; r >= 0; --r) {
+    ReadRasterRow(reader);
+    std::memcpy(out.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(columns),
+                reader.row.data(), reader.row.size());
+  }
+  CloseRasterReader(reader);
+  return RasterStatus::Ok;
+}
+
+template <typename T>
+bool WriteRaster(const std::string& path, int rows, int columns, const std::vector<T>& values) {
+  static_assert(sizeof(T) == 4);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  bool ok = true;
+  const std::size_t rowBytes = std::size_t(4) * static_cast<std::size_t>(columns);
+  for (int r = rows - 1; r >= 0 && ok; --r) {
+    const T* row = values.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(columns);
+    ok = std::fwrite(row, 1, rowBytes, file) == rowBytes;
+  }
+  return std::fclose(file) == 0 && ok;
+}
+
+template <typename T>
+bool WriteValues(const std::string& path, const std::vector<T>& values) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool ok = std::fwrite(values.data(), sizeof(T), values.size(), file) == values.size();
+  return std::fclose(file) == 0 && ok;
+}
+
+}  // namespace
+
+RasterStatus ReadFloatRaster(const std::string& path, int rows, int columns,
+                             std::vector<float>& northFirst) {
+  return ReadRaster(path, rows, columns, northFirst);
+}
+
+RasterStatus ReadInt32Raster(const std::string& path, int rows, int columns,
+                             std::vector<std::int32_t>& northFirst) {
+  return ReadRaster(path, rows, columns, northFirst);
+}
+
+bool WriteFloatRaster(const std::string& path, int rows, int columns,
+                      const std::vector<float>& northFirst) {
+  return WriteRaster(path, rows, columns, northFirst);
+}
+
+bool WriteInt32Raster(const std::string& path, int rows, int columns,
+                      const std::vector<std::int32_t>& northFirst) {
+  return WriteRaster(path, rows, columns, northFirst);
+}
+
+bool WriteFloatValues(const std::string& path, const std::vector<float>& fileOrder) {
+  return WriteValues(path, fileOrder);
+}
+
+bool WriteInt32Values(const std::string& path, const std::vector<std::int32_t>& fileOrder) {
+  return WriteValues(path, fileOrder);
+}
+
+std::vector<float> ReadFloatValues(const std::string& path) {
+  std::vector<float> values;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return values;
+  float buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, sizeof(float), 4096, file)) > 0) {
+    values.insert(values.end(), buffer, buffer + got);
+  }
+  std::fclose(file);
+  return values;
+}
