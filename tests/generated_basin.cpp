@@ -1,5 +1,9 @@
 #include "generated_basin.h"
 
+#include "parameter_file.h"
+#include "rain_blocks.h"
+#include "river_list_file.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -27,17 +31,30 @@ int CodeFor(int dr, int dc) {
 }  // namespace
 
 std::string ParameterText(const ParameterValues& v) {
-  std::ostringstream text;
-  text.precision(17);
-  text << v.areaColumns << '\n' << v.areaRows << '\n' << v.areaSouthWestLongitude << '\n'
-       << v.areaSouthWestLatitude << '\n' << v.inputColumns << '\n' << v.inputRows << '\n'
-       << v.inputCellSizeX << '\n' << v.inputCellSizeY << '\n' << v.inputSouthWestLongitude
-       << '\n' << v.inputSouthWestLatitude << '\n' << v.durationDays << '\n'
-       << v.timeStepSeconds << '\n' << v.spaceStep << '\n' << v.differenceWeight << '\n'
-       << v.slopeManning << '\n' << v.hydraulicConductivity << '\n' << v.soilDepth << '\n'
-       << v.capillaryDepth << '\n' << v.conductivityExponent << '\n' << v.channelManning
-       << '\n' << v.channelAreaThreshold << '\n' << v.initialRunoffHeight << '\n';
-  return text.str();
+  RunParameters p;
+  p.areaColumns = v.areaColumns;
+  p.areaRows = v.areaRows;
+  p.areaSouthWestLongitude = static_cast<float>(v.areaSouthWestLongitude);
+  p.areaSouthWestLatitude = static_cast<float>(v.areaSouthWestLatitude);
+  p.inputColumns = v.inputColumns;
+  p.inputRows = v.inputRows;
+  p.inputCellSizeX = v.inputCellSizeX;
+  p.inputCellSizeY = v.inputCellSizeY;
+  p.inputSouthWestLongitude = v.inputSouthWestLongitude;
+  p.inputSouthWestLatitude = v.inputSouthWestLatitude;
+  p.durationDays = v.durationDays;
+  p.timeStepSeconds = v.timeStepSeconds;
+  p.spaceStep = v.spaceStep;
+  p.differenceWeight = v.differenceWeight;
+  p.slopeManning = v.slopeManning;
+  p.hydraulicConductivity = v.hydraulicConductivity;
+  p.soilDepth = v.soilDepth;
+  p.capillaryDepth = v.capillaryDepth;
+  p.conductivityExponent = v.conductivityExponent;
+  p.channelManning = v.channelManning;
+  p.channelAreaThreshold = v.channelAreaThreshold;
+  p.initialRunoffHeight = v.initialRunoffHeight;
+  return FormatParameterFile(p);
 }
 
 BasinRasters GenerateBasin(int rows, int columns, const BasinOptions& options) {
@@ -152,26 +169,27 @@ std::string StormRainText(const ParameterValues& p, double peak, unsigned seed) 
   // A storm that builds up over the first hours of day 1, moves from west to east
   // and dies away; the rest of the run is dry or drizzles.
   Random random{seed};
-  std::ostringstream text;
-  text.precision(4);
-  text << std::fixed;
+  std::string text;
+  std::vector<float> block(std::size_t(std::max(p.inputRows, 0)) * std::max(p.inputColumns, 0));
   for (int day = 1; day <= p.durationDays; ++day) {
     for (int hour = 1; hour <= 24; ++hour) {
-      text << 2020 << ' ' << 7 << ' ' << day << ' ' << hour << " 0 0\n";
       const double t = (day - 1) * 24 + hour;
       const double strength = peak * std::exp(-((t - 8) * (t - 8)) / 18.0);
+      float* value = block.data();  // rows from north to south
       for (int j = p.inputRows - 1; j >= 0; --j) {
         for (int i = 0; i < p.inputColumns; ++i) {
           const double centre = (t - 4) / 10.0 * p.inputColumns;
           const double spread = 1.0 + p.inputColumns / 2.0;
           double rain = strength * std::exp(-((i - centre) * (i - centre)) / (spread * spread));
           rain *= 0.75 + 0.5 * random.Unit();
-          text << rain << (i + 1 < p.inputColumns ? ' ' : '\n');
+          *value++ = static_cast<float>(rain);
         }
       }
+      AppendRainBlock(text, DatedHeading(CivilDate{2020, 7, day}, hour), block.data(),
+                      p.inputRows, p.inputColumns);
     }
   }
-  return text.str();
+  return text;
 }
 
 void WriteRunFolder(const std::string& folder, const RunFolder& run) {
@@ -185,11 +203,11 @@ void WriteRunFolder(const std::string& folder, const RunFolder& run) {
   WriteInt32File(folder + "/topoData/flowDir.bin", FileOrder(b.flowDirection, b.rows, b.columns));
   WriteInt32File(folder + "/topoData/flowAcc.bin", FileOrder(b.flowAccumulation, b.rows, b.columns));
   WriteInt32File(folder + "/topoData/riverNum.bin", FileOrder(b.riverNumber, b.rows, b.columns));
-  std::ostringstream list;
+  std::string list;
   for (int river : run.riverList.empty() ? b.riverNumbers : run.riverList) {
-    list << river << " 0 0 0 0 0 0.0 0.0\n";
+    list += FormatRiverRecord(RiverRecord{river, {}, {}});
   }
-  WriteTextFile(folder + "/topoData/riverNumList.dat", list.str());
+  WriteTextFile(folder + "/topoData/riverNumList.dat", list);
   WriteTextFile(folder + "/input/rain.dat",
                 run.rainText.empty() ? StormRainText(run.parameters, run.stormPeak) : run.rainText);
 }

@@ -18,6 +18,7 @@
 #include "cell_grid.h"
 #include "generated_basin.h"
 #include "rain_grid.h"
+#include "stop.h"
 #include "test_support.h"
 
 namespace {
@@ -304,8 +305,12 @@ TEST(RainGridDeathTest, SeriesThatDoNotFitInMemoryStop) {
     rlimit limit;
     limit.rlim_cur = limit.rlim_max = rlim_t(1) << 32;
     setrlimit(RLIMIT_AS, &limit);
-    dup2(STDERR_FILENO, STDOUT_FILENO);  // the message is matched on standard error
-    CreateRainGrid(p);
+    try {
+      CreateRainGrid(p);
+    } catch (const RunStop& stop) {
+      std::cerr << stop.text;  // the message is matched on standard error
+      std::exit(1);
+    }
   };
   EXPECT_EXIT(createInLittleMemory(), testing::ExitedWithCode(1),
               "Not enough memory for the simulation.");

@@ -12,10 +12,6 @@
 
 namespace {
 
-int RunWithOptions(void* options) {
-  return RunSimulation(*static_cast<SimulationOptions*>(options));
-}
-
 struct Outcome {
   ProgramResult console;
   std::string daily, dailyMax, hourly;
@@ -25,7 +21,7 @@ Outcome RunCopy(const std::string& source, SimulationOptions options) {
   const std::string run = MakeScratchFolder("schedule");
   CopyTree(source, run);
   Outcome outcome;
-  outcome.console = RunInChildProcess(run, RunWithOptions, &options);
+  outcome.console = RunInFolder(run, [&] { return RunSimulation(options); });
   outcome.daily = ReadWholeFile(run + "/output/dischargeDaily.bin");
   outcome.dailyMax = ReadWholeFile(run + "/output/dischargeHourlyMaxInDay.bin");
   outcome.hourly = ReadWholeFile(run + "/output/dischargeHourly.bin");

@@ -1,5 +1,11 @@
 #include "test_support.h"
 
+#include <iostream>
+#include <sstream>
+
+#include "raster_file.h"
+#include "stop.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -119,24 +125,14 @@ std::string ReadWholeFile(const std::string& path) {
 bool FileExists(const std::string& path) { return fs::exists(path); }
 
 void WriteInt32File(const std::string& path, const std::vector<std::int32_t>& values) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(values.data()),
-            static_cast<std::streamsize>(values.size() * sizeof(std::int32_t)));
+  WriteInt32Values(path, values);
 }
 
 void WriteFloat32File(const std::string& path, const std::vector<float>& values) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(values.data()),
-            static_cast<std::streamsize>(values.size() * sizeof(float)));
+  WriteFloatValues(path, values);
 }
 
-std::vector<float> ReadFloat32File(const std::string& path) {
-  std::string bytes = ReadWholeFile(path);
-  std::vector<float> values(bytes.size() / sizeof(float));
-  std::copy(bytes.data(), bytes.data() + values.size() * sizeof(float),
-            reinterpret_cast<char*>(values.data()));
-  return values;
-}
+std::vector<float> ReadFloat32File(const std::string& path) { return ReadFloatValues(path); }
 
 namespace {
 
@@ -211,20 +207,19 @@ std::vector<std::string> ListConformanceCases(const std::string& conformanceFold
   return cases;
 }
 
-ProgramResult RunInChildProcess(const std::string& folder, int (*body)(void*), void* context) {
-  int fromChild[2];
-  if (pipe(fromChild) != 0) return {};
-  std::fflush(stdout);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fromChild[1], STDOUT_FILENO);
-    close(fromChild[0]);
-    close(fromChild[1]);
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    int status = body(context);
-    std::fflush(stdout);
-    std::exit(status);
-  }
-  close(fromChild[1]);
-  return CollectOutput(pid, fromChild[0]);
+ProgramResult RunInFolder(const std::string& folder, const std::function<int()>& body) {
+  const fs::path previous = fs::current_path();
+  std::ostringstream console;
+  std::streambuf* const standardOutput = std::cout.rdbuf(console.rdbuf());
+  const std::ios::fmtflags flags = std::cout.flags();
+  const std::streamsize precision = std::cout.precision();
+  ProgramResult result;
+  fs::current_path(folder);
+  result.status = RunUntilStop(std::cout, body);
+  fs::current_path(previous);
+  std::cout.flags(flags);
+  std::cout.precision(precision);
+  std::cout.rdbuf(standardOutput);
+  result.output = console.str();
+  return result;
 }

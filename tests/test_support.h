@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,8 @@ std::vector<ConformanceRun> ReadConformanceRuns(const std::string& runsJsonPath)
 // Names of the case folders below the conformance folder, sorted.
 std::vector<std::string> ListConformanceCases(const std::string& conformanceFolder);
 
-// Runs body in a child process whose working folder is folder, collecting what it
-// prints on standard output; the status is body's return value (or the exit status
-// of an early stop inside it).
-ProgramResult RunInChildProcess(const std::string& folder, int (*body)(void*), void* context);
+// Runs a program's library entry in this process with folder as the working folder,
+// collecting what it prints on standard output; the status is body's return value,
+// or 1 after a stop, whose text is collected as the program would print it. The
+// working folder and the console's format are restored afterwards.
+ProgramResult RunInFolder(const std::string& folder, const std::function<int()>& body);
