@@ -15,10 +15,10 @@
 #include <cstdint>
 #include <vector>
 
-// North-south length of a 30 arc-second cell in metres; east-west it is this
-// length times the cosine of the latitude.
-inline constexpr double kCellLengthMetres = 926.6;
-inline constexpr double kThirtyArcSeconds = 1.0 / 120.0;
+#include "model_geometry.h"
+
+// 30 arc-seconds in degrees: the cell size of every grid the preparation writes.
+inline constexpr double kThirtyArcSeconds = kCellDegrees;
 
 struct TerrainGrid {
   int rows = 0;

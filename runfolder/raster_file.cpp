@@ -101,7 +101,8 @@ template <typename T>
 bool WriteValues(const std::string& path, const std::vector<T>& values) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
-  const bool ok = std::fwrite(values.data(), sizeof(T), values.size(), file) == values.size();
+  const bool ok = values.empty() ||
+                  std::fwrite(values.data(), sizeof(T), values.size(), file) == values.size();
   return std::fclose(file) == 0 && ok;
 }
 

@@ -1,5 +1,6 @@
 #include "generated_basin.h"
 
+#include "d8_codes.h"
 #include "parameter_file.h"
 #include "rain_blocks.h"
 #include "river_list_file.h"
@@ -140,14 +141,12 @@ BasinRasters GenerateBasin(int rows, int columns, const BasinOptions& options) {
   }
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return distance[a] > distance[b]; });
-  static const int rowOffset[9] = {0, -1, -1, 0, 1, 1, 1, 0, -1};
-  static const int columnOffset[9] = {0, 0, 1, 1, 1, 0, -1, -1, -1};
   for (std::size_t index : order) {
     basin.flowAccumulation[index] += 1;
     if (distance[index] == 0) continue;
     int code = basin.flowDirection[index];
-    std::size_t down = basin.Index(int(index / columns) + rowOffset[code],
-                                   int(index % columns) + columnOffset[code]);
+    std::size_t down = basin.Index(int(index / columns) + kRowStep[code],
+                                   int(index % columns) + kColumnStep[code]);
     basin.flowAccumulation[down] += basin.flowAccumulation[index];
   }
   for (std::size_t index = 0; index < size; ++index) {
@@ -158,8 +157,8 @@ BasinRasters GenerateBasin(int rows, int columns, const BasinOptions& options) {
     std::size_t index = order[random.Next() % order.size()];
     if (distance[index] == 0) continue;
     int code = basin.flowDirection[index];
-    std::size_t down = basin.Index(int(index / columns) + rowOffset[code],
-                                   int(index % columns) + columnOffset[code]);
+    std::size_t down = basin.Index(int(index / columns) + kRowStep[code],
+                                   int(index % columns) + kColumnStep[code]);
     basin.elevation[index] = basin.elevation[down] - (k % 2 ? 1.0f : 0.0f);
   }
   return basin;

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "d8_codes.h"
 #include "generated_basin.h"
+#include "model_geometry.h"
 #include "test_support.h"
 
 namespace {
@@ -46,12 +48,11 @@ std::string RainText(const ParameterValues& p, Rain rain) {
   return text.str();
 }
 
-// East-west width of the cells of row r (north first), in metres, as the grid
-// forms it (single precision, 3.14 for pi).
+// East-west width of the cells of row r (north first), in metres.
 double RowWidth(const ParameterValues& p, int r) {
   const float latitude =
       float(p.areaSouthWestLatitude) * 3600 + 15 + float((p.areaRows - 1 - r) * 30);
-  return float(std::cos(double(latitude) / 3600 / 180 * 3.14)) * 926.6f;
+  return ModelCellWidth(latitude);
 }
 
 std::vector<float> HourlyResult(const RunFolder& run, const std::string& label, std::string& folder) {
@@ -73,7 +74,7 @@ TEST(PhysicsSteadyRain, KeepsEveryCellAtItsInitialDischarge) {
   ASSERT_EQ(hourly.size(), 72 * frame);
 
   const BasinRasters& b = run.basin;
-  const double runoff = 0.001 * height / 3600 * 926.6;  // m3/s per metre of width and cell
+  const double runoff = 0.001 * height / 3600 * kCellLengthMetres;  // m3/s per metre of width and cell
   int cells = 0;
   double worst = 0, worstLastDay = 0;
   for (int r = 0; r < kRows; ++r) {
@@ -99,15 +100,13 @@ TEST(PhysicsSteadyRain, KeepsEveryCellAtItsInitialDischarge) {
 
 // Cumulative outflow through the outlets, day by day, in m3.
 std::vector<double> OutletVolumes(const RunFolder& run, const std::vector<float>& hourly) {
-  static const int rowStep[9] = {0, -1, -1, 0, 1, 1, 1, 0, -1};
-  static const int columnStep[9] = {0, 0, 1, 1, 1, 0, -1, -1, -1};
   const BasinRasters& b = run.basin;
   std::vector<std::size_t> outlets;  // cells that drain off the rivers, in file order
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kColumns; ++c) {
       const int code = b.flowDirection[b.Index(r, c)];
       if (b.riverNumber[b.Index(r, c)] >= 0 &&
-          b.riverNumber[b.Index(r + rowStep[code], c + columnStep[code])] < 0) {
+          b.riverNumber[b.Index(r + kRowStep[code], c + kColumnStep[code])] < 0) {
         outlets.push_back(std::size_t(kRows - 1 - r) * kColumns + c);
       }
     }
@@ -159,7 +158,7 @@ TEST(PhysicsStorm, DrainsThroughTheOutletsAboutTheRainThatFell) {
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kColumns; ++c) {
       if (run.basin.riverNumber[run.basin.Index(r, c)] >= 0) {
-        rainVolume += rainDepth * 926.6 * RowWidth(p, r);
+        rainVolume += rainDepth * kCellLengthMetres * RowWidth(p, r);
       }
     }
   }
