@@ -24,3 +24,15 @@ if(TARGET prepare_basin AND TARGET make_storm)
     PREPARE_PROGRAM_DIR="$<TARGET_FILE_DIR:prepare_basin>")
   add_dependencies(prepare_example_test prepare_basin prepare_rain make_storm)
 endif()
+
+# The whole chain from the example's elevation model to the pictures.
+if(TARGET prepare_basin AND TARGET make_storm AND TARGET postprocess_fixture)
+  add_runoff_test(whole_chain_test SOURCES whole_chain_test.cpp LIBS postprocess_fixture)
+  target_compile_definitions(whole_chain_test PRIVATE
+    RUNOFF_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    PREPARE_PROGRAM_DIR="$<TARGET_FILE_DIR:prepare_basin>"
+    DISCHARGE_IMAGE="$<TARGET_FILE:discharge_image>"
+    DISCHARGE_EXTRACT="$<TARGET_FILE:discharge_extract>")
+  add_dependencies(whole_chain_test prepare_basin prepare_rain make_storm runoff_simulation
+    discharge_image discharge_extract)
+endif()
