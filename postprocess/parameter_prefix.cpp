@@ -43,23 +43,15 @@ bool EchoPrefix(const ParameterPrefix& p, int valuesRead, bool image) {
   return true;
 }
 
+// The corner is kept as read in double precision, the rest as the record holds it.
 ParameterPrefix ToPrefix(const ParameterReading& reading) {
-  auto n = [&](int number) -> const ParameterNumber& {
-    return reading.numbers[static_cast<std::size_t>(number - 1)];
-  };
-  ParameterPrefix p;
-  p.areaColumns = n(1).integer;
-  p.areaRows = n(2).integer;
-  p.areaSouthWestLongitude = n(3).real;
-  p.areaSouthWestLatitude = n(4).real;
-  p.inputColumns = n(5).integer;
-  p.inputRows = n(6).integer;
-  p.inputCellSizeX = n(7).real;
-  p.inputCellSizeY = n(8).real;
-  p.inputSouthWestLongitude = n(9).real;
-  p.inputSouthWestLatitude = n(10).real;
-  p.durationDays = n(11).integer;
-  return p;
+  const RunParameters r = ToRunParameters(reading);
+  return ParameterPrefix{r.areaColumns,      r.areaRows,
+                         reading.numbers[2].real, reading.numbers[3].real,
+                         r.inputColumns,     r.inputRows,
+                         r.inputCellSizeX,   r.inputCellSizeY,
+                         r.inputSouthWestLongitude, r.inputSouthWestLatitude,
+                         r.durationDays,     0};
 }
 
 }  // namespace

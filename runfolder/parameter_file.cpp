@@ -97,8 +97,10 @@ ParameterReading ReadParameterFile(const std::string& path, int count, RealValue
 }
 
 RunParameters ToRunParameters(const ParameterReading& reading) {
+  static const ParameterNumber kUnread;
   auto n = [&](int number) -> const ParameterNumber& {
-    return reading.numbers[static_cast<std::size_t>(number - 1)];
+    const std::size_t index = static_cast<std::size_t>(number - 1);
+    return index < reading.numbers.size() ? reading.numbers[index] : kUnread;
   };
   RunParameters p;
   p.areaColumns = n(1).integer;

@@ -74,7 +74,7 @@ enum class RealValues { AsDeclared, AllDouble };
 ParameterReading ReadParameterFile(const std::string& path, int count,
                                    RealValues reals = RealValues::AsDeclared);
 
-// The record of a complete reading of all 22 values (AsDeclared), with stepsPerHour.
+// The record of a reading (values not asked for or not read are 0), with stepsPerHour.
 RunParameters ToRunParameters(const ParameterReading& reading);
 // Value number (from 1) of a record, widened to double.
 double ParameterAsDouble(const RunParameters& parameters, int number);
