@@ -136,15 +136,26 @@ bool WriteInt32Values(const std::string& path, const std::vector<std::int32_t>& 
   return WriteValues(path, fileOrder);
 }
 
-std::vector<float> ReadFloatValues(const std::string& path) {
-  std::vector<float> values;
+namespace {
+
+template <typename T>
+std::vector<T> ReadValues(const std::string& path) {
+  std::vector<T> values;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return values;
-  float buffer[4096];
+  T buffer[4096];
   std::size_t got;
-  while ((got = std::fread(buffer, sizeof(float), 4096, file)) > 0) {
+  while ((got = std::fread(buffer, sizeof(T), 4096, file)) > 0) {
     values.insert(values.end(), buffer, buffer + got);
   }
   std::fclose(file);
   return values;
+}
+
+}  // namespace
+
+std::vector<float> ReadFloatValues(const std::string& path) { return ReadValues<float>(path); }
+
+std::vector<std::int32_t> ReadInt32Values(const std::string& path) {
+  return ReadValues<std::int32_t>(path);
 }

@@ -58,4 +58,6 @@ bool WriteInt32Raster(const std::string& path, int rows, int columns,
 // Writers of values already in file order (a plain run of 4-byte values).
 bool WriteFloatValues(const std::string& path, const std::vector<float>& fileOrder);
 bool WriteInt32Values(const std::string& path, const std::vector<std::int32_t>& fileOrder);
-std::vector<float> ReadFloatValues(const std::string& path);  // empty when unreadable
+// Readers of a whole file as a plain run of 4-byte values; empty when unreadable.
+std::vector<float> ReadFloatValues(const std::string& path);
+std::vector<std::int32_t> ReadInt32Values(const std::string& path);

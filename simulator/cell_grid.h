@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "raster_file.h"
+
 #include "river_list.h"
 #include "run_parameters.h"
 
@@ -84,14 +86,14 @@ CellGrid CreateCellGrid(int areaRows, int areaColumns);
 // Reads modDem.bin and places every cell (position, width, elevation, border flag),
 // clearing its links.
 void LoadElevation(CellGrid& grid, const RunParameters& parameters,
-                   const std::string& path = "./topoData/modDem.bin");
+                   const std::string& path = std::string("./") + kTopoFolder + kElevationRaster);
 void PlaceCell(GridCell& cell, int row, int column, float elevation,
                const RunParameters& parameters);
 void ClearLinks(GridCell& cell);
 
 // Reads flowDir.bin, flowAcc.bin and riverNum.bin together and links every cell with
 // a river number to its downstream neighbour.
-void LoadFlowNetwork(CellGrid& grid, const std::string& folder = "./topoData/");
+void LoadFlowNetwork(CellGrid& grid, const std::string& folder = std::string("./") + kTopoFolder);
 void LinkDownstream(CellGrid& grid, int row, int column);
 
 // Enters every cell in the upstream list of its downstream cell, then counts each

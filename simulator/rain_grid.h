@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "rain_blocks.h"
 #include "cell_grid.h"
 #include "run_parameters.h"
 
@@ -47,7 +48,7 @@ void FindNearestRainPoint(GridCell& cell, RainGrid& rainGrid);
 // Reads the hour blocks of days 1 to durationDays. Stops when the file cannot be
 // opened, ends early or holds a value that is not a number.
 void ReadRainFile(RainGrid& rainGrid, int durationDays,
-                  const std::string& path = "./input/rain.dat");
+                  const std::string& path = std::string("./") + kRainFile);
 
 // Lateral inflow per metre of flow length (m2/s) of rain in mm/h over the cell.
 double LateralInflow(float rain, float width, double flowLength);

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "raster_file.h"
+#include "river_list_file.h"
+
 struct RiverList {
   std::vector<int> riverNumbers;  // file order, duplicates kept
   std::vector<int> sortedNumbers;  // the same, sorted and unique, for membership tests
@@ -13,7 +16,8 @@ struct RiverList {
 
 // Reads the list twice (count, then records), printing the river count between the
 // two readings. Stops when the file cannot be opened or a line is not a record.
-RiverList ReadRiverList(const std::string& path = "./topoData/riverNumList.dat");
+RiverList ReadRiverList(const std::string& path = std::string("./") + kTopoFolder +
+                                                  kRiverListFile);
 
 // Whether riverNumber is one of the listed numbers.
 bool IsListed(const RiverList& rivers, int riverNumber);

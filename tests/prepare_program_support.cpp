@@ -1,5 +1,8 @@
 #include "prepare_program_support.h"
 
+#include "parameter_file.h"
+#include "raster_file.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -33,21 +36,10 @@ void WriteTiff(const std::string& path, const TiffLayout& layout, const std::vec
   GDALClose(dataset);
 }
 
-std::vector<std::int32_t> ReadInt32File(const std::string& path) {
-  std::string bytes = ReadWholeFile(path);
-  std::vector<std::int32_t> values(bytes.size() / 4);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + 4 * i);
-    values[i] = static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 |
-                                          static_cast<std::uint32_t>(b[3]) << 24);
-  }
-  return values;
-}
+std::vector<std::int32_t> ReadInt32File(const std::string& path) { return ReadInt32Values(path); }
 
 std::vector<std::string> ReadWords(const std::string& path) {
-  std::ifstream in(path);
   std::vector<std::string> words;
-  std::string word;
-  while (in >> word) words.push_back(word);
+  ReadParameterWords(path, words);
   return words;
 }
