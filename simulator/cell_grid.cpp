@@ -41,8 +41,12 @@ void PlaceCell(GridCell& cell, int row, int column, float elevation,
                const RunParameters& parameters) {
   // Single precision, added left to right; the offsets are integer products.
   const int rows = parameters.areaRows;
-  cell.latitude = parameters.areaSouthWestLatitude * 3600 + 15 + (rows - 1 - row) * 30;
-  cell.longitude = parameters.areaSouthWestLongitude * 3600 + 15 + column * 30;
+  // The offsets are formed in 64 bits, so that no study area can overflow them; for
+  // every area whose offsets fit an int this is the same value.
+  cell.latitude = parameters.areaSouthWestLatitude * 3600 + 15 +
+                  static_cast<float>(std::int64_t{rows - 1 - row} * kCellArcSeconds);
+  cell.longitude = parameters.areaSouthWestLongitude * 3600 + 15 +
+                   static_cast<float>(std::int64_t{column} * kCellArcSeconds);
   cell.width = ModelCellWidth(cell.latitude);
   cell.elevation = elevation;
   bool border = row == 0 || row == rows - 1 || column == 0 || column == parameters.areaColumns - 1;

@@ -77,7 +77,9 @@ void InitHydraulics(GridCell& cell, const RunParameters& parameters, bool alloca
 void InitFlowState(GridCell& cell, double initialRunoffHeight) {
   const double h0 = initialRunoffHeight;
   const double u = 0.001 * h0 / 3600 * kCellLengthMetres;  // runoff in m/s over the north-south length
-  const double inflow = (cell.flowAccumulation - 1) * u * double(cell.width);
+  // flowAccumulation - 1 in double: the same value as in int wherever int holds it,
+  // and no overflow for the smallest int a raster can hold.
+  const double inflow = (double(cell.flowAccumulation) - 1) * u * double(cell.width);
   const double outflow = u * cell.flowAccumulation * double(cell.width);
   const int n = cell.spaceSteps;
   for (int i = 0; i <= n; ++i) {
