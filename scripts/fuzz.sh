@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang's libFuzzer (build/fuzz) and runs each one on
+# its seed corpus for SECONDS seconds (default 5), one after the other. New inputs
+# go to build/fuzz/corpus/TARGET; a failing input is kept as build/fuzz/TARGET-crash-*
+# and ends the script with status 1.
+#   scripts/fuzz.sh [SECONDS] [TARGET...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-5}
+shift || true
+scripts/install-deps.sh clang-14 libfuzzer-14-dev libclang-rt-14-dev >/dev/null
+
+CXX=clang++-14 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNOFF_FUZZ=ON \
+  -DRUNOFF_TESTS=OFF -DRUNOFF_BENCH=OFF >/dev/null
+cmake --build build/fuzz -j "$(nproc)" >/dev/null
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for binary in build/fuzz/fuzzing/fuzz_*; do targets+=("$(basename "$binary" | sed 's/^fuzz_//')"); done
+fi
+status=0
+for target in "${targets[@]}"; do
+  corpus=build/fuzz/corpus/$target
+  mkdir -p "$corpus"
+  length=4096
+  case $target in run_folder) length=8192 ;; prepare_raster|export) length=16384 ;; esac
+  if build/fuzz/fuzzing/fuzz_"$target" -max_total_time="$seconds" -timeout=10 -max_len="$length" \
+       -artifact_prefix="build/fuzz/$target-" "$corpus" "fuzzing/corpus/$target" \
+       > "build/fuzz/$target.log" 2>&1; then
+    echo "fuzz_$target: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "build/fuzz/$target.log")"
+  else
+    echo "fuzz_$target FAILED; its log: build/fuzz/$target.log"
+    tail -n 30 "build/fuzz/$target.log"
+    status=1
+  fi
+done
+exit $status
