@@ -1,8 +1,22 @@
 # Read by cpack (CPACK_PROJECT_CONFIG_FILE) when it makes the package: the package
-# takes the version that the build compiled into the programs (version/), which
-# the build wrote to CPACK_RUNOFF_VERSION_TEXT.
+# takes the version that the build compiles into the programs (version/), written
+# to CPACK_RUNOFF_VERSION_TEXT. cpack reads this file before it brings the build up
+# to date, so the version is written here first: a commit, tag or edit since the
+# last build then renames the package and rebuilds the programs alike.
+if(CPACK_RUNOFF_WRITE_VERSION)
+  execute_process(COMMAND ${CMAKE_COMMAND}
+      -DSOURCE_DIR=${CPACK_RUNOFF_SOURCE_DIR}
+      -DPROJECT_VERSION=${CPACK_RUNOFF_PROJECT_VERSION}
+      -DVERSION_SOURCE=${CPACK_RUNOFF_VERSION_SOURCE}
+      -DVERSION_TEXT=${CPACK_RUNOFF_VERSION_TEXT}
+      -P ${CPACK_RUNOFF_WRITE_VERSION}
+    RESULT_VARIABLE runoff_status)
+  if(NOT runoff_status EQUAL 0)
+    message(FATAL_ERROR "the version could not be written (${runoff_status})")
+  endif()
+endif()
 if(NOT EXISTS "${CPACK_RUNOFF_VERSION_TEXT}")
-  message(FATAL_ERROR "${CPACK_RUNOFF_VERSION_TEXT} is missing: build the project before packaging it")
+  message(FATAL_ERROR "${CPACK_RUNOFF_VERSION_TEXT} is missing")
 endif()
 file(READ "${CPACK_RUNOFF_VERSION_TEXT}" runoff_version)
 string(STRIP "${runoff_version}" runoff_version)

@@ -29,8 +29,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # runoff-tools_VERSION_ARCH.deb
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 
-# The version is the one compiled into the programs, known only after the build:
-# package_version.cmake reads it when cpack runs.
+# The version is the one compiled into the programs, known only at build time:
+# package_version.cmake brings it up to date when cpack runs, before cpack builds
+# and installs the programs.
+set(CPACK_RUNOFF_WRITE_VERSION ${PROJECT_SOURCE_DIR}/version/write_version.cmake)
+set(CPACK_RUNOFF_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_RUNOFF_PROJECT_VERSION ${PROJECT_VERSION})
+set(CPACK_RUNOFF_VERSION_SOURCE ${RUNOFF_VERSION_SOURCE})
 set(CPACK_RUNOFF_VERSION_TEXT ${RUNOFF_VERSION_TEXT})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_version.cmake)
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package of a build with cpack and checks what a user gets:
 #   - the file runoff-tools_VERSION_ARCH.deb, VERSION a valid Debian version made
-#     from the version compiled into the programs;
+#     from the version compiled into the programs, which the packaged programs that
+#     take --version print;
 #   - every program in /usr/bin and nothing else there; the documents and the whole
 #     example folder in /usr/share/doc/runoff-tools/, and nothing outside these two;
 #   - a Depends field naming the package of every shared library that a packaged
@@ -82,8 +83,18 @@ while read -r path; do
   has_file "$doc/examples/$path" || fail "/$doc/examples/$path is missing"
 done < <(cd "$source_dir/examples" && find . -type f | sed 's|^\./||')
 
-# Dependencies: the package owning each library that a packaged program needs.
+# The packaged programs print the version that names the package.
 dpkg-deb -x "$deb" "$work/root"
+for name in prepare_basin prepare_rain make_storm; do
+  program=$work/root/usr/bin/$name
+  if [ -x "$program" ]; then
+    printed=$("$program" --version) || fail "$name --version failed"
+    [ "$printed" = "$name $version" ] ||
+      fail "the packaged $name prints '$printed', the package is named after $version"
+  fi
+done
+
+# Dependencies: the package owning each library that a packaged program needs.
 depends=$(field Depends)
 declared=$(echo "$depends" | tr ',|' '\n\n' | sed 's/(.*//; s/:any//; s/ //g' | grep -v '^$' || true)
 owner() {
