@@ -6,11 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runoff_version.h"
 #include "stop.h"
-
-#ifndef RUNOFF_GIT_VERSION
-#define RUNOFF_GIT_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -145,7 +142,7 @@ int WholeNumber(const ArgumentReader& reader, std::string_view name, const std::
 }  // namespace
 
 std::string VersionLine(const char* program) {
-  return std::string(program) + " " + RUNOFF_GIT_VERSION;
+  return std::string(program) + " " + RunoffVersion();
 }
 
 BasinOptions ParseBasinArguments(int argc, const char* const* argv) {

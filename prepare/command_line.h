@@ -35,5 +35,6 @@ BasinOptions ParseBasinArguments(int argc, const char* const* argv);
 RainOptions ParseRainArguments(int argc, const char* const* argv);
 StormOptions ParseStormArguments(int argc, const char* const* argv);
 
-// "NAME VERSION", the version being the build's git description.
+// "NAME VERSION", the version being RunoffVersion(): the git description of the
+// source when the program was built.
 std::string VersionLine(const char* program);

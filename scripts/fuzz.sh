@@ -8,16 +8,23 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-5}
 shift || true
-scripts/install-deps.sh clang-14 libfuzzer-14-dev libclang-rt-14-dev >/dev/null
+scripts/install-deps.sh >/dev/null
 
 CXX=clang++-14 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNOFF_FUZZ=ON \
   -DRUNOFF_TESTS=OFF -DRUNOFF_BENCH=OFF >/dev/null
-cmake --build build/fuzz -j "$(nproc)" >/dev/null
-
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  for binary in build/fuzz/fuzzing/fuzz_*; do targets+=("$(basename "$binary" | sed 's/^fuzz_//')"); done
+  for source in fuzzing/fuzz_*.cpp; do targets+=("$(basename "$source" .cpp | sed 's/^fuzz_//')"); done
 fi
+# Only the targets this build has (prepare_raster needs GDAL), and only they and the
+# libraries they need are built: the programs are built elsewhere.
+known=$(cmake --build build/fuzz --target help)
+built=()
+for target in "${targets[@]}"; do
+  if grep -qx "\.\.\. fuzz_$target" <<< "$known"; then built+=("$target"); fi
+done
+targets=("${built[@]}")
+cmake --build build/fuzz -j "${JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}" >/dev/null
 status=0
 for target in "${targets[@]}"; do
   corpus=build/fuzz/corpus/$target

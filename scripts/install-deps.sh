@@ -3,7 +3,11 @@
 # Usage: scripts/install-deps.sh [extra packages...]
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libtbb-dev libgdal-dev "$@")
+# git gives the programs their version; dpkg-dev (dpkg-shlibdeps) and file let cpack
+# find the Debian packages of the libraries that the programs link; clang with
+# libFuzzer builds the fuzz targets.
+packages=(cmake g++ make git libgtest-dev libtbb-dev libgdal-dev dpkg-dev file
+          clang-14 libfuzzer-14-dev libclang-rt-14-dev "$@")
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
-# Builds everything twice and runs the whole test suite in both builds:
-#   build/sanitize  tests under AddressSanitizer and UndefinedBehaviorSanitizer
-#   build/release   the Release programs as they are shipped
+# Builds everything three times and runs the tests in each build:
+#   build/sanitize  the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer
+#   build/release   the whole suite on the Release programs as they are shipped, the
+#                   Debian package among it
+#   build/minimal   without oneTBB and GDAL (one core, no preparation programs): the
+#                   tests of the simulator's runs and the preparation's algorithms,
+#                   and its package
+# and then runs every fuzz target for a few seconds (build/fuzz, clang's libFuzzer).
+# JOBS sets the parallel build and test jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
-jobs=$(nproc)
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNOFF_SANITIZE=ON -DRUNOFF_BENCH=OFF >/dev/null
+jobs=${JOBS:-$(nproc)}
+# -U: the whole suite even where an earlier configuration chose a subset.
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNOFF_SANITIZE=ON -DRUNOFF_BENCH=OFF \
+  -URUNOFF_TEST_AREAS >/dev/null
 cmake --build build/sanitize -j "$jobs"
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -URUNOFF_TEST_AREAS >/dev/null
 cmake --build build/release -j "$jobs"
+cmake -S . -B build/minimal -DCMAKE_BUILD_TYPE=Release -DRUNOFF_WITH_TBB=OFF -DRUNOFF_WITH_GDAL=OFF \
+  -DRUNOFF_BENCH=OFF "-DRUNOFF_TEST_AREAS=simulator_run;prepare;version;package" >/dev/null
+cmake --build build/minimal -j "$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -18,3 +29,7 @@ echo "== tests under sanitizers"
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 echo "== tests of the release build"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
+echo "== tests of the build without oneTBB and GDAL"
+ctest --test-dir build/minimal --output-on-failure -j "$jobs"
+echo "== fuzz targets, a few seconds each"
+scripts/fuzz.sh 3

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Builds the Debian package of a build with cpack and checks what a user gets:
+#   - the file runoff-tools_VERSION_ARCH.deb, VERSION a valid Debian version made
+#     from the version compiled into the programs, which the packaged programs that
+#     take --version print;
+#   - every program in /usr/bin and nothing else there; the documents and the whole
+#     example folder in /usr/share/doc/runoff-tools/, and nothing outside these two;
+#   - a Depends field naming the package of every shared library that a packaged
+#     program needs, among them those of the LIBRARIES that the build links (libtbb,
+#     libgdal), which must show up in the programs;
+#   - the packaged simulator, run on the packaged example, writes the same results
+#     as the build's simulator.
+#
+#   package_test.sh CPACK BUILD_DIR VERSION_TEXT WORK_DIR PROGRAM... --libraries [LIBRARY...]
+set -euo pipefail
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+cpack=$1 build=$2 version_text=$3 work=$4
+shift 4
+programs=()
+while [ $# -gt 0 ] && [ "$1" != "--libraries" ]; do programs+=("$1"); shift; done
+[ $# -gt 0 ] && shift
+libraries=("$@")
+
+failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+
+rm -rf "$work"
+mkdir -p "$work"
+if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work" > "$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log"
+  echo "FAILED: cpack could not make the package"
+  exit 1
+fi
+shopt -s nullglob
+packages=("$work"/*.deb)
+if [ ${#packages[@]} -ne 1 ]; then
+  echo "FAILED: expected one .deb in $work, found ${#packages[@]}"
+  exit 1
+fi
+deb=${packages[0]}
+field() { dpkg-deb -f "$deb" "$1"; }
+
+# Name and version.
+version=$(cat "$version_text")
+debian_version=$(field Version)
+[ "$(field Package)" = runoff-tools ] || fail "Package is '$(field Package)', not runoff-tools"
+dpkg --validate-version "$debian_version" || fail "Version '$debian_version' is no Debian version"
+[ "$(basename "$deb")" = "runoff-tools_${debian_version}_$(field Architecture).deb" ] ||
+  fail "file name $(basename "$deb") is not runoff-tools_${debian_version}_$(field Architecture).deb"
+case $debian_version in
+  "${version%%-*}"|"${version%%-*}"+*) ;;
+  *) fail "Version $debian_version does not start with the build's version $version" ;;
+esac
+for part in $(echo "$version" | grep -oE 'g[0-9a-f]{7,}|dirty' || true); do
+  case $debian_version in *"$part"*) ;; *) fail "Version $debian_version lacks $part of $version" ;; esac
+done
+
+# Files: path names without the leading "./", directories left out.
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $1, $6 }' > "$work/files"
+has_file() { awk -v path="$1" '$2 == path { found = 1 } END { exit !found }' "$work/files"; }
+doc=usr/share/doc/runoff-tools
+for program in "${programs[@]}"; do
+  name=$(basename "$program")
+  awk -v path="usr/bin/$name" '$2 == path && $1 ~ /^-rwx/ { found = 1 } END { exit !found }' \
+    "$work/files" || fail "/usr/bin/$name is missing or not executable"
+done
+while read -r mode path; do
+  case $path in
+    usr/bin/*)
+      found=0
+      for program in "${programs[@]}"; do
+        [ "usr/bin/$(basename "$program")" = "$path" ] && found=1
+      done
+      [ $found -eq 1 ] || fail "/$path is no program of the build" ;;
+    "$doc"/*) ;;
+    *) fail "/$path lies outside /usr/bin and /$doc" ;;
+  esac
+done < "$work/files"
+for name in README.md CHANGELOG.md LICENSE NOTICE; do
+  has_file "$doc/$name" || fail "/$doc/$name is missing"
+done
+while read -r path; do
+  has_file "$doc/examples/$path" || fail "/$doc/examples/$path is missing"
+done < <(cd "$source_dir/examples" && find . -type f | sed 's|^\./||')
+
+# The packaged programs print the version that names the package.
+dpkg-deb -x "$deb" "$work/root"
+for name in prepare_basin prepare_rain make_storm; do
+  program=$work/root/usr/bin/$name
+  if [ -x "$program" ]; then
+    printed=$("$program" --version) || fail "$name --version failed"
+    [ "$printed" = "$name $version" ] ||
+      fail "the packaged $name prints '$printed', the package is named after $version"
+  fi
+done
+
+# Dependencies: the package owning each library that a packaged program needs.
+depends=$(field Depends)
+declared=$(echo "$depends" | tr ',|' '\n\n' | sed 's/(.*//; s/:any//; s/ //g' | grep -v '^$' || true)
+owner() {
+  local path candidates=()
+  for path in "$1" "$(readlink -f "$1")"; do
+    candidates+=("$path" "${path#/usr}" "/usr$path")
+  done
+  for path in "${candidates[@]}"; do
+    if dpkg-query -S "$path" > "$work/owner" 2>/dev/null; then
+      head -n 1 "$work/owner" | cut -d: -f1
+      return 0
+    fi
+  done
+  return 1
+}
+: > "$work/needed"
+for program in "$work/root/usr/bin/"*; do
+  ldd "$program" > "$work/ldd" || { fail "ldd $(basename "$program") failed"; continue; }
+  for library in $(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }'); do
+    path=$(awk -v name="$library" '$1 == name && $2 == "=>" { print $3 }' "$work/ldd")
+    if [ -z "$path" ] || [ ! -e "$path" ]; then
+      fail "$(basename "$program") needs $library, which is not found"
+      continue
+    fi
+    package=$(owner "$path") || { fail "no package owns $path ($library)"; continue; }
+    echo "$library $package" >> "$work/needed"
+    echo "$declared" | grep -qx "$package" ||
+      fail "$(basename "$program") needs $library of $package, which Depends ($depends) lacks"
+  done
+done
+for library in "${libraries[@]}"; do
+  grep -q "^$library\.so" "$work/needed" ||
+    fail "the build links $library, but no packaged program needs it (Depends: $depends)"
+done
+
+# The packaged simulator on the packaged example, against the build's simulator.
+simulator=
+for program in "${programs[@]}"; do
+  [ "$(basename "$program")" = runoff_simulation ] && simulator=$program
+done
+if [ -z "$simulator" ]; then
+  fail "runoff_simulation is not among the programs"
+else
+  for run in packaged built; do
+    cp -r "$work/root/$doc/examples/luxembourg" "$work/$run"
+  done
+  status=0
+  (cd "$work/packaged" && "$work/root/usr/bin/runoff_simulation" > console.txt) || status=$?
+  [ $status -eq 0 ] || fail "the packaged runoff_simulation ended with status $status on the example"
+  (cd "$work/built" && "$simulator" > console.txt) || true
+  for file in console.txt output/dischargeDaily.bin output/dischargeHourlyMaxInDay.bin \
+              output/dischargeHourly.bin; do
+    cmp -s "$work/packaged/$file" "$work/built/$file" ||
+      fail "the packaged simulator's $file differs from the build's"
+  done
+fi
+
+echo "package: $(basename "$deb")"
+echo "Depends: $depends"
+if [ $failures -gt 0 ]; then
+  echo "$failures package checks failed"
+  exit 1
+fi
+echo "all package checks passed"

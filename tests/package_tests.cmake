@@ -1,0 +1,48 @@
+# The Debian package of this build (cpack -G DEB): its name and version, its files
+# and the dependencies it declares, and the packaged simulator run on the packaged
+# example. The sanitized programs are not what is shipped, so that build has none.
+if(RUNOFF_SANITIZE)
+  return()
+endif()
+
+# Every program of the subsystem folders is shipped: a program without its
+# install() line makes the test fail.
+function(runoff_shipped_programs directory out_var)
+  set(programs)
+  get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      list(APPEND programs $<TARGET_FILE:${target}>)
+    endif()
+  endforeach()
+  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory ${subdirectories})
+    get_filename_component(name ${subdirectory} NAME)
+    if(NOT name MATCHES "^(tests|bench|fuzzing)$")
+      runoff_shipped_programs(${subdirectory} more)
+      list(APPEND programs ${more})
+    endif()
+  endforeach()
+  set(${out_var} ${programs} PARENT_SCOPE)
+endfunction()
+runoff_shipped_programs(${PROJECT_SOURCE_DIR} shipped_programs)
+
+# Libraries whose packages Depends must name because this build links them.
+set(linked_libraries)
+get_target_property(simulator_libraries runoff_simulator LINK_LIBRARIES)
+if("TBB::tbb" IN_LIST simulator_libraries)
+  list(APPEND linked_libraries libtbb)
+endif()
+if(TARGET runoff_prepare_gdal)
+  list(APPEND linked_libraries libgdal)
+endif()
+
+add_test(NAME package_test
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/package_test.sh
+    ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR} ${RUNOFF_VERSION_TEXT}
+    ${CMAKE_CURRENT_BINARY_DIR}/package_test
+    ${shipped_programs} --libraries ${linked_libraries})
+# cpack first brings the build up to date, which must not relink a program that
+# another test is running.
+set_tests_properties(package_test PROPERTIES RUN_SERIAL TRUE)
