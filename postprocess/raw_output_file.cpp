@@ -5,7 +5,16 @@
 #include <unistd.h>
 
 bool OpenRawOutputFile(RawOutputFile& file, const std::string& path) {
-  file.fileDescriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  // Neither the file nor the folder it is made in may be a symbolic link: a run
+  // folder must not be able to send the output somewhere else.
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const int folderDescriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (folderDescriptor < 0) return false;
+  file.fileDescriptor =
+      ::openat(folderDescriptor, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+  ::close(folderDescriptor);
   return file.fileDescriptor >= 0;
 }
 

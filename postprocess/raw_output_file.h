@@ -11,7 +11,8 @@ struct RawOutputFile {
   int fileDescriptor = -1;
 };
 
-// False when the file cannot be created or opened for writing.
+// False when the file cannot be created or opened for writing, and when the file
+// or the folder that holds it is a symbolic link (they are not followed).
 bool OpenRawOutputFile(RawOutputFile& file, const std::string& path);
 void WriteRawBytes(RawOutputFile& file, std::string_view bytes);
 void CloseRawOutputFile(RawOutputFile& file);

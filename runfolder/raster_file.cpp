@@ -42,11 +42,12 @@ RasterStatus OpenRasterReader(RasterReader& reader, const std::string& path, int
   return RasterStatus::Ok;
 }
 
-void ReadRasterRow(RasterReader& reader) {
-  // The size was checked at opening; a file cut shorter since reads as zeros.
-  if (std::fread(reader.row.data(), 1, reader.row.size(), reader.file) != reader.row.size()) {
-    std::memset(reader.row.data(), 0, reader.row.size());
+bool ReadRasterRow(RasterReader& reader) {
+  if (std::fread(reader.row.data(), 1, reader.row.size(), reader.file) == reader.row.size()) {
+    return true;
   }
+  std::memset(reader.row.data(), 0, reader.row.size());
+  return false;
 }
 
 void CloseRasterReader(RasterReader& reader) {
@@ -75,7 +76,7 @@ RasterStatus ReadRaster(const std::string& path, int rows, int columns, std::vec
   if (status != RasterStatus::Ok) return status;
   out.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
   for (int r = rows - 1; r >= 0; --r) {
-    ReadRasterRow(reader);
+    if (!ReadRasterRow(reader)) return RasterStatus::Short;
     std::memcpy(out.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(columns),
                 reader.row.data(), reader.row.size());
   }

@@ -35,7 +35,8 @@ struct RasterReader {
 // read only that far). Anything but a regular file counts as too short.
 RasterStatus OpenRasterReader(RasterReader& reader, const std::string& path, int rows,
                               int columns);
-void ReadRasterRow(RasterReader& reader);
+// False when the row is not there whole (the file was cut since it was opened).
+bool ReadRasterRow(RasterReader& reader);
 void CloseRasterReader(RasterReader& reader);
 
 // Value of column c of the current file row.

@@ -21,6 +21,11 @@ RasterReader OpenRaster(const std::string& path, const std::string& name, int ro
   return raster;
 }
 
+// A raster cut shorter after its opening must not be read as zeros.
+void ReadRow(RasterReader& raster, const std::string& name) {
+  if (!ReadRasterRow(raster)) Stop(name + " is shorter than the study area.");
+}
+
 }  // namespace
 
 CellGrid CreateCellGrid(int areaRows, int areaColumns) {
@@ -64,7 +69,7 @@ void ClearLinks(GridCell& cell) {
 void LoadElevation(CellGrid& grid, const RunParameters& parameters, const std::string& path) {
   RasterReader dem = OpenRaster(path, kElevationRaster, grid.rows, grid.columns);
   for (int r = grid.rows - 1; r >= 0; --r) {
-    ReadRasterRow(dem);
+    ReadRow(dem, kElevationRaster);
     for (int c = 0; c < grid.columns; ++c) {
       GridCell& cell = grid.At(r, c);
       PlaceCell(cell, r, c, RowFloat(dem, c), parameters);
@@ -90,9 +95,9 @@ void LoadFlowNetwork(CellGrid& grid, const std::string& folder) {
   RasterReader accumulations = open(kAccumulationRaster);
   RasterReader rivers = open(kRiverNumberRaster);
   for (int r = grid.rows - 1; r >= 0; --r) {
-    ReadRasterRow(directions);
-    ReadRasterRow(accumulations);
-    ReadRasterRow(rivers);
+    ReadRow(directions, kDirectionRaster);
+    ReadRow(accumulations, kAccumulationRaster);
+    ReadRow(rivers, kRiverNumberRaster);
     for (int c = 0; c < grid.columns; ++c) {
       GridCell& cell = grid.At(r, c);
       cell.flowDirection = RowInt32(directions, c);

@@ -6,7 +6,7 @@ add_runoff_test(postprocess_library_test SOURCES postprocess_library_test.cpp
 add_library(postprocess_fixture STATIC postprocess_fixture.cpp)
 target_link_libraries(postprocess_fixture PUBLIC test_support)
 
-foreach(area startup image extract conformance)
+foreach(area startup image extract conformance fault)
   add_runoff_test(postprocess_${area}_test SOURCES postprocess_${area}_test.cpp
     LIBS postprocess_fixture)
   target_compile_definitions(postprocess_${area}_test PRIVATE

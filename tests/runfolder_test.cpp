@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,15 @@ TEST(RasterFile, FileBeginsWithTheSouthernRow) {
   EXPECT_EQ(ReadInt32Raster(path, 3, 3, back), RasterStatus::Short);
   EXPECT_EQ(ReadInt32Raster(folder.path, 1, 1, back), RasterStatus::Short);  // a folder
   EXPECT_EQ(ReadInt32Raster(folder.path + "/none.bin", 1, 1, back), RasterStatus::CannotOpen);
+
+  // A raster cut shorter after it was opened reads as short, not as zeros.
+  RasterReader reader;
+  ASSERT_TRUE(WriteInt32Raster(path, 2, 3, northFirst));
+  ASSERT_EQ(OpenRasterReader(reader, path, 2, 3), RasterStatus::Ok);
+  std::filesystem::resize_file(path, 16);
+  EXPECT_TRUE(ReadRasterRow(reader));
+  EXPECT_FALSE(ReadRasterRow(reader));
+  CloseRasterReader(reader);
 
   std::vector<float> elevation = {-9999.0f, 1.5f};
   ASSERT_TRUE(WriteFloatRaster(path, 1, 2, elevation));
