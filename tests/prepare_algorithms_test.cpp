@@ -262,9 +262,9 @@ TEST(PrepareTerrain, ValleyLeavesThroughAnEdgeOutlet) {
   EXPECT_EQ(basin.gaugeColumn, 3);  // (3,2): the last inner cell above the outlet
   EXPECT_EQ(basin.gaugeRow, 2);
   EXPECT_EQ(basin.gaugeElevation, 11.0);
-  double area = 0;
-  for (int r = 0; r < 5; ++r) area += 5 * 0.9266 * 0.9266 * std::cos(RowCentreLatitude(p.filled, r) * M_PI / 180);
-  EXPECT_NEAR(basin.areaSquareKm, area, 1e-9);
+  // 25 cells of 0.9266 km x 0.9266 km x cos(latitude), rows centred 0.99583 to
+  // 0.9625 degrees north: 25 x 0.858588 x 0.99985 km2.
+  EXPECT_NEAR(basin.areaSquareKm, 21.461554163, 1e-9);
 }
 
 TEST(PrepareTerrain, EastWestDistanceShrinksWithLatitude) {
@@ -275,7 +275,7 @@ TEST(PrepareTerrain, EastWestDistanceShrinksWithLatitude) {
   EXPECT_EQ(Prepare(Terrain(rows, 60.0 + 1.5 / 120)).codes[4], 7);
   CellGeometry geometry = MakeCellGeometry(Terrain(rows, 60.0 + 1.5 / 120));
   EXPECT_NEAR(geometry.eastWest[1], 463.3, 1e-9);
-  EXPECT_NEAR(geometry.diagonal[1], std::sqrt(463.3 * 463.3 + 926.6 * 926.6), 1e-9);
+  EXPECT_NEAR(geometry.diagonal[1], 1035.9702939757, 1e-9);  // 463.3 x sqrt(5)
 }
 
 TEST(PrepareTerrain, BasinsAreNumberedLargestFirstAndListedFromTheMinimumSize) {
@@ -298,12 +298,11 @@ TEST(PrepareTerrain, BasinsAreNumberedLargestFirstAndListedFromTheMinimumSize) {
                                                         {3, 3, 3, 4, 4},
                                                         {-1, -1, -1, -1, 4}}));
   const std::string list = FormatRiverList(p.basins.summaries, 4);
-  char area[32];
-  std::snprintf(area, sizeof area, "%.3f",
-                5 * 0.9266 * 0.9266 * std::cos(RowCentreLatitude(p.filled, 1) * M_PI / 180));
   // River 1 lies wholly on the outer ring: no gauge, no simulated cell.
   EXPECT_EQ(list.substr(0, list.find('\n')).substr(0, 12), "1 0 0 5 0 5 ");
-  EXPECT_EQ(list.substr(list.find('\n') + 1), std::string("2 2 3 5 3 5 ") + area + " 12.00\n")
+  // River 2 is row 1, centred at 0.9875 degrees north: 5 x 0.9266 x 0.9266 x
+  // cos(0.9875 degrees) = 4.2923 km2.
+  EXPECT_EQ(list.substr(list.find('\n') + 1), "2 2 3 5 3 5 4.292 12.00\n")
       << "river, gauge column and row, cells, inner cells, longest path, km2, metres";
   const std::string all = FormatRiverList(p.basins.summaries, 3);
   EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 4);
@@ -412,11 +411,11 @@ TEST(PrepareRunFolder, ParameterFileHoldsTheStudyAreaAndReadsBackExactly) {
               ScanDouble(scanner, spacingY) && ScanDouble(scanner, pointX) &&
               ScanDouble(scanner, pointY) && ScanInt(scanner, days));
   EXPECT_EQ(west, static_cast<float>(5.741666666667));
-  EXPECT_EQ(south, static_cast<float>(50.191666666667 - 90.0 / 120));
+  EXPECT_EQ(south, 49.441666666667f);  // 90 rows of 1/120 degree south of 50.191666666667
   // The default rain grid is one point in the middle of the study area.
   EXPECT_EQ(inputColumns, 1);
-  EXPECT_NEAR(pointX, 5.741666666667 + 95.0 / 240, 1e-9);
-  EXPECT_NEAR(pointY, 50.191666666667 - 90.0 / 240, 1e-9);
+  EXPECT_NEAR(pointX, 6.1375, 1e-9);           // 95 / 2 columns east of 5.741666666667
+  EXPECT_NEAR(pointY, 49.816666666667, 1e-9);  // 90 / 2 rows south of 50.191666666667
   EXPECT_EQ(days, 1);
   double rest = 0;
   int count = 11;

@@ -190,7 +190,7 @@ TEST(RainGrid, PointsArePlacedInSinglePrecisionFromTheSouthWest) {
   EXPECT_EQ(grid.At(2, 1).latitude, 30.25f);
   EXPECT_EQ(grid.At(0, 0).latitude, 30.05f);
   EXPECT_EQ(grid.At(0, 0).longitude, 24.669315f);
-  EXPECT_EQ(grid.At(1, 1).longitude, 1.0f * 0.2f + 24.669315f);
+  EXPECT_EQ(grid.At(1, 1).longitude, 0x1.8de8b8p+4f);  // 0.2 + 24.669315 in floats: 24.8693161
   EXPECT_EQ(grid.At(2, 1).column, 2);
   EXPECT_EQ(grid.At(2, 1).row, 3);
   for (const RainPoint& point : grid.points) {
@@ -253,9 +253,11 @@ TEST(RainFile, ValuesGoStraightToSinglePrecision) {
 }
 
 TEST(LateralInflow, TenMillimetresAnHourOnAWideCell) {
-  EXPECT_DOUBLE_EQ(LateralInflow(10.0f, 900.0f, 926.6), 0.0025);
+  // 10 mm/h over 926.6 m x 900 m, per metre of a 926.6 m path: 0.01 x 900 / 3600
+  // = 0.0025 m2/s, which the left-to-right evaluation hits to the bit.
+  EXPECT_EQ(LateralInflow(10.0f, 900.0f, 926.6), 0.0025);
   EXPECT_EQ(LateralInflow(0.0f, 900.0f, 926.6), 0.0);
-  EXPECT_LT(LateralInflow(-2.0f, 900.0f, 926.6), 0.0);
+  EXPECT_EQ(LateralInflow(-2.0f, 900.0f, 926.6), -0.0005);  // negative rain stays negative
 }
 
 TEST(LateralInflow, TakesTheCurrentAndThePreviousHour) {
@@ -268,22 +270,28 @@ TEST(LateralInflow, TakesTheCurrentAndThePreviousHour) {
   cell.width = 900.0f;
   cell.flowLength = 926.6;
   cell.rainPoint = &point;
+  // Rain r mm/h (day x 100 + hour) on this cell gives r / 4000 m2/s; the literals are
+  // the left-to-right values r x 0.001 x 926.6 x 900 / 926.6 / 3600, last bit included.
   struct Case {
     int day, hour;
-    float now, previous;
+    double now, previous;
   };
-  const Case cases[] = {{1, 1, 101, 0}, {1, 5, 105, 104}, {2, 1, 201, 124}, {2, 24, 224, 223}};
+  const Case cases[] = {
+      {1, 1, 0.025250000000000002, 0.0},                   // 101 mm/h; day 0 is dry
+      {1, 5, 0.026249999999999999, 0.026000000000000002},  // 105 and 104 mm/h
+      {2, 1, 0.05025000000000001, 0.031},                  // 201 and 124 (hour 24 of day 1)
+      {2, 24, 0.056000000000000001, 0.055749999999999994}, // 224 and 223 mm/h
+  };
   for (const Case& c : cases) {
     cell.lateralInflowPrev = cell.lateralInflowNow = 1.0;  // as the initial state left them
     UpdateLateralInflow(cell, c.day, c.hour);
-    EXPECT_EQ(cell.lateralInflowNow, LateralInflow(c.now, 900.0f, 926.6)) << c.day << "/" << c.hour;
-    EXPECT_EQ(cell.lateralInflowPrev, LateralInflow(c.previous, 900.0f, 926.6))
-        << c.day << "/" << c.hour;
+    EXPECT_EQ(cell.lateralInflowNow, c.now) << c.day << "/" << c.hour;
+    EXPECT_EQ(cell.lateralInflowPrev, c.previous) << c.day << "/" << c.hour;
   }
   point.hourlyRain.assign(point.hourlyRain.size(), 0.0f);
   point.hourlyRain[24 + 6] = 10.0f;
   UpdateLateralInflow(cell, 1, 7);
-  EXPECT_DOUBLE_EQ(cell.lateralInflowNow, 0.0025);
+  EXPECT_EQ(cell.lateralInflowNow, 0.0025);
   EXPECT_EQ(cell.lateralInflowPrev, 0.0);
 
   cell.rainPoint = nullptr;  // no point was near enough: no rain, every hour

@@ -91,12 +91,15 @@ TEST_P(ResultsDay, HasTheMeanAndTheMaximumOfItsHourlyMeans) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResultsDay,
     testing::Values(DayCase{"oneHigherHour", Hours(3, 17, 27), 4, 27},
-                    DayCase{"allNegative", Hours(-2, 3, -5), -51.0f / 24, 0},
+                    // (23 x -2 - 5) / 24 = -51 / 24
+                    DayCase{"allNegative", Hours(-2, 3, -5), -2.125f, 0},
                     DayCase{"notANumberNeverTheMaximum",
                             Hours(1, 23, std::numeric_limits<float>::quiet_NaN()),
                             std::numeric_limits<float>::quiet_NaN(), 1},
-                    // hour by hour in single precision: 1e8 swallows the later ones
-                    DayCase{"hourOrder", Hours(1, 0, 1e8f), 1e8f / 24, 1e8f}),
+                    // hour by hour in single precision: 1e8 swallows the later ones;
+                    // 1e8 / 24 = 4166666.67 rounds to the float 4166666.75 (an exact
+                    // sum would give 100000023 / 24 = 4166667.6)
+                    DayCase{"hourOrder", Hours(1, 0, 1e8f), 4166666.75f, 1e8f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The files as WriteResultFiles writes them for a 4 x 4 grid of 2 days whose four
@@ -166,11 +169,13 @@ TEST_F(ResultsFiles, HoldFramesOfTheSelectedCellsAndNoDataElsewhere) {
   ASSERT_EQ(hourly.size(), 48u * 16);
   EXPECT_EQ(std::filesystem::file_size(folder + kResultFiles[2]), 48u * 16 * 4);
 
-  const GridCell& run = grid.At(1, 1);
+  // Day 1: hourly means 2 to 25 but -105 at hour index 7, summing to 210; day 2: 26
+  // to 49 but -129, summing to 738. Means 210 / 24 and 738 / 24, maxima 25 and 49.
+  const float dailyMean[2] = {8.75f, 30.75f};
+  const float dailyMax[2] = {25, 49};
   for (int d = 0; d < 2; ++d) {
-    const float* means = run.hourlyMeans.data() + d * 24;
-    EXPECT_EQ(At(daily, d, 1, 1), DailyMeanDischarge(means));
-    EXPECT_EQ(At(maximum, d, 1, 1), float(d * 24 + 23 + 2));
+    EXPECT_EQ(At(daily, d, 1, 1), dailyMean[d]);
+    EXPECT_EQ(At(maximum, d, 1, 1), dailyMax[d]);
     EXPECT_EQ(At(daily, d, 1, 2), 0.0f);
     EXPECT_EQ(At(maximum, d, 1, 2), 0.0f);
   }

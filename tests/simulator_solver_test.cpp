@@ -99,7 +99,17 @@ double UnconvergedNeighbour(const GridCell& cell, double above) {
 }
 
 TEST(SolverUpstreamBoundary, IsTheSumOfTheUpstreamOutflowsAtTheSameStep) {
-  for (CellKind kind : {kSlopeCell, kChannelCell}) {
+  // Outflow of the dry cell after one step with 0.3 m3/s entering at node 0: the slope
+  // cell's celerity is its lower bound 1e-6 m/s at both nodes, so little gets through
+  // (7.49999e-14 m3/s); the channel's celerity at node 1 is the mean of Manning's at
+  // 0 and at the estimate 0.15 m3/s.
+  struct KindCase {
+    CellKind kind;
+    float outflow;
+  };
+  for (const KindCase& k : {KindCase{kSlopeCell, 0x1.51c508p-44f},      // 7.49999292e-14
+                            KindCase{kChannelCell, 0x1.3bab3cp-7f}}) {  // 0.00963344984
+    const CellKind kind = k.kind;
     GridCell a = Feeder(99), b = Feeder(99), idle = Feeder(0);
     const int day = 2, hour = 3, step = 1;
     GridCell cell = MakeCell(kind, 2);
@@ -111,14 +121,16 @@ TEST(SolverUpstreamBoundary, IsTheSumOfTheUpstreamOutflowsAtTheSameStep) {
     cell.upstream[2] = &b;
     cell.upstreamCount = 3;
     Step(cell, day, hour, step);
-    EXPECT_EQ(cell.dischargeNew[0], double(0.1f) + double(0.2f));
+    // 0.1f + 0.2f summed in double: 0.30000000447034836 (a float sum would give
+    // 0.300000012).
+    EXPECT_EQ(cell.dischargeNew[0], 0.30000000447034836);
     EXPECT_EQ(cell.dischargeOld, cell.dischargeNew);
     // The step writes its own slot of the outflow series and no other.
     for (std::size_t i = 0; i < cell.outflowSeries.size(); ++i) {
       const float expected = i == index ? static_cast<float>(cell.dischargeNew[2]) : 0.0f;
       ASSERT_EQ(cell.outflowSeries[i], expected) << "slot " << i;
     }
-    EXPECT_GT(cell.outflowSeries[index], 0.0f);
+    EXPECT_EQ(cell.outflowSeries[index], k.outflow) << "kind " << kind;
   }
 }
 
@@ -172,9 +184,9 @@ TEST_P(SolverWeight, WeighsTheTwoTimeLevels) {
   cell.upstreamCount = 1;
   ASSERT_EQ(PropagationSpeed(cell, (2 + c.q0Above) * 0.5).value, 1.0);
   Step(cell);
-  EXPECT_DOUBLE_EQ(cell.dischargeNew[1], c.expected);
+  EXPECT_EQ(cell.dischargeNew[1], c.expected);  // round figures, exact in double
   // With one space step the only node is the outflow.
-  EXPECT_EQ(cell.outflowSeries[0], static_cast<float>(cell.dischargeNew[1]));
+  EXPECT_EQ(cell.outflowSeries[0], static_cast<float>(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SolverWeight,
@@ -192,8 +204,9 @@ TEST(SolverSteadyState, KeepsTheLinearProfileOfAConstantLateralInflow) {
       for (int n : {1, 4}) {
         GridCell cell = MakeCell(kind, n, theta);
         const double lateral = 0.05, top = 3;
-        std::vector<double> profile;
-        for (int i = 0; i <= n; ++i) profile.push_back(top + lateral * cell.spaceStepLength * i);
+        // Q(x) = 3 + 0.05 x at x = 0, 10, 20, 30, 40 m.
+        const std::vector<double> profile =
+            n == 1 ? std::vector<double>{3, 3.5} : std::vector<double>{3, 3.5, 4, 4.5, 5};
         SetState(cell, profile);
         GridCell feeder = Feeder(static_cast<float>(top));
         ASSERT_EQ(double(static_cast<float>(top)), top);
@@ -216,14 +229,14 @@ TEST(SolverChannelCelerity, IsTheMeanSlopeOfManningsLawOverTheTwoDischarges) {
   // Q = a A^m gives dQ/dA = m a^(1/m) Q^((m-1)/m). With theta 1, dt / dx 1 and no
   // lateral inflow the node gives Q1 = (Q0 + c Qup) / (1 + c), so c can be read back.
   // The derivative is averaged over the old discharge above and the larger of the old
-  // discharge here and the estimate (Q0 above + Qup) / 2.
-  const double a = 2, m = kManningExponent, e = (m - 1) / m;
-  auto slope = [&](double q) { return m * std::pow(a, 1 / m) * std::pow(q, e); };
+  // discharge here and the estimate (Q0 above + Qup) / 2. With a = 2 and m = 1.666667,
+  // m a^(1/m) Q^((m - 1) / m) is 5.8036725482 at Q = 8 and 6.3455156237 at Q = 10.
   struct Case {
     float upstream;
     double expected;
   };
-  for (const Case& c : {Case{4, slope(8)}, Case{12, (slope(8) + slope(10)) / 2}}) {
+  for (const Case& c : {Case{4, 5.8036725482},     // estimate 6 < 8: both at 8
+                        Case{12, 6.0745940859}}) {  // estimate 10: mean of 8 and 10
     GridCell feeder = Feeder(c.upstream);
     GridCell cell = MakeCell(kChannelCell, 1, 1.0);
     SetState(cell, {8, 8});
@@ -241,6 +254,7 @@ struct RegimeCase {
   const char* name;
   double qm;
   double expected;  // the celerity, or NAN where q(h) = qm is checked instead
+  double overland = NAN;  // the overland celerity, to the iteration's accuracy
 };
 
 class SolverSlopeRegime : public testing::TestWithParam<RegimeCase> {};
@@ -256,6 +270,9 @@ TEST_P(SolverSlopeRegime, GivesTheSlopeOfTheStageDischargeRelation) {
     EXPECT_GT(celerity.value, cell.saturatedVelocity);
     const double h = OverlandDepth(cell, celerity.value);
     EXPECT_NEAR(SlopeDischarge(cell, h), c.qm, 1e-9 * c.qm);
+    if (!std::isnan(c.overland)) {
+      EXPECT_NEAR(celerity.value, c.overland, 1e-9);
+    }
   }
 }
 
@@ -273,8 +290,10 @@ INSTANTIATE_TEST_SUITE_P(
         // exactly full: the iteration starts at h = D, converges at once, c = vs
         RegimeCase{"full", 2.25, 1.0},
         RegimeCase{"overlandLow", 2.2500001, NAN},
-        RegimeCase{"overland", 3.0, NAN},
-        RegimeCase{"overlandHigh", 1000.0, NAN}),
+        // q(h) = 3 at h = 3.0598519 (h - D = 0.5598519): c = 1 + 0.5 m 0.5598519^0.666667
+        RegimeCase{"overland", 3.0, NAN, 1.5660666231},
+        // q(h) = 1000 at h = 92.7261517: c = 17.7638763460
+        RegimeCase{"overlandHigh", 1000.0, NAN, 17.763876346}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SolverSlopeCelerity, AtTheTopOfTheCapillaryLayerIsTheNonCapillaryOne) {
@@ -285,17 +304,20 @@ TEST(SolverSlopeCelerity, AtTheTopOfTheCapillaryLayerIsTheNonCapillaryOne) {
   cell.conductivityExponent = 3;
   cell.capillaryDepth = 0.15;
   cell.soilDepth = 1;
-  const double qc = cell.saturatedVelocity / cell.conductivityExponent * cell.capillaryDepth;
+  // qc = vs / beta x Dc = 3.1e-5 / 3 x 0.15, which lands on the double 1.55e-6.
+  const double qc = 1.55e-6;
   EXPECT_EQ(PropagationSpeed(cell, qc).value, 3.1e-5);
 }
 
 TEST(SolverSlopeCelerity, IsRaisedToItsLowerBound) {
   // An empty capillary layer has c = 0; raised to 1e-6, the node takes up
-  // 1e-6 q_l dt (theta 1, dt / dx 1) where it would otherwise stay dry.
+  // 1e-6 q_l dt (theta 1, dt / dx 1) where it would otherwise stay dry:
+  // 1e-6 x 10 / (1 + 1e-6 x 10 x 1 / 10) = 9.99999000001e-6 in the step's order (the
+  // expression 1e-5 / (1 + 1e-6) rounds one unit in the last place higher).
   GridCell cell = MakeCell(kSlopeCell, 1, 1.0);
   cell.lateralInflowPrev = cell.lateralInflowNow = 1.0;
   Step(cell);
-  EXPECT_DOUBLE_EQ(cell.dischargeNew[1], 1e-5 / (1 + 1e-6));
+  EXPECT_EQ(cell.dischargeNew[1], 9.9999900000100002e-06);
 }
 
 TEST(SolverLateralInflow, StepZeroOfAnHourTakesTheMeanAndLaterStepsTheCurrentValue) {
