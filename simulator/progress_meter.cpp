@@ -53,6 +53,7 @@ void Draw(ProgressMeter& meter) {
 }
 
 void DrawUntilStopped(ProgressMeter& meter) {
+  Draw(meter);  // at once, so that even a short run shows that it has started
   std::unique_lock<std::mutex> lock(meter.waking);
   while (!meter.wake.wait_for(lock, kRedrawInterval, [&] { return meter.stopping; })) {
     lock.unlock();

@@ -1,7 +1,8 @@
 // The time loop's progress for a person at a terminal: one line on standard error
-// with the share of the node updates done and an estimate of the time left,
-// redrawn in place twice a second by a thread of its own. It writes to the
-// terminal only, never to standard output, and changes nothing in the run.
+// with the share of the node updates done and an estimate of the time left, drawn
+// when the loop starts and redrawn in place twice a second by a thread of its own.
+// It writes to the terminal only, never to standard output, and changes nothing in
+// the run.
 //
 // The workers only add the node updates of each finished block to a relaxed
 // atomic counter. When standard output goes to the same terminal, the line is
