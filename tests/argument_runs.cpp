@@ -24,6 +24,14 @@ bool OpenTerminal(int& master, int& slave) {
 
 }  // namespace
 
+bool TerminalAvailable() {
+  int master = -1, slave = -1;
+  const bool available = OpenTerminal(master, slave);
+  if (master >= 0) close(master);
+  if (slave >= 0) close(slave);
+  return available;
+}
+
 ArgumentRun RunWithArguments(const std::vector<std::string>& command, const std::string& folder,
                              bool errorsOnTerminal) {
   ArgumentRun run;

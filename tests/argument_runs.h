@@ -13,6 +13,10 @@ struct ArgumentRun {
   bool waitedForInput = false;  // still running a while after its output ended
 };
 
+// Whether this system can give a program a pseudo-terminal (tests of terminal
+// output skip themselves without one).
+bool TerminalAvailable();
+
 // Runs command[0] (a full path) with the other words as its arguments in folder.
 ArgumentRun RunWithArguments(const std::vector<std::string>& command, const std::string& folder,
                              bool errorsOnTerminal = false);

@@ -357,6 +357,7 @@ TEST_F(PostprocessArguments, HelpAndVersion) {
 }
 
 TEST_F(PostprocessArguments, StageLinesStayOnTheTerminalOfStandardError) {
+  if (!TerminalAvailable()) GTEST_SKIP() << "no pseudo-terminal";
   PostprocessFolder folder = Folder(4, 3, 1);
   WriteDischarge(folder, Frames(24, 3, 4, Coded));
   const std::vector<std::string> extract = {kExtract, "--cell", "1,1", "--cell", "2,2", folder.root};

@@ -170,6 +170,7 @@ TEST_F(SimulatorArguments, HelpAndVersion) {
 }
 
 TEST_F(SimulatorArguments, ProgressStaysOnTheTerminalOfStandardError) {
+  if (!TerminalAvailable()) GTEST_SKIP() << "no pseudo-terminal";
   const std::string run = Run("progress");
   const ArgumentRun result = RunWithArguments({kSimulation, run}, "/", true);
   EXPECT_EQ(result.status, 0);
