@@ -1,5 +1,7 @@
 #include "discharge_extract.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 
@@ -57,4 +59,136 @@ void WriteSeries(DischargeStream& discharge, const ParameterPrefix& prefix,
   }
   CloseDischargeResult(discharge);
   CloseRawOutputFile(series);
+}
+
+bool CellAtPoint(const ParameterPrefix& prefix, double longitude, double latitude,
+                 CellChoice& cell) {
+  const double column = std::floor((longitude - prefix.areaSouthWestLongitude) * 120.0);
+  const double row = std::floor((latitude - prefix.areaSouthWestLatitude) * 120.0);
+  if (!(column >= 0 && column < prefix.areaColumns && row >= 0 && row < prefix.areaRows)) {
+    return false;
+  }
+  cell.columnNumber = static_cast<int>(column) + 1;
+  cell.rowNumber = static_cast<int>(row) + 1;
+  return true;
+}
+
+namespace {
+
+constexpr std::size_t kSeriesPiece = std::size_t{1} << 16;
+
+// One output of the walk: the cell's place in a frame and what receives its value.
+struct Pick {
+  std::int64_t index = 0;  // value number within a frame, counted from 0
+  std::size_t target = 0;  // series file, or table column
+};
+
+std::int64_t FrameIndex(const ParameterPrefix& prefix, const CellChoice& cell) {
+  return std::int64_t{cell.rowNumber - 1} * prefix.areaColumns + (cell.columnNumber - 1);
+}
+
+// Walks every value of every frame in stored order, as WriteSeries does, and hands
+// the picked values of each frame to take(hour, target, value) in pick order, then
+// calls endOfFrame(hour).
+template <typename Take, typename EndOfFrame>
+void WalkPicks(DischargeStream& discharge, const ParameterPrefix& prefix,
+               std::vector<Pick> picks, Take take, EndOfFrame endOfFrame) {
+  std::stable_sort(picks.begin(), picks.end(),
+                   [](const Pick& a, const Pick& b) { return a.index < b.index; });
+  const std::int64_t frameValues = std::int64_t{prefix.areaRows} * prefix.areaColumns;
+  float value = 0.0f;
+  for (std::int64_t k = 1; k <= prefix.Max_time_counter; ++k) {
+    std::size_t next = 0;
+    for (std::int64_t i = 0; i < frameValues; ++i) {
+      ReadDischargeValue(discharge, value);
+      for (; next < picks.size() && picks[next].index == i; ++next) {
+        take(k, picks[next].target, value);
+      }
+    }
+    endOfFrame(k);
+  }
+}
+
+std::string CellLabel(const CellChoice& cell) {
+  return std::to_string(cell.columnNumber) + "-" + std::to_string(cell.rowNumber);
+}
+
+// SeriesLine's value without the hour and the line end.
+std::string ValueText(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  return text;
+}
+
+}  // namespace
+
+void WriteSeriesOfCells(DischargeStream& discharge, const ParameterPrefix& prefix,
+                        const std::vector<CellChoice>& cells) {
+  std::vector<CellChoice> distinct;
+  for (const CellChoice& cell : cells) {
+    const bool seen = std::any_of(distinct.begin(), distinct.end(), [&](const CellChoice& d) {
+      return d.columnNumber == cell.columnNumber && d.rowNumber == cell.rowNumber;
+    });
+    if (!seen) distinct.push_back(cell);
+  }
+  std::vector<RawOutputFile> files(distinct.size());
+  std::vector<std::string> pending(distinct.size());
+  std::vector<Pick> picks;
+  for (std::size_t n = 0; n < distinct.size(); ++n) {
+    const std::string name = SeriesFileName(distinct[n]);
+    std::cout << "Write " << name << '\r';
+    if (!OpenRawOutputFile(files[n], name)) {
+      for (RawOutputFile& file : files) CloseRawOutputFile(file);
+      Stop("Time series discharge output file cannot open.");
+    }
+    picks.push_back({FrameIndex(prefix, distinct[n]), n});
+  }
+  WalkPicks(
+      discharge, prefix, picks,
+      [&](std::int64_t k, std::size_t n, float value) {
+        pending[n] += SeriesLine(k, value);
+        if (pending[n].size() >= kSeriesPiece) {
+          WriteRawBytes(files[n], pending[n]);
+          pending[n].clear();
+        }
+      },
+      [](std::int64_t) {});
+  CloseDischargeResult(discharge);
+  for (std::size_t n = 0; n < files.size(); ++n) {
+    WriteRawBytes(files[n], pending[n]);
+    CloseRawOutputFile(files[n]);
+  }
+}
+
+void WriteSeriesTable(DischargeStream& discharge, const ParameterPrefix& prefix,
+                      const std::vector<CellChoice>& cells, const std::string& path) {
+  std::cout << "Write " << path << '\r';
+  RawOutputFile table;
+  if (!OpenRawOutputFile(table, path)) Stop(path + " cannot be written.");
+  std::string pending = "hour";
+  for (const CellChoice& cell : cells) {
+    pending += ',';
+    pending += CellLabel(cell);
+  }
+  pending += '\n';
+  std::vector<Pick> picks;
+  for (std::size_t n = 0; n < cells.size(); ++n) picks.push_back({FrameIndex(prefix, cells[n]), n});
+  std::vector<float> row(cells.size());
+  WalkPicks(
+      discharge, prefix, picks, [&](std::int64_t, std::size_t n, float value) { row[n] = value; },
+      [&](std::int64_t k) {
+        pending += std::to_string(k);
+        for (float value : row) {
+          pending += ',';
+          pending += ValueText(value);
+        }
+        pending += '\n';
+        if (pending.size() >= kSeriesPiece) {
+          WriteRawBytes(table, pending);
+          pending.clear();
+        }
+      });
+  CloseDischargeResult(discharge);
+  WriteRawBytes(table, pending);
+  CloseRawOutputFile(table);
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "discharge_reader.h"
 #include "parameter_prefix.h"
@@ -35,3 +36,23 @@ std::string SeriesLine(std::int64_t hour, float value);
 // handing each line to the file at once. Closes both files.
 void WriteSeries(DischargeStream& discharge, const ParameterPrefix& prefix,
                  const CellChoice& cell);
+
+// The study-area cell that holds a point given in degrees: cells are 1/120 degree
+// (30 arc-seconds) square from the south-west corner of the area, the column counted
+// from 1 at the west, the row from 1 at the south; a point on a cell's western or
+// southern edge belongs to it. False when the point lies outside the area.
+bool CellAtPoint(const ParameterPrefix& prefix, double longitude, double latitude,
+                 CellChoice& cell);
+
+// Several cells in one walk over the open discharge result: each cell's series to
+// its SeriesFileName (a cell named twice gets one file), the same bytes as
+// WriteSeries gives for it. Prints a "Write " line per file, as WriteSeries does,
+// and opens every file before the walk. Closes the discharge result and the files.
+void WriteSeriesOfCells(DischargeStream& discharge, const ParameterPrefix& prefix,
+                        const std::vector<CellChoice>& cells);
+
+// The same walk into one table: the header "hour,COLUMN-ROW,..." and a line
+// "hour,value,..." per hour with a column per cell in the order given, values
+// written as in the series files.
+void WriteSeriesTable(DischargeStream& discharge, const ParameterPrefix& prefix,
+                      const std::vector<CellChoice>& cells, const std::string& path);

@@ -112,13 +112,18 @@ void WritePicture(RawOutputFile& file, const std::vector<int>& indices,
 }
 
 void DrawHours(DischargeStream& discharge, const ParameterPrefix& prefix,
-               const DisplayRange& range) {
-  if (prefix.Max_time_counter < 1) return;
+               const DisplayRange& range, std::int64_t firstHour, std::int64_t lastHour) {
+  if (lastHour < 0) lastHour = prefix.Max_time_counter;
+  if (lastHour < 1) return;
   // One frame of indices, reused for every hour. The short-result check has bounded
   // rows x columns by the file size.
   std::vector<int> indices(static_cast<std::size_t>(prefix.areaRows) *
                            static_cast<std::size_t>(prefix.areaColumns));
-  for (std::int64_t k = 1; k <= prefix.Max_time_counter; ++k) {
+  for (std::int64_t k = 1; k <= lastHour; ++k) {
+    if (k < firstHour) {
+      ReadFrameIndices(discharge, prefix, range, indices);
+      continue;
+    }
     const std::string name = ImageFileName(k);
     std::cout << "Write " << name << '\r';  // no flush: the progress overwrites one line
     RawOutputFile file;

@@ -48,6 +48,9 @@ void WritePicture(RawOutputFile& file, const std::vector<int>& indices,
                   const ParameterPrefix& prefix);
 
 // Writes the pictures of all hours from the reopened discharge result, printing
-// the "Write " progress; stops when a picture file cannot be opened.
+// the "Write " progress; stops when a picture file cannot be opened. With
+// lastHour given, only hours firstHour to lastHour (1 <= firstHour <= lastHour <=
+// Max_time_counter) are drawn; the frames before them are read and passed over.
 void DrawHours(DischargeStream& discharge, const ParameterPrefix& prefix,
-               const DisplayRange& range);
+               const DisplayRange& range, std::int64_t firstHour = 1,
+               std::int64_t lastHour = -1);

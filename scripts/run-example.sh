@@ -49,20 +49,20 @@ read -r river column row cells simulated path area elevation < "$run/topoData/ri
 
 start=$(date +%s.%N)
 status=0
-(cd "$run" && "$build/simulator/runoff_simulation" > simulation.log) || status=$?
+"$build/simulator/runoff_simulation" "$run" > "$run/simulation.log" 2>&1 || status=$?
 check "$status" "$run/simulation.log"
 seconds=$(echo "$start $(date +%s.%N)" | awk '{printf "%.1f", $2 - $1}')
 days=$(awk '{ for (i = 1; i <= NF; ++i) word[++n] = $i } END { print word[11] }' "$run/param-event.dat")
 echo "runoff_simulation: $days days simulated in $seconds s (console in simulation.log)"
 
 status=0
-(cd "$run/output" && printf '%s\n%s\n' "$column" "$row" | "$build/postprocess/discharge_extract" > ../extract.log) || status=$?
+"$build/postprocess/discharge_extract" --cell "$column,$row" "$run" > "$run/extract.log" 2>&1 || status=$?
 check "$status" "$run/extract.log"
 series=$run/output/$column-${row}_discharge.dat
 echo "discharge_extract: column $column, row $row, $(wc -l < "$series") hours (console in extract.log)"
 
 status=0
-(cd "$run/output" && printf 'n\n' | "$build/postprocess/discharge_image" > ../image.log) || status=$?
+"$build/postprocess/discharge_image" --auto "$run" > "$run/image.log" 2>&1 || status=$?
 check "$status" "$run/image.log"
 range=$(grep -a 'Maximun discharge' "$run/image.log" | tr -d '\r')
 echo "discharge_image: automatic range, $range (console in image.log)"

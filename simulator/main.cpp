@@ -1,8 +1,3 @@
-#include <iostream>
+#include "simulator_command.h"
 
-#include "simulation.h"
-#include "stop.h"
-
-int main() {
-  return RunUntilStop(std::cout, [] { return RunSimulation(); });
-}
+int main(int argc, char** argv) { return RunSimulatorProgram(argc, argv); }

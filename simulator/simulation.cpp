@@ -68,7 +68,8 @@ int RunSimulation(const SimulationOptions& options) {
     RunTimeLoopInLevelPasses(grid, rivers, levels, parameters);
     FormHourlyMeans(grid, rivers, parameters);
   } else {
-    RunTimeLoop(grid, rivers, levels, parameters, options.threads, options.counters);
+    RunTimeLoop(grid, rivers, levels, parameters, options.threads, options.counters,
+                options.showProgress);
   }
   WriteResultFiles(grid, rivers, parameters);
   for (GridCell& cell : grid.cells) {

@@ -8,6 +8,7 @@ struct SimulationOptions {
   int threads = 0;           // 0: as many as the process may use
   bool levelPasses = false;  // run the plain reference loop instead (tests, benchmarks)
   CellRunCounters* counters = nullptr;  // work of the scheduled loop (benchmarks)
+  bool showProgress = false;  // the time loop's progress line on standard error's terminal
 };
 
 // Runs every phase; returns the exit status of a complete run (0). Early stops end

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "cell_solver.h"
+#include "progress_meter.h"
 
 #ifdef RUNOFF_HAVE_TBB
 #include <functional>
@@ -95,6 +96,7 @@ RunPlan MakeRunPlan(CellGrid& grid, const RiverList& rivers, const ProcessingLev
 struct ConsoleOrder {
   const RunPlan& plan;
   int levelCount;
+  ProgressMeter* meter = nullptr;  // wiped from the terminal before the console prints
   std::vector<std::string> warnings;
   std::vector<std::atomic<bool>> finished;
   std::mutex printing;
@@ -106,6 +108,7 @@ struct ConsoleOrder {
 
   void PrintLevelsUpTo(int level) {
     for (; nextLevel <= level && nextLevel < levelCount; ++nextLevel) {
+      WipeProgressLine(meter);
       std::cout << ProgressLine(nextLevel, levelCount);
     }
   }
@@ -115,6 +118,7 @@ struct ConsoleOrder {
     while (nextPosition < count && finished[nextPosition].load(std::memory_order_acquire)) {
       PrintLevelsUpTo(plan.level[nextPosition]);
       if (!warnings[nextPosition].empty()) {
+        WipeProgressLine(meter);
         std::cout << warnings[nextPosition] << std::flush;
         std::string().swap(warnings[nextPosition]);
       }
@@ -147,7 +151,8 @@ std::string ProgressLine(int k, int levelCount) {
 }
 
 void RunTimeLoop(CellGrid& grid, const RiverList& rivers, const ProcessingLevels& levels,
-                 const RunParameters& parameters, int threads, CellRunCounters* counters) {
+                 const RunParameters& parameters, int threads, CellRunCounters* counters,
+                 bool showProgress) {
   std::cout << "Runoff simulation starts." << std::endl;
   const int levelCount = int(levels.levels.size());
   if (levelCount > 0) std::cout.precision(3);
@@ -169,6 +174,19 @@ void RunTimeLoop(CellGrid& grid, const RiverList& rivers, const ProcessingLevels
   }
   std::vector<CellRunPointer> runs(count);
   ConsoleOrder console(plan, levelCount);
+  ProgressMeter meter;
+  ProgressMeter* const progress = showProgress ? &meter : nullptr;
+  // Node updates of a cell per hour; cells of no kind run no steps.
+  auto updatesPerHour = [&](const GridCell& cell) -> long long {
+    const bool steps = cell.kind == kChannelCell || cell.kind == kSlopeCell;
+    return steps ? (long long)cell.spaceSteps * parameters.stepsPerHour : 0;
+  };
+  if (progress) {
+    long long total = 0;
+    for (const GridCell* cell : plan.cells) total += updatesPerHour(*cell) * hours;
+    console.meter = progress;
+    StartProgressMeter(meter, total, console.printing);
+  }
   std::atomic<long long> nodeUpdates{0}, powCalls{0};
   // Counts down one of the conditions of block g of cell p; true when it was the last.
   auto delivered = [&](int p, int g) {
@@ -189,6 +207,10 @@ void RunTimeLoop(CellGrid& grid, const RiverList& rivers, const ProcessingLevels
         runs[p] = StartCellRun(cell, parameters, std::move(inflows), plan.reader[p] >= 0);
       }
       ContinueCellRun(*runs[p], kHoursPerBlock, console.warnings[p]);
+      if (progress) {
+        const int blockHours = std::min(kHoursPerBlock, hours - g * kHoursPerBlock);
+        CountNodeUpdates(progress, updatesPerHour(cell) * std::max(blockHours, 0));
+      }
       if (g + 1 == blockCount) {
         CellRunCounters cellCounters;
         FinishCellRun(std::move(runs[p]), &cellCounters);
@@ -230,6 +252,8 @@ void RunTimeLoop(CellGrid& grid, const RiverList& rivers, const ProcessingLevels
   }
 #endif
 
+  if (progress) StopProgressMeter(meter);
+  console.meter = nullptr;
   console.PrintRest();
   std::cout << std::endl << "Runoff simulation ends." << std::endl;
   if (counters) {

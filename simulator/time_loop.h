@@ -19,10 +19,11 @@
 #include "run_parameters.h"
 
 // Runs the loop with its console lines and leaves each selected cell's hourly means
-// in cell.hourlyMeans. threads 0: as many as the process may use.
+// in cell.hourlyMeans. threads 0: as many as the process may use. showProgress: the
+// progress line of progress_meter.h on the terminal of standard error.
 void RunTimeLoop(CellGrid& grid, const RiverList& rivers, const ProcessingLevels& levels,
                  const RunParameters& parameters, int threads = 0,
-                 CellRunCounters* counters = nullptr);
+                 CellRunCounters* counters = nullptr, bool showProgress = false);
 
 // The progress line of level index k of levelCount (three significant digits).
 std::string ProgressLine(int k, int levelCount);

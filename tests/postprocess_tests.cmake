@@ -14,3 +14,10 @@ foreach(area startup image extract conformance fault)
     DISCHARGE_EXTRACT="$<TARGET_FILE:discharge_extract>")
   add_dependencies(postprocess_${area}_test discharge_image discharge_extract)
 endforeach()
+
+add_runoff_test(postprocess_arguments_test SOURCES postprocess_arguments_test.cpp argument_runs.cpp
+  LIBS postprocess_fixture runoff_cli)
+target_compile_definitions(postprocess_arguments_test PRIVATE
+  DISCHARGE_IMAGE="$<TARGET_FILE:discharge_image>"
+  DISCHARGE_EXTRACT="$<TARGET_FILE:discharge_extract>")
+add_dependencies(postprocess_arguments_test discharge_image discharge_extract)

@@ -6,3 +6,6 @@ add_runoff_test(simulator_time_loop_test SOURCES simulator_time_loop_test.cpp LI
 add_dependencies(simulator_time_loop_test runoff_simulation)
 add_runoff_test(simulator_physics_test SOURCES simulator_physics_test.cpp)
 add_dependencies(simulator_physics_test runoff_simulation)
+add_runoff_test(simulator_arguments_test SOURCES simulator_arguments_test.cpp argument_runs.cpp
+  LIBS runoff_simulator)
+add_dependencies(simulator_arguments_test runoff_simulation)

@@ -1,0 +1,119 @@
+#include "command_line.h"
+
+#include "text_scanner.h"
+
+void FailUsage(std::string message) { throw UsageError{std::move(message)}; }
+
+CommandLine MakeCommandLine(int argc, const char* const* argv) {
+  CommandLine line;
+  for (int i = 1; i < argc; ++i) line.words.emplace_back(argv[i]);
+  return line;
+}
+
+bool NextArgument(CommandLine& line, Argument& argument) {
+  while (line.next < line.words.size()) {
+    const std::string& word = line.words[line.next++];
+    if (!line.optionsEnded && word == "--") {
+      line.optionsEnded = true;
+      continue;
+    }
+    argument = Argument{};
+    if (!line.optionsEnded && word.size() > 1 && word[0] == '-') {
+      const std::size_t equals = word.find('=');
+      argument.attached = equals != std::string::npos;
+      argument.name = word.substr(0, equals);
+      if (argument.attached) argument.value = word.substr(equals + 1);
+    } else {
+      argument.value = word;
+    }
+    return true;
+  }
+  return false;
+}
+
+std::string OptionValue(CommandLine& line, const Argument& option) {
+  if (option.attached) return option.value;
+  if (line.next >= line.words.size()) FailUsage(option.name + " needs a value");
+  return line.words[line.next++];
+}
+
+void ExpectNoValue(const Argument& option) {
+  if (option.attached) FailUsage(option.name + " takes no value");
+}
+
+namespace {
+
+// The whole text as one number read by formatted extraction.
+template <typename Number, typename Scan>
+bool ReadWhole(std::string_view text, Number& value, Scan scan) {
+  if (text.empty() || text.find_first_of(" \t\n\v\f\r") != std::string_view::npos) return false;
+  TextScanner scanner;
+  OpenTextScannerOnText(scanner, text);
+  return scan(scanner, value) && AtEndOfText(scanner);
+}
+
+bool ReadInt(std::string_view text, int& value) { return ReadWhole(text, value, ScanInt); }
+bool ReadDouble(std::string_view text, double& value) { return ReadWhole(text, value, ScanDouble); }
+bool ReadFloat(std::string_view text, float& value) { return ReadWhole(text, value, ScanFloat); }
+
+// Splits "A<separator>B" at the first separator after the first character (so that
+// a leading minus sign of A is not taken for the separator).
+bool Split(const std::string& text, char separator, std::string& first, std::string& second) {
+  const std::size_t at = text.find(separator, 1);
+  if (text.empty() || at == std::string::npos) return false;
+  first = text.substr(0, at);
+  second = text.substr(at + 1);
+  return true;
+}
+
+[[noreturn]] void FailValue(std::string_view option, const std::string& text,
+                            std::string_view expected) {
+  FailUsage(std::string(option) + " needs " + std::string(expected) + ", not \"" + text + "\"");
+}
+
+}  // namespace
+
+int ParseWholeNumber(std::string_view option, const std::string& text, int smallest) {
+  int value = 0;
+  if (!ReadInt(text, value) || value < smallest) {
+    FailValue(option, text, "a whole number of at least " + std::to_string(smallest));
+  }
+  return value;
+}
+
+WholePair ParseWholePair(std::string_view option, const std::string& text) {
+  std::string a, b;
+  WholePair pair;
+  if (!Split(text, ',', a, b) || !ReadInt(a, pair.first) || !ReadInt(b, pair.second)) {
+    FailValue(option, text, "two whole numbers A,B");
+  }
+  return pair;
+}
+
+RealPair ParseRealPair(std::string_view option, const std::string& text) {
+  std::string a, b;
+  RealPair pair;
+  if (!Split(text, ',', a, b) || !ReadDouble(a, pair.first) || !ReadDouble(b, pair.second)) {
+    FailValue(option, text, "two numbers A,B");
+  }
+  return pair;
+}
+
+FloatPair ParseFloatPair(std::string_view option, const std::string& text) {
+  std::string a, b;
+  FloatPair pair;
+  if (!Split(text, ',', a, b) || !ReadFloat(a, pair.first) || !ReadFloat(b, pair.second)) {
+    FailValue(option, text, "two numbers A,B");
+  }
+  return pair;
+}
+
+WholePair ParseWholeRange(std::string_view option, const std::string& text) {
+  std::string a, b;
+  WholePair range;
+  if (!Split(text, '-', a, b) || !ReadInt(a, range.first) || !ReadInt(b, range.second) ||
+      range.first < 1 || range.second < range.first) {
+    FailValue(option, text, "a range A-B of whole numbers with 1 <= A <= B");
+  }
+  return range;
+}

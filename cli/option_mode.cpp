@@ -1,0 +1,52 @@
+#include "option_mode.h"
+
+#include <iostream>
+
+#include "command_line.h"
+#include "program_version.h"
+#include "stop.h"
+
+bool IsHelpOrVersion(const std::string& option, Request& request) {
+  if (option == "--help") {
+    request = Request::Help;
+    return true;
+  }
+  if (option == "--version") {
+    request = Request::Version;
+    return true;
+  }
+  return false;
+}
+
+int ShowRequest(const ProgramText& program, Request request) {
+  if (request == Request::Help) {
+    std::cout << program.usage << program.help << std::flush;
+  } else if (request == Request::Version) {
+    std::cout << ProgramVersionLine(program.name) << std::endl;
+  }
+  return 0;
+}
+
+std::string StopMessage(const ProgramText& program, const std::string& stopText) {
+  // The plain run's key prompt follows its message after an empty line.
+  const std::size_t prompt = stopText.find("\n\nProgram ends. Hit any key!");
+  std::string message = prompt == std::string::npos ? stopText : stopText.substr(0, prompt + 1);
+  if (message.empty() || message.back() != '\n') message += '\n';
+  return std::string(program.name) + ": " + message;
+}
+
+int RunOptionMode(const ProgramText& program, const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const UsageError& error) {
+    std::cout << std::flush;
+    std::cerr << program.name << ": " << error.message << "\n"
+              << program.usage << "Try '" << program.name << " --help' for more.\n"
+              << std::flush;
+    return kUsageStatus;
+  } catch (const RunStop& stop) {
+    std::cout << std::flush;
+    std::cerr << StopMessage(program, stop.text) << std::flush;
+    return 1;
+  }
+}

@@ -1,0 +1,38 @@
+// A program run with arguments: its usage errors, stops, help and version.
+//
+// Run with arguments, a program is a tool for scripts: nothing waits for a key, a
+// usage error prints its message and the usage on standard error and ends with
+// status 2 before anything is read or written, and a stop prints its message on
+// standard error (after whatever the console showed before it) and ends with
+// status 1. --help and --version print on standard output and end with status 0.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+struct ProgramText {
+  const char* name;   // "discharge_extract"
+  const char* usage;  // "Usage: ..." lines, ending with a line break
+  const char* help;   // what follows the usage in --help, ending with a line break
+};
+
+inline constexpr int kUsageStatus = 2;
+
+// What a command line asks for besides a run.
+enum class Request { Run, Help, Version };
+
+// Help or version when the option is one of them.
+bool IsHelpOrVersion(const std::string& option, Request& request);
+
+// Prints the help (usage and help text) or the version line on standard output;
+// gives status 0.
+int ShowRequest(const ProgramText& program, Request request);
+
+// The text of a stop as it goes to standard error: the program's name before it,
+// and only its message where the plain run would add the key prompt.
+std::string StopMessage(const ProgramText& program, const std::string& stopText);
+
+// Runs body, which reads the command line (throwing UsageError) and then runs the
+// program (throwing RunStop); gives its status, 2 after a usage error, 1 after a stop.
+int RunOptionMode(const ProgramText& program, const std::function<int()>& body);

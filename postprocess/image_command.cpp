@@ -1,0 +1,140 @@
+#include "image_command.h"
+
+#include <iostream>
+
+#include "command_line.h"
+#include "discharge_image.h"
+#include "discharge_reader.h"
+#include "output_folder.h"
+#include "parameter_prefix.h"
+#include "stage_lines.h"
+#include "stop.h"
+
+namespace {
+
+constexpr ProgramText kProgram{
+    "discharge_image",
+    "Usage: discharge_image [--range MAX,MIN | --auto] [--hours A-B] [RUN_FOLDER]\n",
+    R"(Draws one picture per simulated hour from RUN_FOLDER/output/dischargeHourly.bin
+into RUN_FOLDER/output/image/ (which must exist), the same pictures as the program
+draws without arguments for the same range.
+
+  RUN_FOLDER          the run folder, holding param-event.dat and output/ (default:
+                      the current folder)
+
+Options:
+  --range MAX,MIN     the display range, MIN below MAX
+  --auto              find the range in all hours of the result (the default)
+  --hours A-B         draw only hours A to B (from 1); the automatic range is still
+                      found in all hours
+  --help              show this text
+  --version           show the version
+
+A stop prints its message on standard error and ends with status 1; a usage error
+ends with status 2.
+)"};
+
+// The plain program: the start-up echo, the dialogue and every picture.
+int DrawByDialogue() {
+  const ParameterPrefix prefix = ReadParameterPrefix(PrefixEcho::Image);
+  DischargeStream discharge;
+  if (!OpenDischargeResult(discharge)) Stop("Discharge data cannot open.");
+  if (prefix.Max_time_counter > kMaximumPictureHours) Stop("Max_time_counter exceeds 10000!");
+  if (DischargeResultIsShort(discharge, prefix)) Stop("Discharge data is shorter than the run.");
+  const DisplayRange range = ChooseDisplayRange(discharge, prefix);
+  if (!OpenDischargeResult(discharge)) StopAfterKey("Discharge data cannot open.");
+  DrawHours(discharge, prefix, range);
+  CloseDischargeResult(discharge);
+  std::cout << std::endl;
+  std::cout << "Program ends!" << std::endl;
+  return 0;
+}
+
+int DrawByOptions(const ImageCommand& command) {
+  const bool stages = StandardErrorIsTerminal();
+  EnterOutputFolder(command.runFolder);
+  const ParameterPrefix prefix = ReadParameterPrefix(PrefixEcho::Image);
+  DischargeStream discharge;
+  if (!OpenDischargeResult(discharge)) Stop("Discharge data cannot open.");
+  if (prefix.Max_time_counter > kMaximumPictureHours) Stop("Max_time_counter exceeds 10000!");
+  if (DischargeResultIsShort(discharge, prefix)) Stop("Discharge data is shorter than the run.");
+  const std::int64_t lastHour = command.lastHour < 0 ? prefix.Max_time_counter : command.lastHour;
+  if (lastHour > prefix.Max_time_counter) {
+    Stop("--hours " + std::to_string(command.firstHour) + "-" + std::to_string(lastHour) +
+         " goes past the last hour of the run, " + std::to_string(prefix.Max_time_counter) + ".");
+  }
+  DisplayRange range{command.maximumDischarge, command.minimumDischarge};
+  if (!command.typedRange) {
+    ShowStage(stages, kProgram.name,
+              "finding the range in " + std::to_string(prefix.Max_time_counter) + " hours");
+    range = FindDisplayRange(discharge, prefix);
+  }
+  CloseDischargeResult(discharge);
+  if (range.minimumDischarge >= range.maximumDischarge) {
+    Stop("Maximun discharge <= Minimum discharge!");
+  }
+  std::cout << "Maximun discharge = " << range.maximumDischarge
+            << " Minimum discharge = " << range.minimumDischarge << std::endl;
+  if (!OpenDischargeResult(discharge)) Stop("Discharge data cannot open.");
+  if (lastHour >= command.firstHour) {
+    ShowStage(stages, kProgram.name,
+              "drawing hours " + std::to_string(command.firstHour) + " to " +
+                  std::to_string(lastHour));
+  }
+  DrawHours(discharge, prefix, range, command.firstHour, lastHour);
+  CloseDischargeResult(discharge);
+  std::cout << std::endl;
+  std::cout << "Program ends!" << std::endl;
+  ShowStage(stages, kProgram.name, "done");
+  return 0;
+}
+
+}  // namespace
+
+ImageCommand ParseImageCommand(int argc, const char* const* argv) {
+  CommandLine line = MakeCommandLine(argc, argv);
+  ImageCommand command;
+  int folders = 0;
+  bool automatic = false, hours = false;
+  Argument argument;
+  while (NextArgument(line, argument)) {
+    if (!IsOption(argument)) {
+      if (++folders > 1) FailUsage("one RUN_FOLDER at most, not also \"" + argument.value + "\"");
+      command.runFolder = argument.value;
+    } else if (IsHelpOrVersion(argument.name, command.request)) {
+      return command;
+    } else if (argument.name == "--range") {
+      if (command.typedRange) FailUsage("--range given twice");
+      const std::string text = OptionValue(line, argument);
+      const FloatPair pair = ParseFloatPair(argument.name, text);
+      if (!(pair.second < pair.first)) {
+        FailUsage("--range MAX,MIN needs MIN below MAX, not \"" + text + "\"");
+      }
+      command.typedRange = true;
+      command.maximumDischarge = pair.first;
+      command.minimumDischarge = pair.second;
+    } else if (argument.name == "--auto") {
+      ExpectNoValue(argument);
+      automatic = true;
+    } else if (argument.name == "--hours") {
+      if (hours) FailUsage("--hours given twice");
+      const WholePair range = ParseWholeRange(argument.name, OptionValue(line, argument));
+      hours = true;
+      command.firstHour = range.first;
+      command.lastHour = range.second;
+    } else {
+      FailUsage("unknown option " + argument.name);
+    }
+  }
+  if (automatic && command.typedRange) FailUsage("--range and --auto exclude each other");
+  return command;
+}
+
+int RunImageProgram(int argc, const char* const* argv) {
+  if (argc <= 1) return RunUntilStop(std::cout, DrawByDialogue);
+  return RunOptionMode(kProgram, [&] {
+    const ImageCommand command = ParseImageCommand(argc, argv);
+    if (command.request != Request::Run) return ShowRequest(kProgram, command.request);
+    return DrawByOptions(command);
+  });
+}

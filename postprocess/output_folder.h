@@ -1,0 +1,12 @@
+// Where the post-processors run when a script names the run folder: inside its
+// output/ folder, as when they are started there by hand, so that they read
+// "../param-event.dat" and "./dischargeHourly.bin" and print the same paths.
+#pragma once
+
+#include <string>
+
+// Changes the working folder to RUN_FOLDER/output; stops when that is not possible.
+void EnterOutputFolder(const std::string& runFolder);
+
+// path as seen from the current working folder, made to survive a change of it.
+std::string PathFromHere(const std::string& path);

@@ -1,0 +1,97 @@
+#include "simulator_command.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <sched.h>
+#include <unistd.h>
+
+#include "command_line.h"
+#include "simulation.h"
+#include "stage_lines.h"
+#include "stop.h"
+
+namespace {
+
+constexpr ProgramText kProgram{
+    "runoff_simulation",
+    "Usage: runoff_simulation [--threads N] [--quiet] [RUN_FOLDER]\n",
+    R"(Routes the rain of RUN_FOLDER/input/rain.dat through the rivers of
+RUN_FOLDER/topoData/ with the parameters of RUN_FOLDER/param-event.dat and writes
+the three result files of RUN_FOLDER/output/. The console and the files are those
+of the program started inside RUN_FOLDER without arguments.
+
+  RUN_FOLDER     the run folder (default: the current folder)
+
+Options:
+  --threads N    use at most N cores (default: all the process may use)
+  --quiet        print nothing but a stop
+  --help         show this text
+  --version      show the version
+
+A stop prints its message on standard error and ends with status 1; a usage error
+ends with status 2. When standard error is a terminal, the time loop shows the
+share of the node updates done and the time left there.
+)"};
+
+int RunInFolder(const SimulatorCommand& command) {
+  if (chdir(command.runFolder.c_str()) != 0) {
+    Stop("cannot enter the run folder " + command.runFolder + ": " + std::strerror(errno));
+  }
+  SimulationOptions options;
+  options.threads = command.threads > 0 ? std::min(command.threads, AvailableCores()) : 0;
+  options.showProgress = !command.quiet && StandardErrorIsTerminal();
+  if (!command.quiet) return RunSimulation(options);
+  // A failed stream writes nothing; the stop itself goes to standard error.
+  std::cout.setstate(std::ios::badbit);
+  try {
+    const int status = RunSimulation(options);
+    std::cout.clear();
+    return status;
+  } catch (...) {
+    std::cout.clear();
+    throw;
+  }
+}
+
+}  // namespace
+
+SimulatorCommand ParseSimulatorCommand(int argc, const char* const* argv) {
+  CommandLine line = MakeCommandLine(argc, argv);
+  SimulatorCommand command;
+  int folders = 0;
+  Argument argument;
+  while (NextArgument(line, argument)) {
+    if (!IsOption(argument)) {
+      if (++folders > 1) FailUsage("one RUN_FOLDER at most, not also \"" + argument.value + "\"");
+      command.runFolder = argument.value;
+    } else if (IsHelpOrVersion(argument.name, command.request)) {
+      return command;
+    } else if (argument.name == "--threads") {
+      command.threads = ParseWholeNumber(argument.name, OptionValue(line, argument), 1);
+    } else if (argument.name == "--quiet") {
+      ExpectNoValue(argument);
+      command.quiet = true;
+    } else {
+      FailUsage("unknown option " + argument.name);
+    }
+  }
+  return command;
+}
+
+int AvailableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
+
+int RunSimulatorProgram(int argc, const char* const* argv) {
+  if (argc <= 1) return RunUntilStop(std::cout, [] { return RunSimulation(); });
+  return RunOptionMode(kProgram, [&] {
+    const SimulatorCommand command = ParseSimulatorCommand(argc, argv);
+    if (command.request != Request::Run) return ShowRequest(kProgram, command.request);
+    return RunInFolder(command);
+  });
+}
