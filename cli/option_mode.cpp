@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "command_line.h"
+#include "arguments.h"
 #include "program_version.h"
 #include "stop.h"
 

@@ -1,6 +1,8 @@
 #include "program_version.h"
 
-const char* ProgramVersion() { return "0.2.0"; }
+#include "runoff_version.h"
+
+const char* ProgramVersion() { return RunoffVersion(); }
 
 std::string ProgramVersionLine(const char* program) {
   return std::string(program) + " " + ProgramVersion();

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "command_line.h"
+#include "arguments.h"
 #include "discharge_extract.h"
 #include "discharge_reader.h"
 #include "output_folder.h"

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "command_line.h"
+#include "arguments.h"
 #include "discharge_image.h"
 #include "discharge_reader.h"
 #include "output_folder.h"

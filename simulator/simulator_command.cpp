@@ -7,7 +7,7 @@
 #include <sched.h>
 #include <unistd.h>
 
-#include "command_line.h"
+#include "arguments.h"
 #include "simulation.h"
 #include "stage_lines.h"
 #include "stop.h"
