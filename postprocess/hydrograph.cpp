@@ -84,7 +84,7 @@ CellHydrograph AnalyseCell(BasinModel& model, const std::string& hourlyPath,
 }
 
 void AppendKey(std::string& json, const char* key, const std::string& value, bool& first) {
-  json += first ? "\n      \"" : ",\n      \"";
+  json += first ? "\n    \"" : ",\n    \"";
   json += key;
   json += "\": ";
   json += value;
@@ -292,7 +292,7 @@ std::string FormatJson(const HydrographRun& run) {
   std::string json = "{\"cells\": [";
   for (std::size_t k = 0; k < run.cells.size(); ++k) {
     const CellHydrograph& c = run.cells[k];
-    json += k == 0 ? "\n    {" : ",\n    {";
+    json += k == 0 ? "\n  {" : ",\n  {";
     bool first = true;
     AppendKey(json, "column", std::to_string(c.gauge.column), first);
     AppendKey(json, "row", std::to_string(c.gauge.row), first);
@@ -320,9 +320,9 @@ std::string FormatJson(const HydrographRun& run) {
       AppendKey(json, "peak_timing_error_hours",
                 any ? std::to_string(f.peakTimingHours) : "null", first);
     }
-    json += "\n    }";
+    json += "\n  }";
   }
-  json += run.cells.empty() ? "]}\n" : "\n  ]\n}\n";
+  json += run.cells.empty() ? "]}\n" : "\n]}\n";
   return json;
 }
 

@@ -402,7 +402,7 @@ TEST_F(SmallBasin, JsonCsvAndPictureWithAnObservedSeries) {
   std::size_t quoted = 0;
   for (char ch : result.output) quoted += ch == '"';
   EXPECT_EQ(quoted, 2 * (keys.size() + 1)) << result.output;  // no other key
-  EXPECT_EQ(result.output.rfind("{\"cells\": [", 0), 0u);
+  EXPECT_EQ(result.output.rfind("{\"cells\": [\n  {\n    \"column\": ", 0), 0u);
   EXPECT_NE(result.output.find("\"observed_hours\": 23,"), std::string::npos);
   EXPECT_NE(result.output.find("\"pbias_percent\": 100,"), std::string::npos);
   EXPECT_NE(result.output.find("\"peak_error_percent\": 100,"), std::string::npos);
