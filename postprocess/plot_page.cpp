@@ -28,3 +28,18 @@ void BeginPngPage(const std::string& path, int width, int height) {
 }
 
 void EndPngPage() { plend(); }
+
+#if defined(__SANITIZE_ADDRESS__)
+// PLplot loads its cairo driver through libltdl, and fontconfig keeps its font
+// cache for the life of the process; neither frees them at exit. Their blocks are
+// not the tools' leaks, so the leak checker of sanitizer builds leaves them out.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:libltdl.so\n"
+         "leak:libpango\n"
+         "leak:libcairo.so\n"
+         "leak:libglib-2.0.so\n"
+         "leak:libgobject-2.0.so\n";
+}
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
