@@ -7,44 +7,13 @@
 
 #include <cstdint>
 #include <iosfwd>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "fit_metrics.h"
+#include "hydrograph_options.h"
 #include "observed_series.h"
 #include "upstream_basin.h"
-
-enum class CellPick { Largest, Cell, LonLat, River };
-
-struct CellRequest {
-  CellPick pick = CellPick::Largest;
-  int column = 0;  // --cell: from 1 at the west
-  int row = 0;     //         from 1 at the south
-  double longitude = 0;  // --lonlat, degrees
-  double latitude = 0;
-  int river = 0;  // --river
-};
-
-struct HydrographOptions {
-  std::string runFolder;
-  std::vector<CellRequest> cells;  // in order; none: the largest simulated cell
-  // The k-th of each belongs to the k-th cell; cells beyond them get none (no
-  // observations, no CSV) or the default picture path.
-  std::vector<std::string> observed;
-  std::vector<std::string> pictures;
-  std::vector<std::string> tables;
-  std::string observedColumn;  // empty: the second field
-  std::optional<std::string> start;
-  bool json = false;
-  bool help = false;
-  bool version = false;
-};
-
-// Stops on an unknown option, a value that cannot be read, more observed files,
-// pictures or tables than cells, or a missing or extra run folder.
-HydrographOptions ParseHydrographOptions(const std::vector<std::string>& words);
-std::string HydrographHelp();
 
 struct CellHydrograph {
   GaugeCell gauge;
@@ -79,13 +48,6 @@ GaugeCell ResolveCell(const BasinModel& model, const CellRequest& request);
 // writes nothing. Stops on a missing or short result file, a cell without results
 // and an unreadable observed file.
 HydrographRun AnalyseHydrographs(const HydrographOptions& options);
-
-// The plain report of all cells.
-std::string FormatReport(const HydrographRun& run);
-// {"cells": [...]}, one object per cell; numbers that are not finite are null.
-std::string FormatJson(const HydrographRun& run);
-// hour, end of the hour, upstream mean rain, simulated, observed (empty when missing).
-std::string FormatTable(const CellHydrograph& cell, const CivilDate& start);
 
 // The whole program after its options: analysis, pictures, tables, then the report
 // or the JSON on out. With the JSON, which holds only the measures, the observed rows
