@@ -321,7 +321,7 @@ TEST_F(SmallBasin, AreaRainOutflowAndRunoffCoefficientByHand) {
   // By hand: every simulated cell whose directions lead to the gauge; its area is
   // 926.6 m by 926.6 m x cos(latitude) with 3.14 for pi; its rain that of the
   // nearer of the two rain points, which share one latitude.
-  std::int64_t cells = 0;
+  std::int64_t cells = 0, westCells = 0;
   double area = 0, rain = 0;
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kColumns; ++c) {
@@ -331,11 +331,13 @@ TEST_F(SmallBasin, AreaRainOutflowAndRunoffCoefficientByHand) {
       const double cellArea = 926.6 * 926.6 * std::cos(latitude / 180 * 3.14);
       const bool west = std::fabs(longitude - kWestPoint) < std::fabs(longitude - kEastPoint);
       ++cells;
+      westCells += west;
       area += cellArea;
       rain += cellArea * (west ? kWestRain : kEastRain) * 0.001 * 24;
     }
   }
   ASSERT_GT(cells, 20);
+  ASSERT_TRUE(westCells > 0 && westCells < cells);  // both rain points feed the basin
   double outflow = 0;
   for (int k = 1; k <= 24; ++k) outflow += double(HourlyValue(k)) * 3600;
 
@@ -352,21 +354,36 @@ TEST_F(SmallBasin, AreaRainOutflowAndRunoffCoefficientByHand) {
   EXPECT_NEAR(cell.meanRain[5], rain / 24 / area * 1000, 1e-6);
   EXPECT_EQ(cell.peak.hour, 24);
   EXPECT_EQ(FormatDate(result.start), "2020-07-01");
+}
 
-  // A headwater cell drains only itself.
-  int hr = -1, hc = -1;
-  for (int r = 0; r < kRows && hr < 0; ++r) {
-    for (int c = 0; c < kColumns && hr < 0; ++c) {
-      if (Simulated(r, c) && run.basin.flowAccumulation[run.basin.Index(r, c)] == 1) {
-        hr = r;
-        hc = c;
-      }
+TEST_F(SmallBasin, CellsInTheOrderGivenHoweverNamed) {
+  int gr = 0, gc = 0;
+  Largest(gr, gc);
+  int hr = -1, hc = -1;  // the first cell of river 1 with accumulation 1
+  for (int k = 0; k < kRows * kColumns && hr < 0; ++k) {
+    if (Simulated(k / kColumns, k % kColumns) && run.basin.flowAccumulation[std::size_t(k)] == 1) {
+      hr = k / kColumns;
+      hc = k % kColumns;
     }
   }
   ASSERT_GE(hr, 0);
-  const std::string cellText = std::to_string(hc + 1) + "," + std::to_string(kRows - hr);
-  const HydrographRun headwater = AnalyseHydrographs(Options({"--cell", cellText}));
-  EXPECT_EQ(headwater.cells[0].upstreamCells, 1);
+  char point[64];
+  std::snprintf(point, sizeof point, "%.6f,%.6f", 135.25 + (hc + 0.5) / 120,
+                35.5 + (kRows - 1 - hr + 0.5) / 120);
+  const std::string river = std::to_string(run.basin.riverNumber[run.basin.Index(gr, gc)]);
+  const std::string cell = std::to_string(gc + 1) + "," + std::to_string(kRows - gr);
+  const HydrographRun result =
+      AnalyseHydrographs(Options({"--lonlat", point, "--river", river, "--cell", cell}));
+  ASSERT_EQ(result.cells.size(), 3u);
+  EXPECT_EQ(result.cells[0].gauge.column, hc + 1);
+  EXPECT_EQ(result.cells[0].gauge.row, kRows - hr);
+  EXPECT_EQ(result.cells[0].upstreamCells, 1);
+  for (int k : {1, 2}) {
+    EXPECT_EQ(result.cells[std::size_t(k)].gauge.column, gc + 1);
+    EXPECT_EQ(result.cells[std::size_t(k)].gauge.row, kRows - gr);
+  }
+  EXPECT_EQ(result.cells[0].picturePath, folder + "/output/hydrograph_" + std::to_string(hc + 1) +
+                                             "-" + std::to_string(kRows - hr) + ".png");
 }
 
 TEST_F(SmallBasin, JsonCsvAndPictureWithAnObservedSeries) {
