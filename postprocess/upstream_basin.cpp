@@ -1,7 +1,7 @@
 #include "upstream_basin.h"
 
 #include <iostream>
-#include <streambuf>
+#include <sstream>
 
 #include "model_geometry.h"
 #include "rain_blocks.h"
@@ -12,15 +12,10 @@
 namespace {
 
 // The simulator's readers report their progress on the console; here the console
-// belongs to the report (or the JSON), so their lines are dropped while they run.
-class DiscardBuffer : public std::streambuf {
- protected:
-  int overflow(int character) override { return character == EOF ? 0 : character; }
-};
-
+// belongs to the report (or the JSON), so their lines go to a sink while they run.
 struct QuietConsole {
-  DiscardBuffer discard;
-  std::streambuf* saved = std::cout.rdbuf(&discard);
+  std::ostringstream sink;
+  std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
   ~QuietConsole() { std::cout.rdbuf(saved); }
 };
 
