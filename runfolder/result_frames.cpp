@@ -146,3 +146,26 @@ bool ReadCellSeries(const std::string& path, int rows, int columns, int row, int
   ::close(fd);
   return ok;
 }
+
+bool ReadResultFrameAt(const std::string& path, int rows, int columns, std::int64_t index,
+                       std::vector<float>& frame) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  const std::size_t values = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+  frame.assign(values, 0.0f);
+  char* into = reinterpret_cast<char*>(frame.data());
+  std::size_t wanted = values * sizeof(float);
+  off_t at = static_cast<off_t>(index * static_cast<std::int64_t>(wanted));
+  bool ok = index >= 0;
+  while (ok && wanted > 0) {
+    const ssize_t got = ::pread(fd, into, wanted, at);
+    ok = got > 0;
+    if (ok) {
+      into += got;
+      wanted -= static_cast<std::size_t>(got);
+      at += got;
+    }
+  }
+  ::close(fd);
+  return ok;
+}

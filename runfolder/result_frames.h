@@ -101,3 +101,7 @@ ResultSize MeasureResultStream(const ResultStream& stream, int rows, int columns
 // False when the file cannot be opened or is too short.
 bool ReadCellSeries(const std::string& path, int rows, int columns, int row, int column,
                     std::int64_t first, std::int64_t count, std::vector<float>& series);
+// Frame index (from 0) of rows x columns values, read at its place in the file.
+// False when the file cannot be opened or does not hold that frame whole.
+bool ReadResultFrameAt(const std::string& path, int rows, int columns, std::int64_t index,
+                       std::vector<float>& frame);

@@ -53,7 +53,6 @@ void Draw(ProgressMeter& meter) {
 }
 
 void DrawUntilStopped(ProgressMeter& meter) {
-  Draw(meter);  // at once, so that even a short run shows that it has started
   std::unique_lock<std::mutex> lock(meter.waking);
   while (!meter.wake.wait_for(lock, kRedrawInterval, [&] { return meter.stopping; })) {
     lock.unlock();
@@ -79,6 +78,7 @@ void StartProgressMeter(ProgressMeter& meter, long long total, std::mutex& conso
   meter.console = &console;
   meter.consoleOnTerminal = isatty(STDOUT_FILENO) == 1;
   meter.start = std::chrono::steady_clock::now();
+  Draw(meter);  // before any work, so that even a short run shows that it has started
   meter.drawer = std::thread(DrawUntilStopped, std::ref(meter));
 }
 

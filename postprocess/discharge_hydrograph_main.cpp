@@ -1,0 +1,22 @@
+// discharge_hydrograph [options] RUN_FOLDER: hydrographs of a finished run against
+// observed discharge, with the water balance and the fit; see --help.
+#include <iostream>
+
+#include "hydrograph.h"
+#include "stop.h"
+#include "tool_options.h"
+
+int main(int argc, char** argv) {
+  return RunUntilStop(std::cerr, [&] {
+    const HydrographOptions options = ParseHydrographOptions(OptionWords(argc, argv));
+    if (options.help) {
+      std::cout << HydrographHelp();
+      return 0;
+    }
+    if (options.version) {
+      std::cout << "discharge_hydrograph " << PlotToolsVersion() << std::endl;
+      return 0;
+    }
+    return RunHydrographTool(options, std::cout, std::cerr);
+  });
+}

@@ -1,0 +1,155 @@
+#include "hydrograph.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <ostream>
+
+#include "hydrograph_plot.h"
+#include "hydrograph_report.h"
+#include "model_geometry.h"
+#include "run_dates.h"
+#include "run_folder_input.h"
+#include "stop.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::string General(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+std::string DefaultPicture(const std::string& runFolder, const GaugeCell& gauge) {
+  return InRunFolder(runFolder, std::string(kOutputFolder) + "hydrograph_" +
+                                    std::to_string(gauge.column) + "-" +
+                                    std::to_string(gauge.row) + ".png");
+}
+
+CellHydrograph AnalyseCell(BasinModel& model, const std::string& hourlyPath,
+                           const GaugeCell& gauge) {
+  const RunParameters& p = model.parameters;
+  const std::int64_t hours = std::int64_t{p.durationDays} * 24;
+  std::vector<float> series;
+  if (!ReadCellSeries(hourlyPath, p.areaRows, p.areaColumns, gauge.row, gauge.column, 0, hours,
+                      series)) {
+    Stop(hourlyPath + ": the series of cell " + CellLabel(gauge) + " cannot be read.");
+  }
+  if (hours > 0 && series[0] == kNoData) {
+    Stop("cell " + CellLabel(gauge) + " has no results (" + General(kNoData) + " in " +
+         hourlyPath + "): it is no simulated cell of a listed river.");
+  }
+  CellHydrograph cell;
+  cell.gauge = gauge;
+  const GridCell& gridCell = CellAt(model, gauge);
+  cell.longitude = double(gridCell.longitude) / 3600;
+  cell.latitude = double(gridCell.latitude) / 3600;
+  const UpstreamBasin basin = FindUpstreamBasin(model, gauge);
+  const BasinRain rain = RainOnBasin(model, basin);
+  cell.upstreamCells = basin.cells;
+  cell.areaKm2 = basin.areaSquareMetres / 1e6;
+  cell.rainCubicMetres = rain.cubicMetres;
+  cell.meanRain = rain.meanRain;
+  cell.simulated.assign(series.begin(), series.end());
+  for (double q : cell.simulated) cell.outflowCubicMetres += q * 3600;
+  cell.runoffCoefficient =
+      cell.rainCubicMetres > 0 ? cell.outflowCubicMetres / cell.rainCubicMetres : kNaN;
+  cell.peak = FindPeak(cell.simulated);
+  return cell;
+}
+
+void WriteTextFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) Stop(path + " cannot be written.");
+}
+
+}  // namespace
+
+GaugeCell ResolveCell(const BasinModel& model, const CellRequest& request) {
+  const RunParameters& p = model.parameters;
+  GaugeCell gauge;
+  switch (request.pick) {
+    case CellPick::Largest:
+      if (!LargestSimulatedCell(model, -1, gauge)) Stop("the run has no simulated cell.");
+      return gauge;
+    case CellPick::River:
+      if (!LargestSimulatedCell(model, request.river, gauge)) {
+        Stop("--river " + std::to_string(request.river) + ": the river has no simulated cell.");
+      }
+      return gauge;
+    case CellPick::Cell:
+      gauge = {request.column, request.row};
+      if (gauge.column < 1 || gauge.column > p.areaColumns || gauge.row < 1 ||
+          gauge.row > p.areaRows) {
+        Stop("--cell " + CellLabel(gauge) + ": outside the study area of " +
+             std::to_string(p.areaColumns) + " columns and " + std::to_string(p.areaRows) +
+             " rows.");
+      }
+      return gauge;
+    case CellPick::LonLat: {
+      const double west = p.areaSouthWestLongitude, south = p.areaSouthWestLatitude;
+      const double column = std::floor((request.longitude - west) / kCellDegrees);
+      const double row = std::floor((request.latitude - south) / kCellDegrees);
+      if (!(column >= 0 && column < p.areaColumns && row >= 0 && row < p.areaRows)) {
+        Stop("--lonlat " + General(request.longitude) + "," + General(request.latitude) +
+             ": outside the study area (longitude " + General(west) + " to " +
+             General(west + p.areaColumns * kCellDegrees) + ", latitude " + General(south) +
+             " to " + General(south + p.areaRows * kCellDegrees) + ").");
+      }
+      return {static_cast<int>(column) + 1, static_cast<int>(row) + 1};
+    }
+  }
+  return gauge;
+}
+
+HydrographRun AnalyseHydrographs(const HydrographOptions& options) {
+  BasinModel model = LoadBasinModel(options.runFolder);
+  const std::string hourlyPath =
+      CheckedResultFile(options.runFolder, ResultKind::Hourly, model.parameters);
+  if (model.parameters.durationDays == 0) Stop("the run has no hours (durationDays is 0).");
+  HydrographRun run;
+  run.start = RunStartDate(options.runFolder, options.start);
+  std::vector<CellRequest> requests = options.cells;
+  if (requests.empty()) requests.push_back(CellRequest{});
+  std::vector<GaugeCell> gauges;
+  for (const CellRequest& request : requests) gauges.push_back(ResolveCell(model, request));
+  LoadBasinRain(model, options.runFolder);
+  const std::int64_t hours = std::int64_t{model.parameters.durationDays} * 24;
+  for (std::size_t k = 0; k < gauges.size(); ++k) {
+    CellHydrograph cell = AnalyseCell(model, hourlyPath, gauges[k]);
+    if (k < options.observed.size()) {
+      cell.hasObserved = true;
+      cell.observedPath = options.observed[k];
+      cell.observed =
+          ReadObservedSeries(cell.observedPath, options.observedColumn, hours, run.start);
+      cell.fit = CompareSeries(cell.simulated, cell.observed.values);
+    }
+    cell.picturePath =
+        k < options.pictures.size() ? options.pictures[k] : DefaultPicture(options.runFolder, gauges[k]);
+    if (k < options.tables.size()) cell.tablePath = options.tables[k];
+    run.cells.push_back(std::move(cell));
+  }
+  return run;
+}
+
+int RunHydrographTool(const HydrographOptions& options, std::ostream& out, std::ostream& notes) {
+  const HydrographRun run = AnalyseHydrographs(options);
+  for (const CellHydrograph& cell : run.cells) {
+    if (options.json && cell.hasObserved && cell.observed.rowsOutsideRun > 0) {
+      notes << cell.observedPath << ": " << cell.observed.rowsOutsideRun
+            << " rows outside the run skipped." << std::endl;
+    }
+  }
+  for (const CellHydrograph& cell : run.cells) {
+    DrawHydrograph(cell.picturePath, cell, run.start);
+    if (!cell.tablePath.empty()) WriteTextFile(cell.tablePath, FormatTable(cell, run.start));
+  }
+  out << (options.json ? FormatJson(run) : FormatReport(run));
+  out.flush();
+  return 0;
+}

@@ -1,0 +1,38 @@
+// The command line of discharge_hydrograph: the cells in order, and per cell the
+// observed file, the picture and the table.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class CellPick { Largest, Cell, LonLat, River };
+
+struct CellRequest {
+  CellPick pick = CellPick::Largest;
+  int column = 0;  // --cell: from 1 at the west
+  int row = 0;     //         from 1 at the south
+  double longitude = 0;  // --lonlat, degrees
+  double latitude = 0;
+  int river = 0;  // --river
+};
+
+struct HydrographOptions {
+  std::string runFolder;
+  std::vector<CellRequest> cells;  // in order; none: the largest simulated cell
+  // The k-th of each belongs to the k-th cell; cells beyond them get none (no
+  // observations, no CSV) or the default picture path.
+  std::vector<std::string> observed;
+  std::vector<std::string> pictures;
+  std::vector<std::string> tables;
+  std::string observedColumn;  // empty: the second field
+  std::optional<std::string> start;
+  bool json = false;
+  bool help = false;
+  bool version = false;
+};
+
+// Stops on an unknown option, a value that cannot be read, more observed files,
+// pictures or tables than cells, or a missing or extra run folder.
+HydrographOptions ParseHydrographOptions(const std::vector<std::string>& words);
+std::string HydrographHelp();

@@ -1,0 +1,162 @@
+#include "hydrograph_plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <plplot.h>
+
+#include "plot_page.h"
+#include "run_dates.h"
+
+namespace {
+
+std::string Decimals(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+double LargestFinite(const std::vector<double>& values) {
+  double largest = 0;
+  for (double v : values) {
+    if (std::isfinite(v)) largest = std::max(largest, v);
+  }
+  return largest;
+}
+
+// Tick spacing (s) and date format for a time axis of hours hours.
+struct TimeTicks {
+  double spacing;
+  int subticks;
+  const char* format;
+};
+TimeTicks ChooseTimeTicks(std::int64_t hours) {
+  if (hours <= 36) return {3 * 3600.0, 3, "%H:%M"};
+  if (hours <= 96) return {12 * 3600.0, 4, "%b %d, %H:%M"};
+  if (hours <= 14 * 24) return {86400.0, 4, "%b %d"};
+  if (hours <= 90 * 24) return {7 * 86400.0, 7, "%Y-%m-%d"};
+  return {30 * 86400.0, 0, "%Y-%m-%d"};
+}
+
+// The rain bars hang from the top of the frame; the rain axis runs downward from 0
+// and its largest value fills a third of the height, above the discharge peak.
+void DrawRain(const std::vector<double>& rain, const CivilDate& start, double left, double right) {
+  const double most = LargestFinite(rain);
+  plwind(left, right, most > 0 ? most * 3 : 1, 0);
+  plcol0(kRainBlue);
+  for (std::size_t k = 0; k < rain.size(); ++k) {
+    if (!(rain[k] > 0)) continue;
+    PLFLT x[4] = {HourEndSeconds(start, std::int64_t(k)), HourEndSeconds(start, std::int64_t(k)),
+                  HourEndSeconds(start, std::int64_t(k) + 1),
+                  HourEndSeconds(start, std::int64_t(k) + 1)};
+    PLFLT y[4] = {0, rain[k], rain[k], 0};
+    plfill(4, x, y);
+  }
+  plcol0(kBlack);
+  plbox("", 0, 0, "cmstv", 0, 0);
+  plmtex("r", 3.5, 0.83, 0.5, "rain (mm/h)");
+}
+
+// The observed series as lines through the hours that have a value; an hour alone
+// between gaps as a point.
+void DrawObserved(const std::vector<double>& observed, const std::vector<PLFLT>& x) {
+  plcol0(kObservedRed);
+  std::size_t k = 0;
+  while (k < observed.size()) {
+    if (std::isnan(observed[k])) {
+      ++k;
+      continue;
+    }
+    std::vector<PLFLT> xs, ys;
+    for (; k < observed.size() && !std::isnan(observed[k]); ++k) {
+      xs.push_back(x[k]);
+      ys.push_back(observed[k]);
+    }
+    if (xs.size() == 1) {
+      plpoin(1, xs.data(), ys.data(), 17);
+    } else {
+      plline(static_cast<PLINT>(xs.size()), xs.data(), ys.data());
+    }
+  }
+}
+
+void DrawLegend(bool withObserved) {
+  const PLINT entries = withObserved ? 3 : 2;
+  PLINT options[3] = {PL_LEGEND_LINE, PL_LEGEND_LINE, PL_LEGEND_COLOR_BOX};
+  PLINT textColours[3] = {kBlack, kBlack, kBlack};
+  PLINT lineColours[3] = {kSimulatedBlue, kObservedRed, 0};
+  PLINT lineStyles[3] = {1, 1, 1};
+  PLFLT lineWidths[3] = {2.5, 1.8, 1};
+  PLINT boxColours[3] = {0, 0, kRainBlue};
+  PLINT boxPatterns[3] = {0, 0, 0};
+  PLFLT boxScales[3] = {0.8, 0.8, 0.8};
+  PLFLT boxWidths[3] = {1, 1, 1};
+  const char* texts[3] = {"simulated", "observed", "upstream mean rain"};
+  if (!withObserved) {
+    options[1] = PL_LEGEND_COLOR_BOX;
+    lineColours[1] = 0;
+    boxColours[1] = kRainBlue;
+    texts[1] = texts[2];
+  }
+  PLFLT width = 0, height = 0;
+  // Below the time axis, in one row, so that it never covers the hydrograph.
+  pllegend(&width, &height, 0, PL_POSITION_BOTTOM | PL_POSITION_OUTSIDE, 0, 0.13, 0.06, kWhite,
+           kBlack, 1, 1, entries, entries, options, 1.0, 0.85, 2.0, 0.0, textColours, texts,
+           boxColours,
+           boxPatterns, boxScales, boxWidths, lineColours, lineStyles, lineWidths, nullptr,
+           nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+std::string HydrographTitle(const CellHydrograph& cell) {
+  std::string title = "Cell " + std::to_string(cell.gauge.column) + "," +
+                      std::to_string(cell.gauge.row) + " (" + Decimals(cell.longitude, 3) +
+                      " E, " + Decimals(cell.latitude, 3) + " N), " +
+                      Decimals(cell.areaKm2, 1) + " km#u2#d";
+  if (cell.hasObserved) {
+    auto measure = [](double value) { return std::isfinite(value) ? Decimals(value, 3) : "n/a"; };
+    title += ", NSE " + measure(cell.fit.nse) + ", KGE " + measure(cell.fit.kge);
+  }
+  return title;
+}
+
+void DrawHydrograph(const std::string& path, const CellHydrograph& cell, const CivilDate& start) {
+  const std::int64_t hours = static_cast<std::int64_t>(cell.simulated.size());
+  std::vector<PLFLT> x(cell.simulated.size());
+  for (std::int64_t k = 0; k < hours; ++k) x[std::size_t(k)] = HourEndSeconds(start, k + 1);
+  const double left = HourEndSeconds(start, 0), right = HourEndSeconds(start, hours);
+  double top = LargestFinite(cell.simulated);
+  if (cell.hasObserved) top = std::max(top, LargestFinite(cell.observed.values));
+  top = top > 0 ? top * 1.55 : 1;
+
+  BeginPngPage(path, kHydrographWidth, kHydrographHeight);
+  plschr(0, 0.9);
+  plvpor(0.09, 0.90, 0.20, 0.90);
+  DrawRain(cell.meanRain, start, left, right);
+
+  plwind(left, right, 0, top);
+  const TimeTicks ticks = ChooseTimeTicks(hours);
+  pltimefmt(ticks.format);
+  plcol0(kGridGrey);
+  plbox("gd", ticks.spacing, ticks.subticks, "g", 0, 0);
+  plcol0(kBlack);
+  plbox("bcnstd", ticks.spacing, ticks.subticks, "bnstv", 0, 0);
+  plmtex("l", 4.5, 0.5, 0.5, "discharge (m#u3#d/s)");
+  const std::string timeLabel = "end of the hour (day 1 is " + FormatDate(start) + ")";
+  plmtex("b", 2.8, 0.5, 0.5, timeLabel.c_str());
+  plmtex("t", 1.2, 0.5, 0.5, HydrographTitle(cell).c_str());
+
+  if (cell.hasObserved) {
+    plwidth(1.8);
+    DrawObserved(cell.observed.values, x);
+  }
+  std::vector<PLFLT> y(cell.simulated.begin(), cell.simulated.end());
+  plwidth(2.5);
+  plcol0(kSimulatedBlue);
+  plline(static_cast<PLINT>(hours), x.data(), y.data());
+  plwidth(1);
+  plcol0(kBlack);
+  DrawLegend(cell.hasObserved);
+  EndPngPage();
+}

@@ -1,0 +1,21 @@
+// One PNG page drawn with PLplot's cairo driver ("pngcairo"), white, with the
+// colours the tools share. PLplot keeps one drawing state per process: a page is
+// begun, drawn and ended before the next begins.
+#pragma once
+
+#include <string>
+
+// Colour map 0 entries set by BeginPngPage.
+enum PlotColour : int {
+  kWhite = 0,
+  kBlack = 1,
+  kSimulatedBlue = 2,
+  kObservedRed = 3,
+  kRainBlue = 4,
+  kGridGrey = 5,
+  kNoDataGrey = 6,
+};
+
+// Stops when path cannot be written (PLplot itself would end the process).
+void BeginPngPage(const std::string& path, int width, int height);
+void EndPngPage();

@@ -1,0 +1,102 @@
+#include "run_dates.h"
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "parameter_file.h"
+#include "stop.h"
+
+namespace {
+
+CivilDate DateOfDayNumber(std::int64_t dayNumber) {
+  using namespace std::chrono;
+  const year_month_day ymd{sys_days{days{dayNumber}}};
+  return {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+          static_cast<int>(static_cast<unsigned>(ymd.day()))};
+}
+
+bool TwoDigits(std::string_view text, std::size_t at, int& value) {
+  if (at + 2 > text.size()) return false;
+  auto digit = [&](std::size_t k) { return text[k] >= '0' && text[k] <= '9'; };
+  if (!digit(at) || !digit(at + 1)) return false;
+  value = (text[at] - '0') * 10 + (text[at + 1] - '0');
+  return true;
+}
+
+// The date in the heading of the first rain block, when there is one.
+bool FirstRainBlockDate(const std::string& runFolder, CivilDate& date) {
+  const ParameterReading reading = ReadParameterFile(runFolder + "/" + kParameterFileName,
+                                                     kParameterPrefixCount, RealValues::AllDouble);
+  if (!reading.opened || reading.valuesRead < kParameterPrefixCount) return false;
+  const int columns = reading.numbers[4].integer;
+  const int rows = reading.numbers[5].integer;
+  if (rows < 0 || columns < 0) return false;
+  RainFileReader rain;
+  if (!OpenRainFile(rain, runFolder + "/" + kRainFile)) return false;
+  std::vector<float> block(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+  RainBlockHeading heading;
+  const bool read = ReadRainBlock(rain, rows, columns, heading, block.data());
+  CloseRainFile(rain);
+  return read && HeadingDate(heading, date);
+}
+
+}  // namespace
+
+CivilDate RunStartDate(const std::string& runFolder, const std::optional<std::string>& start) {
+  CivilDate date;
+  if (start) {
+    if (!ParseDate(*start, date)) Stop("--start: '" + *start + "' is not a date YYYY-MM-DD.");
+    return date;
+  }
+  if (FirstRainBlockDate(runFolder, date)) return date;
+  return CivilDate{};
+}
+
+std::int64_t DayNumber(const CivilDate& date) {
+  using namespace std::chrono;
+  const year_month_day ymd{year{date.year}, month{static_cast<unsigned>(date.month)},
+                           day{static_cast<unsigned>(date.day)}};
+  return sys_days{ymd}.time_since_epoch().count();
+}
+
+double HourEndSeconds(const CivilDate& start, std::int64_t hour) {
+  return static_cast<double>(DayNumber(start)) * 86400.0 + static_cast<double>(hour) * 3600.0;
+}
+
+std::string HourEndStamp(const CivilDate& start, std::int64_t hour) {
+  const std::int64_t day = hour >= 0 ? hour / 24 : -((-hour + 23) / 24);
+  const std::int64_t hourOfDay = hour - day * 24;
+  char text[32];
+  std::snprintf(text, sizeof text, "%s %02d:00",
+                FormatDate(DateOfDayNumber(DayNumber(start) + day)).c_str(),
+                static_cast<int>(hourOfDay));
+  return text;
+}
+
+std::string HourSpan(const CivilDate& start, std::int64_t hour) {
+  const std::int64_t index = hour - 1;
+  const std::int64_t day = index >= 0 ? index / 24 : -((-index + 23) / 24);
+  const int hourOfDay = static_cast<int>(index - day * 24);
+  char text[48];
+  std::snprintf(text, sizeof text, "%s %02d:00-%02d:00",
+                FormatDate(DateOfDayNumber(DayNumber(start) + day)).c_str(), hourOfDay,
+                hourOfDay + 1);
+  return text;
+}
+
+bool ParseHourStamp(std::string_view text, const CivilDate& start, std::int64_t& hour) {
+  CivilDate date;
+  if (text.size() < 16 || !ParseDate(text.substr(0, 10), date)) return false;
+  if (text[10] != ' ' && text[10] != 'T') return false;
+  int hours = 0, minutes = 0, seconds = 0;
+  if (!TwoDigits(text, 11, hours) || text[13] != ':' || !TwoDigits(text, 14, minutes)) return false;
+  if (text.size() == 19) {
+    if (text[16] != ':' || !TwoDigits(text, 17, seconds)) return false;
+  } else if (text.size() != 16) {
+    return false;
+  }
+  if (hours > 24 || minutes != 0 || seconds != 0) return false;
+  hour = (DayNumber(date) - DayNumber(start)) * 24 + hours;
+  return true;
+}

@@ -1,0 +1,22 @@
+// Command-line pieces shared by the plotting tools: numbers and pairs of numbers
+// read strictly (the whole word, C locale), and the tools' version.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The tools' version text.
+const char* PlotToolsVersion();
+
+// Each stops with "OPTION: 'TEXT' is not ..." when the text is not wholly read.
+int OptionInt(const std::string& option, const std::string& text);
+double OptionDouble(const std::string& option, const std::string& text);
+// "A,B".
+void OptionIntPair(const std::string& option, const std::string& text, int& first, int& second);
+void OptionDoublePair(const std::string& option, const std::string& text, double& first,
+                      double& second);
+
+// The words after the program name, with "--name=value" split in two.
+std::vector<std::string> OptionWords(int argc, char** argv);
+// The value after words[at] (advancing at); stops when there is none.
+std::string OptionValue(const std::vector<std::string>& words, std::size_t& at);

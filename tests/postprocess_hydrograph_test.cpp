@@ -1,0 +1,642 @@
+// The plotting tools: the fit measures against worked values, the observed CSV
+// reader and the run's calendar, the water balance of the basin above a cell on a
+// small generated basin worked out here by hand, the two programs with their
+// pictures read back through GDAL, and their stops.
+#include <gtest/gtest.h>
+
+#include <gdal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "d8_codes.h"
+#include "discharge_map.h"
+#include "fit_metrics.h"
+#include "generated_basin.h"
+#include "hydrograph.h"
+#include "map_plot.h"
+#include "observed_series.h"
+#include "result_frames.h"
+#include "run_dates.h"
+#include "stop.h"
+#include "test_support.h"
+#include "tool_options.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+const std::string kHydrograph = DISCHARGE_HYDROGRAPH;
+const std::string kMap = DISCHARGE_MAP;
+
+// The text of the stop that body raises, or "" when it returns.
+template <typename Body>
+std::string StopText(Body&& body) {
+  try {
+    body();
+  } catch (const RunStop& stop) {
+    return stop.text;
+  }
+  return "";
+}
+
+// ---------------------------------------------------------------------------
+// Fit measures.
+
+struct FitCase {
+  const char* name;
+  std::vector<double> simulated, observed;
+  std::int64_t hours;
+  double nse, kge, pbias, rmse;
+  double peakError;
+  std::int64_t timing;
+};
+
+TEST(FitMetrics, WorkedSeries) {
+  const std::vector<double> o = {1, 2, 3, 4, 5};
+  const std::vector<double> pulse = {0, 1, 4, 1, 0, 0};
+  const std::vector<FitCase> cases = {
+      // A series against itself.
+      {"itself", o, o, 5, 1, 1, 0, 0, 0, 0},
+      // 0.9 o: errors -0.1 o, sum of squares 0.01 x 55 = 0.55 against a spread of 10;
+      // r = 1, alpha = beta = 0.9.
+      {"scaled by 0.9", {0.9, 1.8, 2.7, 3.6, 4.5}, o, 5, 1 - 0.55 / 10,
+       1 - std::sqrt(0.01 + 0.01), -10, std::sqrt(0.55 / 5), -10, 0},
+      // One hour late: errors 0 -1 -3 3 1 0 (20 against a spread of 12); both means 1,
+      // both spreads 12, co-spread 2, so r = 1/6 and alpha = beta = 1.
+      {"shifted by an hour", {0, 0, 1, 4, 1, 0}, pulse, 6, 1 - 20.0 / 12, 1.0 / 6, 0,
+       std::sqrt(20.0 / 6), 0, 1},
+      // The same, the observation missing in two hours where the simulation is wild.
+      {"missing hours left out", {0.9, 1e6, 1.8, 2.7, 3.6, 4.5, 7e5}, {1, kNaN, 2, 3, 4, 5, kNaN},
+       5, 1 - 0.55 / 10, 1 - std::sqrt(0.02), -10, std::sqrt(0.55 / 5), -10, 0},
+  };
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FitMetrics fit = CompareSeries(c.simulated, c.observed);
+    EXPECT_EQ(fit.hours, c.hours);
+    EXPECT_NEAR(fit.nse, c.nse, 1e-12);
+    EXPECT_NEAR(fit.kge, c.kge, 1e-12);
+    EXPECT_NEAR(fit.pbiasPercent, c.pbias, 1e-10);
+    EXPECT_NEAR(fit.rmse, c.rmse, 1e-12);
+    EXPECT_NEAR(fit.peakErrorPercent, c.peakError, 1e-10);
+    EXPECT_EQ(fit.peakTimingHours, c.timing);
+  }
+}
+
+TEST(FitMetrics, PeaksTakeTheFirstHourOfTheMaximumAndUndefinedMeasuresAreNaN) {
+  const SeriesPeak peak = FindPeak({1, kNaN, 5, 2, 5});
+  EXPECT_EQ(peak.value, 5);
+  EXPECT_EQ(peak.hour, 3);
+  EXPECT_EQ(FindPeak({kNaN, kNaN}).hour, 0);
+
+  const FitMetrics constant = CompareSeries({1, 2, 3}, {2, 2, 2});  // no observed spread
+  EXPECT_TRUE(std::isnan(constant.nse));
+  EXPECT_TRUE(std::isnan(constant.kge));
+  EXPECT_NEAR(constant.pbiasPercent, 0, 1e-12);
+  const FitMetrics none = CompareSeries({1, 2}, {kNaN, kNaN});
+  EXPECT_EQ(none.hours, 0);
+  EXPECT_TRUE(std::isnan(none.nse) && std::isnan(none.rmse) && std::isnan(none.pbiasPercent));
+}
+
+// ---------------------------------------------------------------------------
+// The run's calendar and the observed CSV.
+
+const CivilDate kJuly1{2020, 7, 1};
+
+TEST(RunDates, HoursAreNamedByTheirEnd) {
+  EXPECT_EQ(HourEndStamp(kJuly1, 1), "2020-07-01 01:00");
+  EXPECT_EQ(HourEndStamp(kJuly1, 24), "2020-07-02 00:00");
+  EXPECT_EQ(HourEndStamp({2020, 2, 28}, 48), "2020-03-01 00:00");  // a leap year
+  EXPECT_EQ(HourSpan(kJuly1, 24), "2020-07-01 23:00-24:00");
+  std::int64_t hour = 0;
+  struct Stamp {
+    const char* text;
+    bool ok;
+    std::int64_t hour;
+  };
+  for (const Stamp& s : std::vector<Stamp>{{"2020-07-01 01:00", true, 1},
+                                           {"2020-07-01 24:00", true, 24},
+                                           {"2020-07-02 00:00", true, 24},
+                                           {"2020-07-02T05:00:00", true, 29},
+                                           {"2020-06-30 23:00", true, -1},
+                                           {"2020-07-01 01:30", false, 0},
+                                           {"2020-07-01 25:00", false, 0},
+                                           {"2020-07-01 1:00", false, 0},
+                                           {"2020-02-30 01:00", false, 0}}) {
+    SCOPED_TRACE(s.text);
+    EXPECT_EQ(ParseHourStamp(s.text, kJuly1, hour), s.ok);
+    if (s.ok) {
+      EXPECT_EQ(hour, s.hour);
+    }
+  }
+}
+
+TEST(RunDates, StartFromTheOptionTheFirstRainHeadingOrTheDefault) {
+  const std::string folder = MakeScratchFolder("dates");
+  RunFolder run;
+  run.parameters.inputRows = 1;
+  run.parameters.inputColumns = 2;
+  run.basin = GenerateBasin(run.parameters.areaRows, run.parameters.areaColumns, BasinOptions{});
+  run.rainText = "2019 12 31 1 0 0\n1 2\n";
+  WriteRunFolder(folder, run);
+  EXPECT_EQ(FormatDate(RunStartDate(folder, std::nullopt)), "2019-12-31");
+  EXPECT_EQ(FormatDate(RunStartDate(folder, std::string("2021-03-04"))), "2021-03-04");
+  EXPECT_NE(StopText([&] { RunStartDate(folder, std::string("2021-3-4")); }).find("--start"),
+            std::string::npos);
+  WriteTextFile(folder + "/input/rain.dat", "0 0 0 0 0 0\n1 2\n");  // not a dated heading
+  EXPECT_EQ(FormatDate(RunStartDate(folder, std::nullopt)), "2000-01-01");
+  RemoveTree(folder);
+}
+
+TEST(ObservedSeries, HoursStampsMissingValuesAndRowsOutsideTheRun) {
+  const std::string text =
+      "time, q ,level\r\n"
+      "1,2.5,7.5\r\n"
+      "\"2020-07-01 03:00\",3,7\r\n"
+      "4,,8\n"
+      "5,NaN,9\n"
+      "6,-1,10\n"
+      "\n"
+      "0,7,11\n"
+      "2020-07-03 01:00,8,12\n"
+      "48,0.25,13\n";
+  const ObservedSeries series = ParseObservedText(text, "obs.csv", "", 48, kJuly1);
+  ASSERT_EQ(series.values.size(), 48u);
+  EXPECT_EQ(series.column, "q");
+  EXPECT_EQ(series.values[0], 2.5);
+  EXPECT_TRUE(std::isnan(series.values[1]));  // no row
+  EXPECT_EQ(series.values[2], 3);
+  EXPECT_TRUE(std::isnan(series.values[3]) && std::isnan(series.values[4]) &&
+              std::isnan(series.values[5]));
+  EXPECT_EQ(series.values[47], 0.25);
+  EXPECT_EQ(series.rows, 8);
+  EXPECT_EQ(series.rowsOutsideRun, 2);  // hour 0 and hour 49
+  EXPECT_EQ(series.missingValues, 3);
+
+  const ObservedSeries level = ParseObservedText(text, "obs.csv", "level", 48, kJuly1);
+  EXPECT_EQ(level.column, "level");
+  EXPECT_EQ(level.values[0], 7.5);
+  EXPECT_EQ(level.values[2], 7);
+}
+
+TEST(ObservedSeries, BadFilesStopWithTheLineNamed) {
+  struct Bad {
+    const char* name;
+    const char* text;
+    const char* column;
+    const char* message;
+  };
+  const std::vector<Bad> cases = {
+      {"not a number", "h,q\n1,2\n2,abc\n", "", "obs.csv: line 3: 'abc' is not a discharge"},
+      {"infinite", "h,q\n1,inf\n", "", "obs.csv: line 2: 'inf' is not a discharge"},
+      {"bad time", "h,q\n1,2\n2020-13-01 01:00,3\n", "", "obs.csv: line 3: '2020-13-01 01:00'"},
+      {"half hour", "h,q\n2020-07-01 01:30,3\n", "", "obs.csv: line 2: '2020-07-01 01:30'"},
+      {"hour twice", "h,q\n1,2\n2,2\n1,3\n", "", "obs.csv: line 4: hour 1 was given on line 2"},
+      {"too few fields", "h,q,r\n1,2\n", "r", "obs.csv: line 2: the row has 2 fields"},
+      {"one column", "h\n1\n", "", "obs.csv: line 1: the header names fewer than two columns"},
+      {"column not there", "h,q\n1,2\n", "flow", "obs.csv: line 1: no column is named 'flow'"},
+      {"empty", "", "", "obs.csv: the file is empty"},
+  };
+  for (const Bad& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text =
+        StopText([&] { ParseObservedText(c.text, "obs.csv", c.column, 48, kJuly1); });
+    EXPECT_EQ(text.rfind(c.message, 0), 0u) << text;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A small generated basin with synthetic results: the water balance by hand.
+
+constexpr int kRows = 12, kColumns = 14;
+constexpr float kWestRain = 2, kEastRain = 6;  // mm/h, every hour
+const double kWestPoint = 135.27, kEastPoint = 135.33;
+
+// The result value of a selected cell in hour k (from 1).
+float HourlyValue(int k) { return 0.5f + 0.01f * static_cast<float>(k); }
+
+class SmallBasin : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder = MakeScratchFolder("hydrograph");
+    run.parameters.areaRows = kRows;
+    run.parameters.areaColumns = kColumns;
+    run.parameters.inputRows = 1;
+    run.parameters.inputColumns = 2;
+    run.parameters.inputCellSizeX = kEastPoint - kWestPoint;
+    run.parameters.inputSouthWestLongitude = kWestPoint;
+    run.parameters.inputSouthWestLatitude = 35.55;
+    run.parameters.durationDays = 1;
+    run.basin = GenerateBasin(kRows, kColumns, BasinOptions{});
+    for (int hour = 1; hour <= 24; ++hour) {
+      run.rainText += "2020 7 1 " + std::to_string(hour) + " 0 0\n2 6\n";
+    }
+    WriteRunFolder(folder, run);
+    WriteResults();
+  }
+  void TearDown() override {
+    if (!HasFailure()) RemoveTree(folder);
+  }
+
+  bool Selected(int r, int c) const {
+    const BasinRasters& b = run.basin;
+    return r > 0 && r < kRows - 1 && c > 0 && c < kColumns - 1 && b.riverNumber[b.Index(r, c)] >= 0;
+  }
+  bool Simulated(int r, int c) const {
+    return Selected(r, c) && run.basin.flowAccumulation[run.basin.Index(r, c)] > 0;
+  }
+  // Whether the chain of directions from (r, c) reaches (gr, gc) over simulated cells.
+  bool Reaches(int r, int c, int gr, int gc) const {
+    for (int steps = 0; steps <= kRows * kColumns; ++steps) {
+      if (!Simulated(r, c)) return false;
+      if (r == gr && c == gc) return true;
+      const int code = run.basin.flowDirection[run.basin.Index(r, c)];
+      if (code < 1 || code > 8) return false;
+      r += kRowStep[code];
+      c += kColumnStep[code];
+      if (r < 0 || r >= kRows || c < 0 || c >= kColumns) return false;
+    }
+    return false;
+  }
+
+  // Hourly frames: HourlyValue for the selected cells, the no-data value elsewhere;
+  // the daily files consistent with them.
+  void WriteResults() {
+    std::vector<float> hourly, mean, largest;
+    for (int k = 1; k <= 24; ++k) {
+      for (int rs = 0; rs < kRows; ++rs) {
+        for (int c = 0; c < kColumns; ++c) {
+          hourly.push_back(Selected(kRows - 1 - rs, c) ? HourlyValue(k) : kNoData);
+        }
+      }
+    }
+    for (int rs = 0; rs < kRows; ++rs) {
+      for (int c = 0; c < kColumns; ++c) {
+        const bool selected = Selected(kRows - 1 - rs, c);
+        float sum = 0;
+        for (int k = 1; k <= 24; ++k) sum += HourlyValue(k);
+        mean.push_back(selected ? sum / 24 : kNoData);
+        largest.push_back(selected ? HourlyValue(24) : kNoData);
+      }
+    }
+    WriteFloat32File(folder + "/output/dischargeHourly.bin", hourly);
+    WriteFloat32File(folder + "/output/dischargeDaily.bin", mean);
+    WriteFloat32File(folder + "/output/dischargeHourlyMaxInDay.bin", largest);
+  }
+
+  // The gauge: the simulated cell with the largest accumulation (memory row, column).
+  void Largest(int& gr, int& gc) const {
+    int best = -1;
+    for (int r = 0; r < kRows; ++r) {
+      for (int c = 0; c < kColumns; ++c) {
+        const int a = run.basin.flowAccumulation[run.basin.Index(r, c)];
+        if (Simulated(r, c) && a > best) {
+          best = a;
+          gr = r;
+          gc = c;
+        }
+      }
+    }
+  }
+
+  HydrographOptions Options(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> words = extra;
+    words.push_back(folder);
+    return ParseHydrographOptions(words);
+  }
+
+  RunFolder run;
+  std::string folder;
+};
+
+TEST_F(SmallBasin, AreaRainOutflowAndRunoffCoefficientByHand) {
+  int gr = 0, gc = 0;
+  Largest(gr, gc);
+  // By hand: every simulated cell whose directions lead to the gauge; its area is
+  // 926.6 m by 926.6 m x cos(latitude) with 3.14 for pi; its rain that of the
+  // nearer of the two rain points, which share one latitude.
+  std::int64_t cells = 0, westCells = 0;
+  double area = 0, rain = 0;
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumns; ++c) {
+      if (!Reaches(r, c, gr, gc)) continue;
+      const double latitude = 35.5 + (kRows - 1 - r + 0.5) / 120;
+      const double longitude = 135.25 + (c + 0.5) / 120;
+      const double cellArea = 926.6 * 926.6 * std::cos(latitude / 180 * 3.14);
+      const bool west = std::fabs(longitude - kWestPoint) < std::fabs(longitude - kEastPoint);
+      ++cells;
+      westCells += west;
+      area += cellArea;
+      rain += cellArea * (west ? kWestRain : kEastRain) * 0.001 * 24;
+    }
+  }
+  ASSERT_GT(cells, 20);
+  ASSERT_TRUE(westCells > 0 && westCells < cells);  // both rain points feed the basin
+  double outflow = 0;
+  for (int k = 1; k <= 24; ++k) outflow += double(HourlyValue(k)) * 3600;
+
+  const HydrographRun result = AnalyseHydrographs(Options());
+  ASSERT_EQ(result.cells.size(), 1u);
+  const CellHydrograph& cell = result.cells[0];
+  EXPECT_EQ(cell.gauge.column, gc + 1);
+  EXPECT_EQ(cell.gauge.row, kRows - gr);
+  EXPECT_EQ(cell.upstreamCells, cells);
+  EXPECT_NEAR(cell.areaKm2, area / 1e6, area / 1e6 * 1e-6);
+  EXPECT_NEAR(cell.rainCubicMetres, rain, rain * 1e-6);
+  EXPECT_NEAR(cell.outflowCubicMetres, outflow, 1e-6);
+  EXPECT_NEAR(cell.runoffCoefficient, outflow / rain, outflow / rain * 1e-6);
+  EXPECT_NEAR(cell.meanRain[5], rain / 24 / area * 1000, 1e-6);
+  EXPECT_EQ(cell.peak.hour, 24);
+  EXPECT_EQ(FormatDate(result.start), "2020-07-01");
+}
+
+TEST_F(SmallBasin, CellsInTheOrderGivenHoweverNamed) {
+  int gr = 0, gc = 0;
+  Largest(gr, gc);
+  int hr = -1, hc = -1;  // the first cell of river 1 with accumulation 1
+  for (int k = 0; k < kRows * kColumns && hr < 0; ++k) {
+    if (Simulated(k / kColumns, k % kColumns) && run.basin.flowAccumulation[std::size_t(k)] == 1) {
+      hr = k / kColumns;
+      hc = k % kColumns;
+    }
+  }
+  ASSERT_GE(hr, 0);
+  char point[64];
+  std::snprintf(point, sizeof point, "%.6f,%.6f", 135.25 + (hc + 0.5) / 120,
+                35.5 + (kRows - 1 - hr + 0.5) / 120);
+  const std::string river = std::to_string(run.basin.riverNumber[run.basin.Index(gr, gc)]);
+  const std::string cell = std::to_string(gc + 1) + "," + std::to_string(kRows - gr);
+  const HydrographRun result =
+      AnalyseHydrographs(Options({"--lonlat", point, "--river", river, "--cell", cell}));
+  ASSERT_EQ(result.cells.size(), 3u);
+  EXPECT_EQ(result.cells[0].gauge.column, hc + 1);
+  EXPECT_EQ(result.cells[0].gauge.row, kRows - hr);
+  EXPECT_EQ(result.cells[0].upstreamCells, 1);
+  for (int k : {1, 2}) {
+    EXPECT_EQ(result.cells[std::size_t(k)].gauge.column, gc + 1);
+    EXPECT_EQ(result.cells[std::size_t(k)].gauge.row, kRows - gr);
+  }
+  EXPECT_EQ(result.cells[0].picturePath, folder + "/output/hydrograph_" + std::to_string(hc + 1) +
+                                             "-" + std::to_string(kRows - hr) + ".png");
+}
+
+TEST_F(SmallBasin, JsonCsvAndPictureWithAnObservedSeries) {
+  // Observed: half the simulated values, hour 3 missing, one row after the run.
+  std::string observed = "time,flow\n";
+  for (int k = 1; k <= 24; ++k) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%.17g", 0.5 * double(HourlyValue(k)));  // exactly half
+    observed += HourEndStamp(kJuly1, k) + "," + (k == 3 ? "" : value) + "\n";
+  }
+  observed += "25,1\n";
+  WriteTextFile(folder + "/observed.csv", observed);
+  const std::string picture = folder + "/outlet.png";
+  const std::string table = folder + "/outlet.csv";
+
+  ChildProgram child = StartChild({kHydrograph, "--json", "--observed", folder + "/observed.csv",
+                                   "--png", picture, "--csv", table, folder},
+                                  folder);
+  close(child.input);
+  const ProgramResult result = CollectOutput(child.pid, child.output);
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::vector<std::string> keys = {
+      "column", "row", "longitude", "latitude", "upstream_cells", "area_km2", "rain_m3",
+      "outflow_m3", "runoff_coefficient", "peak_m3s", "peak_hour", "observed_hours", "nse",
+      "kge", "pbias_percent", "rmse_m3s", "observed_peak_m3s", "observed_peak_hour",
+      "peak_error_percent", "peak_timing_error_hours"};
+  std::size_t at = 0;
+  for (const std::string& key : keys) {  // every key, in this order, once
+    const std::size_t found = result.output.find("\"" + key + "\": ", at);
+    ASSERT_NE(found, std::string::npos) << key << "\n" << result.output;
+    at = found;
+  }
+  std::size_t quoted = 0;
+  for (char ch : result.output) quoted += ch == '"';
+  EXPECT_EQ(quoted, 2 * (keys.size() + 1)) << result.output;  // no other key
+  EXPECT_EQ(result.output.rfind("{\"cells\": [\n  {\n    \"column\": ", 0), 0u);
+  EXPECT_NE(result.output.find("\"observed_hours\": 23,"), std::string::npos);
+  EXPECT_NE(result.output.find("\"pbias_percent\": 100,"), std::string::npos);
+  EXPECT_NE(result.output.find("\"peak_error_percent\": 100,"), std::string::npos);
+  EXPECT_NE(result.output.find("\"peak_timing_error_hours\": 0\n"), std::string::npos);
+
+  const std::string csv = ReadWholeFile(table);
+  EXPECT_EQ(csv.rfind("hour,end_of_hour,rain_mm_h,simulated_m3s,observed_m3s\n1,2020-07-01 01:00,", 0), 0u) << csv;
+  EXPECT_NE(csv.find("\n3,2020-07-01 03:00,"), std::string::npos);
+  EXPECT_NE(csv.find(",\n4,2020-07-01 04:00,"), std::string::npos);  // hour 3 observed nothing
+  EXPECT_NE(csv.find("\n24,2020-07-02 00:00,"), std::string::npos);
+  EXPECT_TRUE(FileExists(picture));
+}
+
+// The size of a PNG and its distinct colours, through GDAL.
+struct PngSummary {
+  int width = 0;
+  int height = 0;
+  std::size_t colours = 0;
+  double nonWhiteShare = 0;
+};
+
+PngSummary ReadPng(const std::string& path) {
+  GDALAllRegister();
+  PngSummary summary;
+  GDALDatasetH dataset = GDALOpen(path.c_str(), GA_ReadOnly);
+  if (dataset == nullptr) return summary;
+  summary.width = GDALGetRasterXSize(dataset);
+  summary.height = GDALGetRasterYSize(dataset);
+  const int bands = std::min(GDALGetRasterCount(dataset), 3);
+  const std::size_t pixels = std::size_t(summary.width) * std::size_t(summary.height);
+  std::vector<std::vector<unsigned char>> planes(3, std::vector<unsigned char>(pixels, 0));
+  for (int b = 0; b < bands; ++b) {
+    if (GDALRasterIO(GDALGetRasterBand(dataset, b + 1), GF_Read, 0, 0, summary.width,
+                     summary.height, planes[std::size_t(b)].data(), summary.width,
+                     summary.height, GDT_Byte, 0, 0) != CE_None) {
+      GDALClose(dataset);
+      return {};
+    }
+  }
+  GDALClose(dataset);
+  std::set<unsigned> colours;
+  std::size_t nonWhite = 0;
+  for (std::size_t k = 0; k < pixels; ++k) {
+    const unsigned rgb = unsigned(planes[0][k]) << 16 | unsigned(planes[1][k]) << 8 | planes[2][k];
+    colours.insert(rgb);
+    nonWhite += rgb != 0xFFFFFF;
+  }
+  summary.colours = colours.size();
+  summary.nonWhiteShare = pixels ? double(nonWhite) / double(pixels) : 0;
+  return summary;
+}
+
+void ExpectDrawn(const std::string& path, int width, int height) {
+  SCOPED_TRACE(path);
+  const PngSummary png = ReadPng(path);
+  EXPECT_EQ(png.width, width);
+  EXPECT_EQ(png.height, height);
+  EXPECT_GT(png.colours, 20u);        // lines, bars, text, ramps: far more than a few
+  EXPECT_GT(png.nonWhiteShare, 0.02);  // not blank
+}
+
+TEST_F(SmallBasin, HydrographAndMapPicturesReadBack) {
+  const std::string observed = folder + "/observed.csv";
+  WriteTextFile(observed, "hour,q\n1,0.4\n2,0.6\n5,0.7\n");
+  const std::string picture = folder + "/h.png";
+  ProgramResult run = RunCommand({kHydrograph, "--observed", observed, "--png", picture, folder}, folder);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("3 hours with both values"), std::string::npos) << run.output;
+  ExpectDrawn(picture, 1000, 560);
+
+  run = RunCommand({kMap, folder}, folder);
+  ASSERT_EQ(run.status, 0) << run.output;
+  MapPicture shape;
+  shape.rows = kRows;
+  shape.columns = kColumns;
+  shape.south = 35.5;
+  int width = 0, height = 0;
+  MapPictureSize(shape, width, height);
+  ExpectDrawn(folder + "/output/map_peak.png", width, height);
+
+  run = RunCommand({kMap, "--day", "1", "--daily-max", "--log", "--png", folder + "/d.png", folder}, folder);
+  ASSERT_EQ(run.status, 0) << run.output;
+  ExpectDrawn(folder + "/d.png", width, height);
+}
+
+TEST_F(SmallBasin, FramesShareOneScale) {
+  MakeFolder(folder + "/frames");
+  const ProgramResult run =
+      RunCommand({kMap, "--frames", "--png", folder + "/frames/f.png", folder}, folder);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("24 maps " + folder + "/frames/f_0001.png to " + folder +
+                            "/frames/f_0024.png (square-root scale 0 to 0.74 m3/s)"),
+            std::string::npos)
+      << run.output;
+  std::size_t pictures = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder + "/frames")) {
+    pictures += entry.path().extension() == ".png";
+  }
+  EXPECT_EQ(pictures, 24u);
+}
+
+TEST(MapScale, SquareRootAndLogarithmicPositions) {
+  const ColourScale root{false, 0, 100};
+  EXPECT_DOUBLE_EQ(ScalePosition(root, 25), 5);
+  EXPECT_DOUBLE_EQ(ScalePosition(root, 400), 10);  // held at the maximum
+  EXPECT_DOUBLE_EQ(ScaleDischarge(root, 5), 25);
+  const ColourScale log{true, 0.01, 100};
+  EXPECT_DOUBLE_EQ(ScalePosition(log, 0), -2);  // held at the minimum
+  EXPECT_DOUBLE_EQ(ScaleDischarge(log, 1), 10);
+  const ColourScale automatic = AutomaticScale({kNoData, 0, 0.5f, 8}, true);
+  EXPECT_DOUBLE_EQ(automatic.minimum, 0.5);
+  EXPECT_DOUBLE_EQ(automatic.maximum, 8);
+  EXPECT_EQ(FramePicturePath("out/map.png", 7), "out/map_0007.png");
+  EXPECT_EQ(FramePicturePath("a.b/map", 12345), "a.b/map_12345");
+}
+
+TEST_F(SmallBasin, StopsWithAClearMessage) {
+  const std::string observed = folder + "/bad.csv";
+  WriteTextFile(observed, "hour,q\n1,2\n2,x\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> command;
+    const char* message;
+  };
+  const std::string cellOutside = std::to_string(kColumns + 1) + ",3";
+  const std::vector<Case> cases = {
+      {"outside the area", {kHydrograph, "--cell", cellOutside, folder}, "outside the study area"},
+      {"point outside", {kHydrograph, "--lonlat", "10,10", folder}, "--lonlat 10,10: outside"},
+      {"border cell", {kHydrograph, "--cell", "1,1", folder}, "cell 1,1 has no results"},
+      {"no such river", {kHydrograph, "--river", "99", folder}, "--river 99: the river has no"},
+      {"bad csv", {kHydrograph, "--observed", observed, folder}, "bad.csv: line 3: 'x'"},
+      {"missing csv", {kHydrograph, "--observed", folder + "/none.csv", folder}, "none.csv: the observed series cannot be opened"},
+      {"two csvs for a cell", {kHydrograph, "--observed", observed, "--observed", observed, folder}, "--observed is given 2 times for 1 cell"},
+      {"bad option", {kHydrograph, "--colour", folder}, "unknown option --colour"},
+      {"bad pair", {kHydrograph, "--cell", "3;4", folder}, "--cell: '3;4' is not two integers"},
+      {"no folder", {kHydrograph}, "one RUN_FOLDER is expected"},
+      {"not a run folder", {kHydrograph, folder + "/output"}, "param-event.dat cannot be opened"},
+      {"hour outside", {kMap, "--hour", "25", folder}, "--hour 25: the run has hours 1 to 24"},
+      {"daily max alone", {kMap, "--daily-max", folder}, "--daily-max goes with --day D"},
+      {"two views", {kMap, "--hour", "2", "--peak", folder}, "exclude each other"},
+      {"bad range", {kMap, "--range", "5,1", folder}, "--range: MIN,MAX with 0 <= MIN < MAX"},
+      {"log from 0", {kMap, "--log", "--range", "0,1", folder}, "MIN must be above 0 with --log"},
+      {"unwritable picture", {kMap, "--png", folder + "/none/m.png", folder}, "none/m.png cannot be written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramResult result = RunCommand(c.command, folder);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+  }
+
+  // Result files that are short or missing.
+  const std::string hourly = folder + "/output/dischargeHourly.bin";
+  std::filesystem::resize_file(hourly, std::filesystem::file_size(hourly) - 4);
+  ProgramResult result = RunCommand({kHydrograph, folder}, folder);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("dischargeHourly.bin is shorter than the run"), std::string::npos)
+      << result.output;
+  std::filesystem::remove(folder + "/output/dischargeHourlyMaxInDay.bin");
+  result = RunCommand({kMap, folder}, folder);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("dischargeHourlyMaxInDay.bin cannot be opened"), std::string::npos)
+      << result.output;
+}
+
+TEST(PlotTools, HelpListsEveryOptionAndVersion) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> tools = {
+      {kHydrograph,
+       {"--cell", "--lonlat", "--river", "--observed", "--observed-column", "--png", "--csv",
+        "--start", "--json", "--help", "--version"}},
+      {kMap,
+       {"--peak", "--hour", "--day", "--daily-max", "--frames", "--log", "--range", "--png",
+        "--start", "--help", "--version"}},
+  };
+  for (const auto& [tool, options] : tools) {
+    SCOPED_TRACE(tool);
+    const ProgramResult help = RunCommand({tool, "--help"}, "/");
+    EXPECT_EQ(help.status, 0);
+    for (const std::string& option : options) {
+      EXPECT_NE(help.output.find(" " + option + " "), std::string::npos) << option;
+    }
+    const ProgramResult version = RunCommand({tool, "--version"}, "/");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_NE(version.output.find(PlotToolsVersion()), std::string::npos);
+  }
+}
+
+// The worked example of the README on the example basin: a run, a synthetic
+// observation (the outlet's series x 0.9, two hours late), the report and the map.
+TEST(ExampleBasin, OutletAgainstAScaledAndShiftedSeries) {
+  const std::string folder = MakeScratchFolder("hydrograph-example");
+  CopyTree(RUNOFF_EXAMPLE_DIR, folder + "/luxembourg");
+  const std::string run = folder + "/luxembourg";
+  ASSERT_EQ(RunProgram(RUNOFF_SIMULATION_PATH, run).status, 0);
+
+  HydrographOptions options = ParseHydrographOptions({run});
+  const HydrographRun plain = AnalyseHydrographs(options);
+  ASSERT_EQ(plain.cells.size(), 1u);
+  const CellHydrograph& outlet = plain.cells[0];
+  EXPECT_EQ(outlet.gauge.column, 64);  // river 1's gauge cell in riverNumList.dat
+  EXPECT_EQ(outlet.gauge.row, 52);
+  EXPECT_EQ(outlet.upstreamCells, 2443);
+  std::string observed = "time,discharge\n";
+  for (std::int64_t k = 3; k <= 48; ++k) {
+    observed += HourEndStamp(plain.start, k) + "," +
+                std::to_string(0.9 * outlet.simulated[std::size_t(k - 3)]) + "\n";
+  }
+  WriteTextFile(folder + "/observed.csv", observed);
+  options.observed = {folder + "/observed.csv"};
+  const HydrographRun fitted = AnalyseHydrographs(options);
+  const FitMetrics& fit = fitted.cells[0].fit;
+  EXPECT_EQ(fit.hours, 46);
+  EXPECT_EQ(fit.peakTimingHours, -2);
+  EXPECT_GT(fit.nse, 0.5);
+  EXPECT_LT(fit.nse, 1);
+  EXPECT_GT(fit.pbiasPercent, 10);  // the simulation is the larger
+  RemoveTree(folder);
+}
+
+}  // namespace
