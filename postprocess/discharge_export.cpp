@@ -39,10 +39,12 @@ struct StagedFiles {
   bool committed = false;
 
   StagedFiles(const std::string& folder, const std::vector<std::string>& names) {
-    const std::string tag = "." + std::to_string(::getpid()) + ".tmp";
+    const std::string tag = std::to_string(::getpid());
     for (const std::string& name : names) {
       finals.push_back((fs::path(folder) / name).string());
-      temporaries.push_back((fs::path(folder) / ("." + name + tag)).string());
+      std::string temporary = ".";
+      temporary.append(name).append(".").append(tag).append(".tmp");
+      temporaries.push_back((fs::path(folder) / temporary).string());
     }
   }
   StagedFiles(const StagedFiles&) = delete;
@@ -53,7 +55,13 @@ struct StagedFiles {
     for (const std::string& path : temporaries) fs::remove(path, ignored);
   }
 
+  // A final name that only a folder holds would fail the renames half-way; it is
+  // refused before any file is replaced.
   void Commit() {
+    for (const std::string& path : finals) {
+      std::error_code error;
+      if (fs::is_directory(path, error)) Stop(path + " cannot be written: a folder has its name.");
+    }
     for (std::size_t i = 0; i < finals.size(); ++i) {
       std::error_code error;
       fs::rename(temporaries[i], finals[i], error);

@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh [extra packages...]
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libtbb-dev libgdal-dev "$@")
+packages=(cmake g++ make libgtest-dev libtbb-dev libgdal-dev libnetcdf-dev "$@")
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
