@@ -1,6 +1,8 @@
 #include "discharge_export.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -23,13 +25,23 @@ std::string OutputFolder(const ExportOptions& options) {
   return (fs::path(options.runFolder) / kOutputFolder).string();
 }
 
+void CheckWritable(const std::string& folder) {
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    Stop(folder + " cannot be written: " + std::strerror(errno) + ".");
+  }
+}
+
 void PrepareOutputFolder(const std::string& folder) {
   std::error_code error;
-  if (fs::is_directory(folder, error)) return;
+  if (fs::is_directory(folder, error)) {
+    CheckWritable(folder);
+    return;
+  }
   if (fs::exists(folder, error)) Stop(folder + " cannot be written: it is no folder.");
   fs::create_directories(folder, error);
   if (error) Stop(folder + " cannot be created: " + error.message() + ".");
 }
+
 
 // The files of an export under their temporary names until Commit renames them all
 // into place; whatever is not committed is removed on the way out.

@@ -8,8 +8,9 @@
 // the simulator put it, even when the file's text holds more digits.
 //
 // Hour k (from 1) of the hourly file is the mean over the hour that ends k hours
-// after START 00:00:00; day d (from 1) of the daily files covers the day that ends d
-// days after it.
+// after START 00:00:00, and is stamped with that end; day d (from 1) of the daily
+// files covers the day that starts d - 1 days after it, and is stamped with that
+// start.
 #pragma once
 
 #include <array>

@@ -17,6 +17,8 @@ constexpr double kYearHours = 8760.0;
 // Below this many cells a chunk's own cost (lookup, call, deflate start) outweighs
 // the values it holds.
 constexpr std::size_t kSmallestChunkSide = 16;
+constexpr std::size_t kWriteCacheBytes = std::size_t{4} << 20;
+constexpr std::size_t kWriteCacheSlots = 1009;
 
 void Check(int status, const DischargeNetcdf& file, const std::string& what) {
   if (status != NC_NOERR) Stop(file.path + ": " + what + ": " + nc_strerror(status) + ".");
@@ -116,6 +118,11 @@ void DefineDischarge(DischargeNetcdf& file, ResultKind kind, int timeDimension,
                              settings.deflateLevel),
           file, "deflate");
   }
+  // Slabs of whole chunks are written once each, so no chunk needs to stay cached:
+  // a small cache that drops written chunks first keeps memory flat however long
+  // the run.
+  Check(nc_set_var_chunk_cache(file.id, variable, kWriteCacheBytes, kWriteCacheSlots, 1.0f), file,
+        "chunk cache");
   const float fill = kNoData;
   Check(nc_def_var_fill(file.id, variable, 0, &fill), file, "_FillValue");
   PutText(file, variable, "standard_name", kStandardName);
@@ -189,13 +196,14 @@ void PutCoordinates(DischargeNetcdf& file, const ExportRun& run) {
   PutAxisValues(file, "lon", "lon_bnds", p.areaColumns,
                 [&](int i) { return CellCentreLongitude(p, i); },
                 [&](int e) { return CellEdgeLongitude(p, e); });
-  // Time stamps at the end of each period, bounds from its start to its end.
+  // An hour is stamped at its end, as hydrological series count hours; a day at its
+  // start, so that tools label each day with its own date. Bounds hold the period.
   auto ends = [](int i) { return static_cast<double>(i + 1); };
   auto starts = [](int e) { return static_cast<double>(e); };
   PutAxisValues(file, "time", "time_bnds",
                 static_cast<int>(FrameCount(run, ResultKind::Hourly)), ends, starts);
   PutAxisValues(file, "day", "day_bnds",
-                static_cast<int>(FrameCount(run, ResultKind::DailyMean)), ends, starts);
+                static_cast<int>(FrameCount(run, ResultKind::DailyMean)), starts, starts);
 }
 
 }  // namespace
@@ -246,11 +254,14 @@ void CreateDischargeNetcdf(DischargeNetcdf& file, const std::string& path, const
   Check(nc_inq_varid(file.id, "time", &timeVariable), file, "time");
   PutText(file, timeVariable, "calendar", "standard");
   PutText(file, timeVariable, "comment", TimeComment(run));
-  DefineAxis(file, "day", "day_bnds", d.day, d.bounds, "time", "end of the day",
+  DefineAxis(file, "day", "day_bnds", d.day, d.bounds, "time", "start of the day",
              DaysSinceUnits(run.start), nullptr);
   int dayVariable = -1;
   Check(nc_inq_varid(file.id, "day", &dayVariable), file, "day");
   PutText(file, dayVariable, "calendar", "standard");
+  PutText(file, dayVariable, "comment",
+          "Each value is the start (00:00) of the day that the daily values cover; day_bnds "
+          "holds the day.");
   DefineAxis(file, "lat", "lat_bnds", d.lat, d.bounds, "latitude", "latitude of the cell centre",
              "degrees_north", "Y");
   DefineAxis(file, "lon", "lon_bnds", d.lon, d.bounds, "longitude",

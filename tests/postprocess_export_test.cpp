@@ -313,7 +313,7 @@ TEST_F(DischargeExport, NetcdfHoldsTheRawValuesOnTheirCellsAndTimes) {
     EXPECT_EQ(timeBounds[2 * k], k + 0.0);
     EXPECT_EQ(timeBounds[2 * k + 1], k + 1.0);
   }
-  EXPECT_EQ(nc.Values<double>("day", kDays), (std::vector<double>{1, 2}));
+  EXPECT_EQ(nc.Values<double>("day", kDays), (std::vector<double>{0, 1}));
   EXPECT_EQ(nc.Values<double>("day_bnds", 2 * kDays), (std::vector<double>{0, 1, 1, 2}));
 }
 
