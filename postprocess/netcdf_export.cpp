@@ -14,8 +14,8 @@ constexpr const char* kStandardName = "water_volume_transport_in_river_channel";
 
 // Hours in the longest series a user is expected to pull out of one file for one cell.
 constexpr double kYearHours = 8760.0;
-// Below this many cells a chunk's own cost (lookup, call, deflate start) outweighs
-// the values it holds.
+// On narrower chunks the cost of each chunk itself (index lookup, library call,
+// deflate start) outweighs the values it holds.
 constexpr std::size_t kSmallestChunkSide = 16;
 constexpr std::size_t kWriteCacheBytes = std::size_t{4} << 20;
 constexpr std::size_t kWriteCacheSlots = 1009;
