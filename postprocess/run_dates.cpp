@@ -24,22 +24,6 @@ bool TwoDigits(std::string_view text, std::size_t at, int& value) {
   return true;
 }
 
-// The date in the heading of the first rain block, when there is one.
-bool FirstRainBlockDate(const std::string& runFolder, CivilDate& date) {
-  const ParameterReading reading = ReadParameterFile(runFolder + "/" + kParameterFileName,
-                                                     kParameterPrefixCount, RealValues::AllDouble);
-  if (!reading.opened || reading.valuesRead < kParameterPrefixCount) return false;
-  const int columns = reading.numbers[4].integer;
-  const int rows = reading.numbers[5].integer;
-  if (rows < 0 || columns < 0) return false;
-  RainFileReader rain;
-  if (!OpenRainFile(rain, runFolder + "/" + kRainFile)) return false;
-  std::vector<float> block(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
-  RainBlockHeading heading;
-  const bool read = ReadRainBlock(rain, rows, columns, heading, block.data());
-  CloseRainFile(rain);
-  return read && HeadingDate(heading, date);
-}
 
 }  // namespace
 
@@ -49,7 +33,7 @@ CivilDate RunStartDate(const std::string& runFolder, const std::optional<std::st
     if (!ParseDate(*start, date)) Stop("--start: '" + *start + "' is not a date YYYY-MM-DD.");
     return date;
   }
-  if (FirstRainBlockDate(runFolder, date)) return date;
+  if (FirstHeadingDate(runFolder + "/" + kRainFile, date)) return date;
   return CivilDate{};
 }
 

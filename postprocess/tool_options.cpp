@@ -1,11 +1,13 @@
 #include "tool_options.h"
 
+#include "runoff_version.h"
+
 #include <charconv>
 #include <cmath>
 
 #include "stop.h"
 
-const char* PlotToolsVersion() { return "0.2.0"; }
+const char* PlotToolsVersion() { return RunoffVersion(); }
 
 namespace {
 

@@ -48,6 +48,15 @@ bool HeadingDate(const RainBlockHeading& heading, CivilDate& date) {
   return true;
 }
 
+bool FirstHeadingDate(const std::string& path, CivilDate& date) {
+  RainFileReader reader;
+  if (!OpenRainFile(reader, path)) return false;
+  RainBlockHeading heading;
+  const bool read = ReadRainBlock(reader, 0, 0, heading, nullptr);
+  CloseRainFile(reader);
+  return read && HeadingDate(heading, date);
+}
+
 bool OpenRainFile(RainFileReader& reader, const std::string& path) {
   return OpenTextScanner(reader.scanner, path);
 }

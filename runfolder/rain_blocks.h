@@ -32,6 +32,10 @@ struct RainBlockHeading {
 // The date a heading names, when its first three values are a valid date.
 bool HeadingDate(const RainBlockHeading& heading, CivilDate& date);
 
+// The date in the heading of the file's first block, as the preparation writes it;
+// false when the file cannot be read that far or the heading names no valid date.
+bool FirstHeadingDate(const std::string& path, CivilDate& date);
+
 struct RainFileReader {
   TextScanner scanner;
 };
