@@ -18,6 +18,16 @@ bool IsHelpOrVersion(const std::string& option, Request& request) {
   return false;
 }
 
+bool TakeCommonArgument(const Argument& argument, std::string& runFolder, int& operands,
+                        Request& request) {
+  if (!IsOption(argument)) {
+    if (++operands > 1) FailUsage("one RUN_FOLDER at most, not also \"" + argument.value + "\"");
+    runFolder = argument.value;
+    return true;
+  }
+  return IsHelpOrVersion(argument.name, request);
+}
+
 int ShowRequest(const ProgramText& program, Request request) {
   if (request == Request::Help) {
     std::cout << program.usage << program.help << std::flush;

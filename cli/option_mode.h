@@ -11,6 +11,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "arguments.h"
+
 struct ProgramText {
   const char* name;   // "discharge_extract"
   const char* usage;  // "Usage: ..." lines, ending with a line break
@@ -24,6 +26,12 @@ enum class Request { Run, Help, Version };
 
 // Help or version when the option is one of them.
 bool IsHelpOrVersion(const std::string& option, Request& request);
+
+// The arguments every program with a run folder takes alike: one RUN_FOLDER operand
+// (operands counts them; a second is a usage error), --help and --version. True
+// when argument was one of them.
+bool TakeCommonArgument(const Argument& argument, std::string& runFolder, int& operands,
+                        Request& request);
 
 // Prints the help (usage and help text) or the version line on standard output;
 // gives status 0.

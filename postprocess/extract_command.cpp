@@ -111,11 +111,8 @@ ExtractCommand ParseExtractCommand(int argc, const char* const* argv) {
   int folders = 0;
   Argument argument;
   while (NextArgument(line, argument)) {
-    if (!IsOption(argument)) {
-      if (++folders > 1) FailUsage("one RUN_FOLDER at most, not also \"" + argument.value + "\"");
-      command.runFolder = argument.value;
-    } else if (IsHelpOrVersion(argument.name, command.request)) {
-      return command;
+    if (TakeCommonArgument(argument, command.runFolder, folders, command.request)) {
+      if (command.request != Request::Run) return command;
     } else if (argument.name == "--cell") {
       CellRequest cell;
       cell.text = OptionValue(line, argument);

@@ -98,11 +98,8 @@ ImageCommand ParseImageCommand(int argc, const char* const* argv) {
   bool automatic = false, hours = false;
   Argument argument;
   while (NextArgument(line, argument)) {
-    if (!IsOption(argument)) {
-      if (++folders > 1) FailUsage("one RUN_FOLDER at most, not also \"" + argument.value + "\"");
-      command.runFolder = argument.value;
-    } else if (IsHelpOrVersion(argument.name, command.request)) {
-      return command;
+    if (TakeCommonArgument(argument, command.runFolder, folders, command.request)) {
+      if (command.request != Request::Run) return command;
     } else if (argument.name == "--range") {
       if (command.typedRange) FailUsage("--range given twice");
       const std::string text = OptionValue(line, argument);

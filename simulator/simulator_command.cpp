@@ -63,11 +63,8 @@ SimulatorCommand ParseSimulatorCommand(int argc, const char* const* argv) {
   int folders = 0;
   Argument argument;
   while (NextArgument(line, argument)) {
-    if (!IsOption(argument)) {
-      if (++folders > 1) FailUsage("one RUN_FOLDER at most, not also \"" + argument.value + "\"");
-      command.runFolder = argument.value;
-    } else if (IsHelpOrVersion(argument.name, command.request)) {
-      return command;
+    if (TakeCommonArgument(argument, command.runFolder, folders, command.request)) {
+      if (command.request != Request::Run) return command;
     } else if (argument.name == "--threads") {
       command.threads = ParseWholeNumber(argument.name, OptionValue(line, argument), 1);
     } else if (argument.name == "--quiet") {
