@@ -29,7 +29,7 @@ void BeginPngPage(const std::string& path, int width, int height) {
 
 void EndPngPage() { plend(); }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(RUNOFF_ADDRESS_SANITIZER)
 // PLplot loads its cairo driver through libltdl, and fontconfig keeps its font
 // cache for the life of the process; neither frees them at exit. Their blocks are
 // not the tools' leaks, so the leak checker of sanitizer builds leaves them out.

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything three times and runs the tests in each build:
-#   build/sanitize  the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer
+#   build/sanitize  the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+#                   built with clang so that the same build holds the fuzz targets
 #   build/release   the whole suite on the Release programs as they are shipped, the
 #                   Debian package among it
 #   build/minimal   without oneTBB and GDAL (one core, no preparation programs): the
 #                   tests of the simulator's runs and the preparation's algorithms,
 #                   and its package
-# and then runs every fuzz target for a few seconds (build/fuzz, clang's libFuzzer).
+# and then runs every fuzz target for a few seconds (libFuzzer, in build/sanitize).
 # JOBS sets the parallel build and test jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,8 +15,8 @@ scripts/install-deps.sh
 
 jobs=${JOBS:-$(nproc)}
 # -U: the whole suite even where an earlier configuration chose a subset.
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNOFF_SANITIZE=ON -DRUNOFF_BENCH=OFF \
-  -URUNOFF_TEST_AREAS >/dev/null
+CXX=clang++-14 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNOFF_SANITIZE=ON \
+  -DRUNOFF_FUZZ=ON -DRUNOFF_BENCH=OFF -URUNOFF_TEST_AREAS >/dev/null
 cmake --build build/sanitize -j "$jobs"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -URUNOFF_TEST_AREAS >/dev/null
 cmake --build build/release -j "$jobs"
@@ -32,4 +33,4 @@ ctest --test-dir build/release --output-on-failure -j "$jobs"
 echo "== tests of the build without oneTBB and GDAL"
 ctest --test-dir build/minimal --output-on-failure -j "$jobs"
 echo "== fuzz targets, a few seconds each"
-scripts/fuzz.sh 3
+scripts/fuzz.sh --build build/sanitize 3

@@ -241,7 +241,7 @@ TEST_F(NetworkRun, GridWithoutLevelsStillRunsThrough) {
 }
 
 TEST_F(NetworkRun, GridsThatDoNotFitInMemoryStop) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(RUNOFF_ADDRESS_SANITIZER)
   GTEST_SKIP() << "the address sanitizer ends the program itself when memory runs out";
 #endif
   struct Case {

@@ -304,7 +304,7 @@ TEST(LateralInflow, TakesTheCurrentAndThePreviousHour) {
 }
 
 TEST(RainGridDeathTest, SeriesThatDoNotFitInMemoryStop) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(RUNOFF_ADDRESS_SANITIZER)
   GTEST_SKIP() << "the address sanitizer ends the program itself when memory runs out";
 #endif
   // The longest period the parameter checks let through.
