@@ -394,9 +394,18 @@ TEST_F(ParameterFile, OutputFolderMustBeWritable) {
 }
 
 TEST_F(ParameterFile, OutputFolderWithoutWritePermission) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
   chmod((folder + "/output").c_str(), 0555);
-  const ProgramResult result = Run();
+  ProgramResult result;
+  if (geteuid() == 0) {
+    // Permissions do not bind the super-user: the run goes as the user nobody.
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to run as another user";
+    for (const char* sub : {"", "/topoData", "/input"}) chmod((folder + sub).c_str(), 0755);
+    result = RunCommand({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                         RUNOFF_SIMULATION_PATH},
+                        folder);
+  } else {
+    result = Run();
+  }
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.output, kFullEcho + "./output/ cannot be written.\n");
 }
