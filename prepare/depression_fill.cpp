@@ -1,7 +1,5 @@
 #include "depression_fill.h"
 
-#include <cmath>
-#include <limits>
 #include <queue>
 #include <vector>
 
@@ -30,6 +28,7 @@ bool IsFloodSeed(const TerrainGrid& grid, std::int64_t index) {
   if (row == 0 || column == 0 || row == grid.rows - 1 || column == grid.columns - 1) {
     return true;
   }
+  if (IsSink(grid, index)) return true;
   for (int code = 1; code <= 8; ++code) {
     std::int64_t neighbour = index + std::int64_t{kRowStep[code]} * grid.columns + kColumnStep[code];
     if (!grid.hasData[static_cast<std::size_t>(neighbour)]) return true;
@@ -82,7 +81,7 @@ void FillDepressions(TerrainGrid& grid, Progress* progress) {
       closed[static_cast<std::size_t>(neighbour)] = 1;
       float& neighbourElevation = elevation[static_cast<std::size_t>(neighbour)];
       if (neighbourElevation <= cellElevation) {
-        neighbourElevation = std::nextafter(cellElevation, std::numeric_limits<float>::infinity());
+        neighbourElevation = cellElevation;
         pits.push_back(static_cast<std::int32_t>(neighbour));
       } else {
         open.push({neighbourElevation, static_cast<std::int32_t>(neighbour)});

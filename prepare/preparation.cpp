@@ -9,16 +9,22 @@
 #include <vector>
 
 #include "basins.h"
+#include "depression_breach.h"
 #include "depression_fill.h"
 #include "example_storm.h"
+#include "flat_drainage.h"
 #include "flow_accumulation.h"
 #include "flow_directions.h"
+#include "geotiff_output.h"
+#include "outlets.h"
 #include "progress.h"
 #include "rain_file.h"
 #include "raster_io.h"
 #include "run_folder.h"
 #include "run_parameters_text.h"
 #include "stop.h"
+#include "stream_network.h"
+#include "vector_output.h"
 
 namespace {
 
@@ -73,6 +79,56 @@ AreaEdges StudyArea(const std::vector<std::string>& words, const std::string& pa
   return {west, south, west + columns * kThirtyArcSeconds, south + rows * kThirtyArcSeconds};
 }
 
+// The cells of the requested outlets; stops on an outlet it cannot use.
+std::vector<std::int64_t> LocateOutlets(const TerrainGrid& grid, const std::vector<OutletPoint>& points) {
+  std::vector<std::int64_t> cells;
+  for (std::size_t n = 0; n < points.size(); ++n) {
+    std::string reason;
+    cells.push_back(LocateOutlet(grid, points[n], reason));
+    if (cells.back() < 0) {
+      Stop("Outlet " + std::to_string(n + 1) + " (" + FormatDouble(points[n].longitude) + "," +
+           FormatDouble(points[n].latitude) + ") " + reason + " (west " + Fixed(grid.westLongitude, 6) +
+           ", east " + Fixed(grid.westLongitude + grid.columns * grid.cellSize, 6) + ", south " +
+           Fixed(SouthLatitude(grid), 6) + ", north " + Fixed(grid.northLatitude, 6) + ")");
+    }
+  }
+  return cells;
+}
+
+std::vector<std::int64_t> SnapOutlets(const TerrainGrid& grid, const FlowNetwork& network,
+                                      const std::vector<std::int64_t>& located, int snapCells) {
+  std::vector<std::int64_t> cells;
+  for (std::size_t n = 0; n < located.size(); ++n) {
+    cells.push_back(SnapOutlet(grid, network, located[n], snapCells));
+    for (std::size_t m = 0; m < n; ++m) {
+      if (cells[m] == cells[n]) {
+        Stop("Outlets " + std::to_string(m + 1) + " and " + std::to_string(n + 1) + " both lie at " +
+             CellPlace(grid, cells[n]) + "; give outlets in distinct cells");
+      }
+    }
+    std::cout << "Outlet " << n + 1 << ": " << CellPlace(grid, cells[n]) << ", "
+              << network.accumulation[static_cast<std::size_t>(cells[n])] << " cells above it";
+    if (cells[n] != located[n]) std::cout << "; moved from " << CellPlace(grid, located[n]);
+    std::cout << std::endl;
+  }
+  return cells;
+}
+
+// The channel threshold, value 21 of the parameters, as the default stream size.
+int ChannelThreshold(const std::vector<std::string>& parameters, const std::string& path) {
+  const double threshold = ParameterNumber(parameters, 21, path);
+  return threshold >= 1 && threshold < 2147483647.0 ? static_cast<int>(threshold) : 1;
+}
+
+void ReportEdgeContacts(const TerrainGrid& grid, const std::vector<EdgeContact>& contacts) {
+  for (const EdgeContact& contact : contacts) {
+    if (contact.cells == 0) continue;
+    std::cout << "Note: river " << contact.riverNumber << " may be cut off: " << contact.cells
+              << " of its cells lie on the grid's edge or next to no data, the first at "
+              << CellPlace(grid, contact.firstCell) << std::endl;
+  }
+}
+
 }  // namespace
 
 void PrepareBasin(const BasinOptions& options) {
@@ -80,13 +136,21 @@ void PrepareBasin(const BasinOptions& options) {
   std::vector<std::string> existing = ReadParameterFile(options.runFolder, false);
   Progress progress;
 
-  TerrainGrid grid = ReadElevationModel(options.demPath);
+  std::string warpNote;
+  TerrainGrid grid = ReadElevationModel(options.demPath, options.resample, &warpNote);
   const std::int64_t withData = CellsWithData(grid);
   if (withData == 0) Stop(options.demPath + " has no cell with data");
   std::cout << "Elevation model " << options.demPath << ": " << grid.columns << " x " << grid.rows
             << " cells of 30\", west " << Fixed(grid.westLongitude, 6) << ", south "
             << Fixed(SouthLatitude(grid), 6) << ", " << withData << " with data" << std::endl;
-
+  if (!warpNote.empty()) std::cout << "Resampled: " << warpNote << std::endl;
+  if (!options.sinksPath.empty()) {
+    grid.isSink = ReadSinkRaster(options.sinksPath, grid);
+    std::cout << "Sinks " << options.sinksPath << ": "
+              << std::count(grid.isSink.begin(), grid.isSink.end(), std::uint8_t{1})
+              << " cells with elevation kept as outlets" << std::endl;
+  }
+  const std::vector<std::int64_t> located = LocateOutlets(grid, options.outlets);
   std::vector<std::uint8_t> codes;
   if (!options.directionsPath.empty()) {
     DirectionRaster raster = ReadDirectionRaster(options.directionsPath, grid);
@@ -104,33 +168,76 @@ void PrepareBasin(const BasinOptions& options) {
               << " codes that pointed off the grid or into no data are now 0" << std::endl;
   }
 
+  if (options.breach) BreachDepressions(grid, options.breachLength, &progress);
   FillDepressions(grid, &progress);
-  if (codes.empty()) codes = SteepestDescentDirections(grid, &progress);
+  if (codes.empty()) {
+    codes = SteepestDescentDirections(grid, &progress);
+    DrainFlats(grid, codes, &progress);
+  }
   FlowNetwork network = AccumulateFlow(grid, codes, &progress);
   if (network.loopCell >= 0) {
     Stop("The flow directions form a loop through " + CellPlace(grid, network.loopCell));
   }
-  Basins basins = DelineateBasins(grid, codes, network, &progress);
-
-  BeginStage(&progress, "Writing " + options.runFolder, 0);
-  WriteTopoData(options.runFolder, {&grid, &codes, &network, &basins}, options.minCells);
+  std::vector<std::int64_t> outlets;
+  Basins basins;
+  if (located.empty()) {
+    basins = DelineateBasins(grid, codes, network, &progress);
+  } else {
+    outlets = SnapOutlets(grid, network, located, options.snapCells);
+    basins = BasinsAboveOutlets(grid, codes, network, outlets);
+  }
+  const int minCells = located.empty() ? options.minCells : 1;
+  std::vector<std::uint8_t> listed(basins.summaries.size() + 1, 0);
+  for (const BasinSummary& basin : basins.summaries) {
+    listed[static_cast<std::size_t>(basin.riverNumber)] = basin.cells >= minCells;
+  }
   std::vector<std::string> parameters = DefaultParameterValues(grid);
   if (!existing.empty()) {
     SetStudyArea(existing, grid);
     parameters = existing;
   }
-  SaveTextFile(options.runFolder + "/param-event.dat", FormatParameterFile(parameters));
-  int listed = 0;
-  for (const BasinSummary& basin : basins.summaries) listed += basin.cells >= options.minCells;
+  const std::string parameterPath = options.runFolder + "/param-event.dat";
+  const int streamCells =
+      options.streamCells > 0 ? options.streamCells : ChannelThreshold(parameters, parameterPath);
+  BeginStage(&progress, "Stream network", 0);
+  const std::vector<StreamReach> reaches = TraceStreams(grid, codes, network, basins, listed, streamCells);
+  EndStage(&progress, std::to_string(reaches.size()) + " reaches of " + std::to_string(streamCells) +
+                          " cells or more");
+
+  BeginStage(&progress, "Writing " + options.runFolder, 0);
+  const PreparedBasin prepared{&grid, &codes, &network, &basins};
+  WriteTopoData(options.runFolder, prepared, minCells);
+  SaveTextFile(parameterPath, FormatParameterFile(parameters));
+  const std::string topo = options.runFolder + "/topoData/";
+  WriteStreamNetwork(topo + "streams.gpkg", grid, reaches);
+  WriteBasinOutlines(topo + "basins.gpkg", grid, basins, listed);
+  if (options.geotiff) WriteGeoTiffCopies(options.runFolder, prepared);
+  std::vector<EdgeContact> contacts;
+  if (!outlets.empty()) {
+    contacts = EdgeContacts(grid, basins, outlets);
+    SaveTextFile(topo + "edgeCells.dat", FormatEdgeContacts(grid, contacts));
+  }
   EndStage(&progress, existing.empty() ? "param-event.dat with the default parameters"
                                        : "kept values 5 to 22 of param-event.dat");
 
-  std::cout << "River list: " << listed << " of " << basins.summaries.size() << " basins have "
-            << options.minCells << " cells or more" << std::endl;
-  const BasinSummary& largest = basins.summaries.front();
-  std::cout << "Largest basin: river " << largest.riverNumber << ", " << largest.cells
-            << " cells, " << Fixed(largest.areaSquareKm, 1) << " km2, gauge cell at column "
-            << largest.gaugeColumn << ", row " << largest.gaugeRow << std::endl;
+  int listedCount = 0;
+  for (std::size_t n = 1; n < listed.size(); ++n) listedCount += listed[n];
+  if (outlets.empty()) {
+    std::cout << "River list: " << listedCount << " of " << basins.summaries.size() << " basins have "
+              << options.minCells << " cells or more" << std::endl;
+    const BasinSummary& largest = basins.summaries.front();
+    std::cout << "Largest basin: river " << largest.riverNumber << ", " << largest.cells
+              << " cells, " << Fixed(largest.areaSquareKm, 1) << " km2, gauge cell at column "
+              << largest.gaugeColumn << ", row " << largest.gaugeRow << std::endl;
+    return;
+  }
+  std::cout << "River list: the " << outlets.size() << " basins above the outlets" << std::endl;
+  for (const BasinSummary& basin : basins.summaries) {
+    std::cout << "River " << basin.riverNumber << ": " << basin.cells << " cells, "
+              << Fixed(basin.areaSquareKm, 1) << " km2, gauge cell at column " << basin.gaugeColumn
+              << ", row " << basin.gaugeRow << std::endl;
+  }
+  ReportEdgeContacts(grid, contacts);
 }
 
 void PrepareRain(const RainOptions& options) {

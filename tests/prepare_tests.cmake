@@ -2,7 +2,13 @@
 # the programs' tests (small GeoTIFFs, the example basin) need the programs.
 
 add_runoff_test(prepare_algorithms_test
-  SOURCES prepare_algorithms_test.cpp
+  SOURCES prepare_algorithms_test.cpp prepare_terrain_support.cpp
+  LIBS runoff_prepare)
+add_runoff_test(prepare_drainage_test
+  SOURCES prepare_drainage_test.cpp prepare_terrain_support.cpp
+  LIBS runoff_prepare)
+add_runoff_test(prepare_outlets_test
+  SOURCES prepare_outlets_test.cpp prepare_terrain_support.cpp
   LIBS runoff_prepare)
 
 if(TARGET prepare_basin)
