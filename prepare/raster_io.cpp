@@ -144,6 +144,7 @@ TerrainGrid ReadElevationModel(const std::string& path, bool resample, std::stri
   const std::string problem = ElevationGridProblem(*dataset, path, geo, warpable);
   if (!problem.empty()) {
     if (!resample) Stop(problem + (warpable ? " (--resample warps it to that grid)" : ""));
+    if (!warpable) Stop(problem + "; without it GDAL's warper cannot place the model either");
     const int columns = dataset->GetRasterXSize();
     const int rows = dataset->GetRasterYSize();
     dataset.reset(WarpToThirtyArcSeconds(dataset.get(), path));
