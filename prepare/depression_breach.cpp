@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <queue>
 #include <vector>
 
 #include "d8_codes.h"
@@ -73,6 +72,7 @@ struct Searches {
   std::vector<std::uint8_t> back;  // code of the step back toward the pit
   std::vector<std::int32_t> touched;
   std::vector<std::int32_t> free;  // cells of the pit's level reached at no cost
+  std::vector<SearchEntry> open;   // the search's heap, kept for the next search
 };
 
 bool IsExit(const Searches& s, std::int64_t index, float level) {
@@ -103,14 +103,16 @@ std::int64_t CarveChannel(Searches& s, std::int64_t exit, std::int64_t pit, floa
 std::int64_t SearchExit(Searches& s, std::int64_t pit) {
   const TerrainGrid& grid = s.grid;
   const float level = grid.elevation[static_cast<std::size_t>(pit)];
-  std::priority_queue<SearchEntry, std::vector<SearchEntry>, CheaperFirst> open;
+  std::vector<SearchEntry>& open = s.open;
+  open.clear();
   s.cost[static_cast<std::size_t>(pit)] = 0.0;
   s.length[static_cast<std::size_t>(pit)] = 0;
   s.touched.push_back(static_cast<std::int32_t>(pit));
-  open.push({0.0, static_cast<std::int32_t>(pit)});
+  open.push_back({0.0, static_cast<std::int32_t>(pit)});
   while (!open.empty()) {
-    const SearchEntry entry = open.top();
-    open.pop();
+    std::pop_heap(open.begin(), open.end(), CheaperFirst{});
+    const SearchEntry entry = open.back();
+    open.pop_back();
     const std::size_t at = static_cast<std::size_t>(entry.index);
     if (entry.cost > s.cost[at]) continue;
     if (entry.index != pit && IsExit(s, entry.index, level)) return entry.index;
@@ -130,7 +132,8 @@ std::int64_t SearchExit(Searches& s, std::int64_t pit) {
         s.cost[nat] = total;
         s.length[nat] = s.length[at] + 1;
         s.back[nat] = static_cast<std::uint8_t>((code + 3) % 8 + 1);  // the opposite code
-        open.push({total, static_cast<std::int32_t>(n)});
+        open.push_back({total, static_cast<std::int32_t>(n)});
+        std::push_heap(open.begin(), open.end(), CheaperFirst{});
       }
     }
   }
@@ -162,7 +165,7 @@ BreachSummary BreachDepressions(TerrainGrid& grid, int maxLength, Progress* prog
     return za != zb ? za < zb : a < b;
   });
   BeginStage(progress, "Breaching depressions", static_cast<std::int64_t>(pits.size()));
-  Searches s{grid, maxLength, {}, {}, {}, {}, {}, {}};
+  Searches s{grid, maxLength, {}, {}, {}, {}, {}, {}, {}};
   if (!pits.empty()) {
     s.state.assign(static_cast<std::size_t>(cells), kUnknown);
     s.cost.assign(static_cast<std::size_t>(cells), std::numeric_limits<double>::infinity());

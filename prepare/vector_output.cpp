@@ -56,14 +56,18 @@ void AddFeature(OGRLayer& layer, OGRFeature& feature, const std::string& path) {
   if (layer.CreateFeature(&feature) != OGRERR_NONE) Stop("Cannot write " + path + ": " + GdalReason());
 }
 
-// The spatial index (for a GIS to draw quickly) is built in one go after the
-// features are in: far faster than growing it feature by feature.
-void Finish(Dataset& dataset, const std::string& path, const char* layer) {
+// index: build the spatial index, in one go after the features are in. For the
+// streams it would take longer than all the rest of the preparation (SQLite's
+// R-tree, 2 s for 270 000 reaches), so they go without; a GIS draws them all the
+// same, and "SELECT CreateSpatialIndex('streams', 'geom')" adds it.
+void Finish(Dataset& dataset, const std::string& path, const char* layer, bool index) {
   CPLErrorReset();
-  const std::string sql = std::string("SELECT CreateSpatialIndex('") + layer + "', 'geom')";
-  OGRLayer* result = dataset->ExecuteSQL(sql.c_str(), nullptr, nullptr);
-  if (result != nullptr) dataset->ReleaseResultSet(result);
-  if (CPLGetLastErrorType() >= CE_Failure) Stop("Cannot index " + path + ": " + GdalReason());
+  if (index) {
+    const std::string sql = std::string("SELECT CreateSpatialIndex('") + layer + "', 'geom')";
+    OGRLayer* result = dataset->ExecuteSQL(sql.c_str(), nullptr, nullptr);
+    if (result != nullptr) dataset->ReleaseResultSet(result);
+    if (CPLGetLastErrorType() >= CE_Failure) Stop("Cannot index " + path + ": " + GdalReason());
+  }
   dataset.reset();
   if (CPLGetLastErrorType() >= CE_Failure) Stop("Cannot write " + path + ": " + GdalReason());
 }
@@ -80,23 +84,24 @@ double CentreLatitude(const TerrainGrid& grid, std::int64_t cell) {
 std::map<int, std::unique_ptr<OGRMultiPolygon>> Outlines(const TerrainGrid& grid, const Basins& basins,
                                                          const std::vector<std::uint8_t>& listed) {
   GDALDriver* memory = GetGDALDriverManager()->GetDriverByName("MEM");
-  Dataset raster(memory->Create("", grid.columns, grid.rows, 2, GDT_Int32, nullptr));
+  Dataset raster(memory->Create("", grid.columns, grid.rows, 1, GDT_Int32, nullptr));
   double transform[6] = {grid.westLongitude, grid.cellSize, 0.0, grid.northLatitude, 0.0, -grid.cellSize};
   raster->SetGeoTransform(transform);
+  // River numbers of the listed rivers; 0, the band's no-data value, elsewhere.
   std::vector<std::int32_t> values = basins.riverNumber;
-  std::vector<std::int32_t> inside(values.size(), 0);
-  for (std::size_t at = 0; at < values.size(); ++at) {
-    inside[at] = values[at] > 0 && static_cast<std::size_t>(values[at]) < listed.size() &&
-                 listed[static_cast<std::size_t>(values[at])];
+  for (std::int32_t& value : values) {
+    if (value < 1 || static_cast<std::size_t>(value) >= listed.size() || !listed[static_cast<std::size_t>(value)]) {
+      value = 0;
+    }
   }
   GDALRasterBand* band = raster->GetRasterBand(1);
-  GDALRasterBand* mask = raster->GetRasterBand(2);
+  band->SetNoDataValue(0);
   if (band->RasterIO(GF_Write, 0, 0, grid.columns, grid.rows, values.data(), grid.columns, grid.rows,
-                     GDT_Int32, 0, 0) != CE_None ||
-      mask->RasterIO(GF_Write, 0, 0, grid.columns, grid.rows, inside.data(), grid.columns, grid.rows,
                      GDT_Int32, 0, 0) != CE_None) {
     Stop("Cannot outline the basins: " + GdalReason());
   }
+  values = {};
+  GDALRasterBand* mask = band->GetMaskBand();
   Dataset pieces(GetGDALDriverManager()->GetDriverByName("Memory")->Create("", 0, 0, 0, GDT_Unknown, nullptr));
   OGRLayer* layer = pieces->CreateLayer("pieces", nullptr, wkbPolygon, nullptr);
   OGRFieldDefn river("river", OFTInteger);
@@ -128,17 +133,17 @@ void WriteStreamNetwork(const std::string& path, const TerrainGrid& grid,
   if (layer->StartTransaction() != OGRERR_NONE) Stop("Cannot write " + path + ": " + GdalReason());
   for (const StreamReach& reach : reaches) {
     OGRFeature feature(layer->GetLayerDefn());
-    feature.SetField("strahler", reach.strahlerOrder);
-    feature.SetField("accumulation", reach.accumulation);
-    feature.SetField("length_km", reach.lengthKm);
-    feature.SetField("river", reach.riverNumber);
+    feature.SetField(0, reach.strahlerOrder);
+    feature.SetField(1, reach.accumulation);
+    feature.SetField(2, reach.lengthKm);
+    feature.SetField(3, reach.riverNumber);
     OGRLineString line;
     for (std::int32_t cell : reach.cells) line.addPoint(CentreLongitude(grid, cell), CentreLatitude(grid, cell));
     feature.SetGeometry(&line);
     AddFeature(*layer, feature, path);
   }
   if (layer->CommitTransaction() != OGRERR_NONE) Stop("Cannot write " + path + ": " + GdalReason());
-  Finish(dataset, path, "streams");
+  Finish(dataset, path, "streams", false);
 }
 
 void WriteBasinOutlines(const std::string& path, const TerrainGrid& grid, const Basins& basins,
@@ -168,5 +173,5 @@ void WriteBasinOutlines(const std::string& path, const TerrainGrid& grid, const 
     AddFeature(*layer, feature, path);
   }
   if (layer->CommitTransaction() != OGRERR_NONE) Stop("Cannot write " + path + ": " + GdalReason());
-  Finish(dataset, path, "basins");
+  Finish(dataset, path, "basins", true);
 }
