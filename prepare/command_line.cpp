@@ -32,7 +32,8 @@ folders.
 
 Options:
   --min-cells N         smallest basin, in cells, that goes into the river list
-                        (default 100; with --outlet every outlet's basin is listed)
+                        (default 100; with --outlet every outlet's basin is
+                        listed)
   --outlet LON,LAT      list only the basin above this point (a gauge), in
                         degrees; repeat for more basins, river 1 being the first;
                         cells outside them get river number -1 and

@@ -89,6 +89,16 @@ std::vector<Feature> ReadLayer(const std::string& path, const std::string& layer
   return features;
 }
 
+TEST(PrepareBasinGis, HelpNamesTheOptions) {
+  Scratch scratch;
+  ProgramResult help = PrepareBasin({"--help"}, scratch.path);
+  EXPECT_EQ(help.status, 0);
+  for (const char* option : {"--outlet LON,LAT", "--snap CELLS", "--breach", "--breach-length N", "--sinks FILE",
+                             "--stream-cells N", "--geotiff", "--resample", "edgeCells.dat", "streams.gpkg"}) {
+    EXPECT_NE(help.output.find(option), std::string::npos) << option;
+  }
+}
+
 TEST(PrepareBasinGis, OutletsListOnlyTheirBasinsAndTellWhichReachTheEdge) {
   Scratch scratch;
   // The second outlet lies beside the valley floor and snaps onto it, to the cell of
@@ -266,6 +276,15 @@ TEST(PrepareBasinGis, ResampleWarpsFinerAndProjectedModelsToTheGrid) {
   ProgramResult refused = PrepareBasin({"fine.tif", "run"}, scratch.path);
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.output.find("(--resample warps it to that grid)"), std::string::npos) << refused.output;
+  // A model already on the grid is taken as it is.
+  ASSERT_EQ(PrepareBasin({"dem.tif", "plain"}, scratch.path).status, 0);
+  ProgramResult same = PrepareBasin({"--resample", "dem.tif", "same"}, scratch.path);
+  ASSERT_EQ(same.status, 0) << same.output;
+  EXPECT_EQ(same.output.find("Resampled"), std::string::npos);
+  for (const char* file : {"modDem.bin", "flowDir.bin", "riverNumList.dat"}) {
+    EXPECT_EQ(ReadWholeFile(scratch.path + "/same/topoData/" + file), ReadWholeFile(scratch.path + "/plain/topoData/" + file));
+  }
+
   ProgramResult result = PrepareBasin({"--resample", "fine.tif", "run"}, scratch.path);
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_NE(result.output.find("Resampled: 4 x 4 cells warped to the 30\" WGS 84 grid"), std::string::npos);
