@@ -14,10 +14,21 @@ constexpr std::uint8_t kDrains = 1;    // a path of non-rising elevation leads t
 constexpr std::uint8_t kGivenUp = 2;   // left to the filling
 
 struct SearchEntry {
-  double cost;
+  float cost;
   std::int32_t index;
 };
 
+constexpr float kUnreached = std::numeric_limits<float>::infinity();
+
+// What a search knows of a cell, in one place so that a step touches one cache line.
+struct SearchCell {
+  float cost = kUnreached;  // of the cheapest path found from the pit
+  std::uint16_t length = 0; // its cells
+  std::uint8_t back = 0;    // code of the step back toward the pit
+  std::uint8_t state = 0;   // kUnknown, kDrains or kGivenUp, kept across searches
+};
+
+// The heap's order: lower cost first, ties to the lower cell index.
 struct CheaperFirst {
   bool operator()(const SearchEntry& a, const SearchEntry& b) const {
     if (a.cost != b.cost) return a.cost > b.cost;
@@ -39,13 +50,30 @@ bool HasLowerNeighbour(const TerrainGrid& grid, std::int64_t index) {
   return false;
 }
 
+// 1 for the cells with data that are seeds of the flood (outlets), 2 for the others,
+// 0 for the cells without data.
+std::vector<std::uint8_t> ClassifyCells(const TerrainGrid& grid) {
+  const std::int64_t cells = CellCount(grid);
+  std::vector<std::uint8_t> kind(static_cast<std::size_t>(cells), 0);
+  for (std::int64_t index = 0; index < cells; ++index) {
+    if (grid.hasData[static_cast<std::size_t>(index)]) {
+      kind[static_cast<std::size_t>(index)] = IsFloodSeed(grid, index) ? 1 : 2;
+    }
+  }
+  return kind;
+}
+
+constexpr std::uint8_t kNoData = 0;
+constexpr std::uint8_t kSeed = 1;
+constexpr std::uint8_t kInner = 2;
+
 // Raises every single-cell pit to its lowest neighbour.
-std::int64_t RaiseSingleCellPits(TerrainGrid& grid) {
+std::int64_t RaiseSingleCellPits(TerrainGrid& grid, const std::vector<std::uint8_t>& kind) {
   std::int64_t raised = 0;
   const std::int64_t cells = CellCount(grid);
   for (std::int64_t index = 0; index < cells; ++index) {
     const std::size_t at = static_cast<std::size_t>(index);
-    if (!grid.hasData[at] || IsFloodSeed(grid, index)) continue;
+    if (kind[at] != kInner) continue;
     const int row = static_cast<int>(index / grid.columns);
     const int column = static_cast<int>(index % grid.columns);
     float lowest = std::numeric_limits<float>::infinity();
@@ -66,10 +94,8 @@ std::int64_t RaiseSingleCellPits(TerrainGrid& grid) {
 struct Searches {
   TerrainGrid& grid;
   int maxLength;
-  std::vector<std::uint8_t> state;
-  std::vector<double> cost;
-  std::vector<std::int32_t> length;
-  std::vector<std::uint8_t> back;  // code of the step back toward the pit
+  std::vector<std::uint8_t> kind;  // ClassifyCells
+  std::vector<SearchCell> cells;
   std::vector<std::int32_t> touched;
   std::vector<std::int32_t> free;  // cells of the pit's level reached at no cost
   std::vector<SearchEntry> open;   // the search's heap, kept for the next search
@@ -78,7 +104,7 @@ struct Searches {
 bool IsExit(const Searches& s, std::int64_t index, float level) {
   const std::size_t at = static_cast<std::size_t>(index);
   const float z = s.grid.elevation[at];
-  return z < level || IsFloodSeed(s.grid, index) || (s.state[at] == kDrains && z <= level);
+  return z < level || s.kind[at] == kSeed || (s.cells[at].state == kDrains && z <= level);
 }
 
 // Lowers the path from exit back to the pit to the pit's level; returns the cells lowered.
@@ -91,8 +117,8 @@ std::int64_t CarveChannel(Searches& s, std::int64_t exit, std::int64_t pit, floa
       s.grid.elevation[at] = level;
       ++lowered;
     }
-    s.state[at] = kDrains;
-    const int code = s.back[at];
+    s.cells[at].state = kDrains;
+    const int code = s.cells[at].back;
     cell = NeighbourIndex(static_cast<int>(cell / s.grid.columns), static_cast<int>(cell % s.grid.columns),
                           code, s.grid.rows, s.grid.columns);
   }
@@ -105,33 +131,37 @@ std::int64_t SearchExit(Searches& s, std::int64_t pit) {
   const float level = grid.elevation[static_cast<std::size_t>(pit)];
   std::vector<SearchEntry>& open = s.open;
   open.clear();
-  s.cost[static_cast<std::size_t>(pit)] = 0.0;
-  s.length[static_cast<std::size_t>(pit)] = 0;
+  s.cells[static_cast<std::size_t>(pit)].cost = 0.0f;
+  s.cells[static_cast<std::size_t>(pit)].length = 0;
   s.touched.push_back(static_cast<std::int32_t>(pit));
-  open.push_back({0.0, static_cast<std::int32_t>(pit)});
+  open.push_back({0.0f, static_cast<std::int32_t>(pit)});
   while (!open.empty()) {
     std::pop_heap(open.begin(), open.end(), CheaperFirst{});
     const SearchEntry entry = open.back();
     open.pop_back();
-    const std::size_t at = static_cast<std::size_t>(entry.index);
-    if (entry.cost > s.cost[at]) continue;
+    const SearchCell& here = s.cells[static_cast<std::size_t>(entry.index)];
+    if (entry.cost > here.cost) continue;
     if (entry.index != pit && IsExit(s, entry.index, level)) return entry.index;
-    if (entry.cost == 0.0) s.free.push_back(entry.index);
-    if (s.length[at] >= s.maxLength) continue;
+    if (entry.cost == 0.0f) s.free.push_back(entry.index);
+    if (here.length >= s.maxLength) continue;
     const int row = entry.index / grid.columns;
     const int column = entry.index % grid.columns;
     for (int code = 1; code <= 8; ++code) {
       const std::int64_t n = NeighbourIndex(row, column, code, grid.rows, grid.columns);
       if (n < 0) continue;
       const std::size_t nat = static_cast<std::size_t>(n);
-      if (!grid.hasData[nat]) continue;
-      const double step = std::max(0.0, static_cast<double>(grid.elevation[nat]) - level);
-      const double total = entry.cost + step;
-      if (total < s.cost[nat]) {
-        if (s.cost[nat] == std::numeric_limits<double>::infinity()) s.touched.push_back(static_cast<std::int32_t>(n));
-        s.cost[nat] = total;
-        s.length[nat] = s.length[at] + 1;
-        s.back[nat] = static_cast<std::uint8_t>((code + 3) % 8 + 1);  // the opposite code
+      if (s.kind[nat] == kNoData) continue;
+      const float step = std::max(0.0f, grid.elevation[nat] - level);
+      const float total = entry.cost + step;
+      SearchCell& next = s.cells[nat];
+      if (total < next.cost) {
+        if (next.cost == kUnreached) s.touched.push_back(static_cast<std::int32_t>(n));
+        next.cost = total;
+        next.length = static_cast<std::uint16_t>(here.length + 1);
+        next.back = static_cast<std::uint8_t>((code + 3) % 8 + 1);  // the opposite code
+        // An exit reached at no extra cost is the cheapest there is: every other
+        // path still open costs at least as much.
+        if (step == 0.0f && IsExit(s, n, level)) return n;
         open.push_back({total, static_cast<std::int32_t>(n)});
         std::push_heap(open.begin(), open.end(), CheaperFirst{});
       }
@@ -141,7 +171,7 @@ std::int64_t SearchExit(Searches& s, std::int64_t pit) {
 }
 
 void ResetSearch(Searches& s) {
-  for (std::int32_t cell : s.touched) s.cost[static_cast<std::size_t>(cell)] = std::numeric_limits<double>::infinity();
+  for (std::int32_t cell : s.touched) s.cells[static_cast<std::size_t>(cell)].cost = kUnreached;
   s.touched.clear();
   s.free.clear();
 }
@@ -149,33 +179,29 @@ void ResetSearch(Searches& s) {
 }  // namespace
 
 BreachSummary BreachDepressions(TerrainGrid& grid, int maxLength, Progress* progress) {
+  BeginStage(progress, "Breaching depressions", 0);
   BreachSummary summary;
-  summary.singleCellPits = RaiseSingleCellPits(grid);
+  Searches s{grid, std::min(maxLength, kLongestBreach), ClassifyCells(grid), {}, {}, {}, {}};
+  summary.singleCellPits = RaiseSingleCellPits(grid, s.kind);
   const std::int64_t cells = CellCount(grid);
-  std::vector<std::int32_t> pits;
+  // Lowest first, ties to the lower index; sorted with their elevations at hand.
+  struct Pit {
+    float elevation;
+    std::int32_t index;
+  };
+  std::vector<Pit> pits;
   for (std::int64_t index = 0; index < cells; ++index) {
-    if (grid.hasData[static_cast<std::size_t>(index)] && !IsFloodSeed(grid, index) &&
-        !HasLowerNeighbour(grid, index)) {
-      pits.push_back(static_cast<std::int32_t>(index));
+    if (s.kind[static_cast<std::size_t>(index)] == kInner && !HasLowerNeighbour(grid, index)) {
+      pits.push_back({grid.elevation[static_cast<std::size_t>(index)], static_cast<std::int32_t>(index)});
     }
   }
-  std::sort(pits.begin(), pits.end(), [&](std::int32_t a, std::int32_t b) {
-    const float za = grid.elevation[static_cast<std::size_t>(a)];
-    const float zb = grid.elevation[static_cast<std::size_t>(b)];
-    return za != zb ? za < zb : a < b;
+  std::sort(pits.begin(), pits.end(), [](const Pit& a, const Pit& b) {
+    return a.elevation != b.elevation ? a.elevation < b.elevation : a.index < b.index;
   });
-  BeginStage(progress, "Breaching depressions", static_cast<std::int64_t>(pits.size()));
-  Searches s{grid, maxLength, {}, {}, {}, {}, {}, {}, {}};
-  if (!pits.empty()) {
-    s.state.assign(static_cast<std::size_t>(cells), kUnknown);
-    s.cost.assign(static_cast<std::size_t>(cells), std::numeric_limits<double>::infinity());
-    s.length.assign(static_cast<std::size_t>(cells), 0);
-    s.back.assign(static_cast<std::size_t>(cells), 0);
-  }
-  std::int64_t done = 0;
-  for (std::int32_t pit : pits) {
-    Advance(progress, ++done);
-    if (s.state[static_cast<std::size_t>(pit)] != kUnknown || HasLowerNeighbour(grid, pit)) continue;
+  if (!pits.empty()) s.cells.resize(static_cast<std::size_t>(cells));
+  for (const Pit& candidate : pits) {
+    const std::int32_t pit = candidate.index;
+    if (s.cells[static_cast<std::size_t>(pit)].state != kUnknown || HasLowerNeighbour(grid, pit)) continue;
     ++summary.pits;
     const float level = grid.elevation[static_cast<std::size_t>(pit)];
     const std::int64_t exit = SearchExit(s, pit);
@@ -185,7 +211,7 @@ BreachSummary BreachDepressions(TerrainGrid& grid, int maxLength, Progress* prog
       ++summary.breached;
       outcome = kDrains;
     }
-    for (std::int32_t cell : s.free) s.state[static_cast<std::size_t>(cell)] = outcome;
+    for (std::int32_t cell : s.free) s.cells[static_cast<std::size_t>(cell)].state = outcome;
     ResetSearch(s);
   }
   EndStage(progress, std::to_string(summary.breached) + " of " + std::to_string(summary.pits) +

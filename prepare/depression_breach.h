@@ -18,8 +18,9 @@
 // Cells of the pit's level that the search reached at no cost (the flat floor of
 // the pit) share its outcome and start no search of their own.
 //
-// Ties go to the lower cost, then the lower cell index, so the result does not
-// depend on the queue's implementation.
+// Costs are summed in single precision. Ties go to the lower cost, then the lower
+// cell index, so the result does not depend on the queue's implementation; an exit
+// reached at no extra cost ends the search at once.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,7 @@
 #include "terrain_grid.h"
 
 inline constexpr int kDefaultBreachLength = 50;
+inline constexpr int kLongestBreach = 65535;  // longer lengths count as this one
 
 struct BreachSummary {
   std::int64_t singleCellPits = 0;  // raised to their lowest neighbour
