@@ -131,15 +131,21 @@ void WriteStreamNetwork(const std::string& path, const TerrainGrid& grid,
                                 {{"strahler", OFTInteger}, {"accumulation", OFTInteger},
                                  {"length_km", OFTReal}, {"river", OFTInteger}});
   if (layer->StartTransaction() != OGRERR_NONE) Stop("Cannot write " + path + ": " + GdalReason());
+  // One feature and one line, refilled for every reach: a large network has
+  // hundreds of thousands of them.
+  OGRFeature feature(layer->GetLayerDefn());
+  OGRLineString* line = new OGRLineString;
+  feature.SetGeometryDirectly(line);
   for (const StreamReach& reach : reaches) {
-    OGRFeature feature(layer->GetLayerDefn());
+    feature.SetFID(OGRNullFID);
     feature.SetField(0, reach.strahlerOrder);
     feature.SetField(1, reach.accumulation);
     feature.SetField(2, reach.lengthKm);
     feature.SetField(3, reach.riverNumber);
-    OGRLineString line;
-    for (std::int32_t cell : reach.cells) line.addPoint(CentreLongitude(grid, cell), CentreLatitude(grid, cell));
-    feature.SetGeometry(&line);
+    line->setNumPoints(static_cast<int>(reach.cells.size()), false);
+    for (std::size_t i = 0; i < reach.cells.size(); ++i) {
+      line->setPoint(static_cast<int>(i), CentreLongitude(grid, reach.cells[i]), CentreLatitude(grid, reach.cells[i]));
+    }
     AddFeature(*layer, feature, path);
   }
   if (layer->CommitTransaction() != OGRERR_NONE) Stop("Cannot write " + path + ": " + GdalReason());
