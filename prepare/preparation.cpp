@@ -129,13 +129,7 @@ void ReportEdgeContacts(const TerrainGrid& grid, const std::vector<EdgeContact>&
   }
 }
 
-}  // namespace
-
-void PrepareBasin(const BasinOptions& options) {
-  std::cout << VersionLine("prepare_basin") << std::endl;
-  std::vector<std::string> existing = ReadParameterFile(options.runFolder, false);
-  Progress progress;
-
+TerrainGrid ReadTerrain(const BasinOptions& options) {
   std::string warpNote;
   TerrainGrid grid = ReadElevationModel(options.demPath, options.resample, &warpNote);
   const std::int64_t withData = CellsWithData(grid);
@@ -150,94 +144,139 @@ void PrepareBasin(const BasinOptions& options) {
               << std::count(grid.isSink.begin(), grid.isSink.end(), std::uint8_t{1})
               << " cells with elevation kept as outlets" << std::endl;
   }
-  const std::vector<std::int64_t> located = LocateOutlets(grid, options.outlets);
+  return grid;
+}
+
+// The directions of --directions, or none.
+std::vector<std::uint8_t> ReadDirections(const BasinOptions& options, const TerrainGrid& grid) {
+  if (options.directionsPath.empty()) return {};
+  DirectionRaster raster = ReadDirectionRaster(options.directionsPath, grid);
+  ImportedDirections imported = ImportDirections(grid, raster.values, raster.hasValue, options.codes);
+  if (imported.badCells > 0) {
+    const char* convention = options.codes == DirectionCodes::Esri ? "esri" : "system";
+    Stop(options.directionsPath + ": " + std::to_string(imported.badCells) +
+         " cells with elevation have no " + convention + " direction code; the first, at " +
+         CellPlace(grid, imported.firstBadCell) + ", " +
+         (imported.firstBadMissing ? std::string("has no value")
+                                   : "holds " + std::to_string(imported.firstBadValue)));
+  }
+  std::cout << "Directions " << options.directionsPath << ": " << imported.outwardCells
+            << " codes that pointed off the grid or into no data are now 0" << std::endl;
+  return std::move(imported.codes);
+}
+
+// A basin prepared in memory, ready to be written.
+struct PreparedRun {
+  TerrainGrid grid;
   std::vector<std::uint8_t> codes;
-  if (!options.directionsPath.empty()) {
-    DirectionRaster raster = ReadDirectionRaster(options.directionsPath, grid);
-    ImportedDirections imported = ImportDirections(grid, raster.values, raster.hasValue, options.codes);
-    if (imported.badCells > 0) {
-      const char* convention = options.codes == DirectionCodes::Esri ? "esri" : "system";
-      Stop(options.directionsPath + ": " + std::to_string(imported.badCells) +
-           " cells with elevation have no " + convention + " direction code; the first, at " +
-           CellPlace(grid, imported.firstBadCell) + ", " +
-           (imported.firstBadMissing ? std::string("has no value")
-                                     : "holds " + std::to_string(imported.firstBadValue)));
-    }
-    codes = std::move(imported.codes);
-    std::cout << "Directions " << options.directionsPath << ": " << imported.outwardCells
-              << " codes that pointed off the grid or into no data are now 0" << std::endl;
-  }
-
-  if (options.breach) BreachDepressions(grid, options.breachLength, &progress);
-  FillDepressions(grid, &progress);
-  if (codes.empty()) {
-    codes = SteepestDescentDirections(grid, &progress);
-    DrainFlats(grid, codes, &progress);
-  }
-  FlowNetwork network = AccumulateFlow(grid, codes, &progress);
-  if (network.loopCell >= 0) {
-    Stop("The flow directions form a loop through " + CellPlace(grid, network.loopCell));
-  }
-  std::vector<std::int64_t> outlets;
+  FlowNetwork network;
   Basins basins;
+  std::vector<std::int64_t> outlets;  // empty: every basin of the model
+  std::vector<std::uint8_t> listed;   // per river number: in the river list
+  int minCells = 1;
+  std::vector<EdgeContact> contacts;  // with outlets
+};
+
+// Breaching, filling, directions, flats and accumulation.
+void DeriveNetwork(const BasinOptions& options, PreparedRun& run, Progress& progress) {
+  if (options.breach) BreachDepressions(run.grid, options.breachLength, &progress);
+  FillDepressions(run.grid, &progress);
+  if (run.codes.empty()) {
+    run.codes = SteepestDescentDirections(run.grid, &progress);
+    DrainFlats(run.grid, run.codes, &progress);
+  }
+  run.network = AccumulateFlow(run.grid, run.codes, &progress);
+  if (run.network.loopCell >= 0) {
+    Stop("The flow directions form a loop through " + CellPlace(run.grid, run.network.loopCell));
+  }
+}
+
+void NumberBasins(const BasinOptions& options, const std::vector<std::int64_t>& located,
+                  PreparedRun& run, Progress& progress) {
   if (located.empty()) {
-    basins = DelineateBasins(grid, codes, network, &progress);
+    run.basins = DelineateBasins(run.grid, run.codes, run.network, &progress);
+    run.minCells = options.minCells;
   } else {
-    outlets = SnapOutlets(grid, network, located, options.snapCells);
-    basins = BasinsAboveOutlets(grid, codes, network, outlets);
+    run.outlets = SnapOutlets(run.grid, run.network, located, options.snapCells);
+    run.basins = BasinsAboveOutlets(run.grid, run.codes, run.network, run.outlets);
+    run.minCells = 1;
+    run.contacts = EdgeContacts(run.grid, run.basins, run.outlets);
   }
-  const int minCells = located.empty() ? options.minCells : 1;
-  std::vector<std::uint8_t> listed(basins.summaries.size() + 1, 0);
-  for (const BasinSummary& basin : basins.summaries) {
-    listed[static_cast<std::size_t>(basin.riverNumber)] = basin.cells >= minCells;
+  run.listed.assign(run.basins.summaries.size() + 1, 0);
+  for (const BasinSummary& basin : run.basins.summaries) {
+    run.listed[static_cast<std::size_t>(basin.riverNumber)] = basin.cells >= run.minCells;
   }
-  std::vector<std::string> parameters = DefaultParameterValues(grid);
-  if (!existing.empty()) {
-    SetStudyArea(existing, grid);
-    parameters = existing;
-  }
-  const std::string parameterPath = options.runFolder + "/param-event.dat";
-  const int streamCells =
-      options.streamCells > 0 ? options.streamCells : ChannelThreshold(parameters, parameterPath);
-  BeginStage(&progress, "Stream network", 0);
-  const std::vector<StreamReach> reaches = TraceStreams(grid, codes, network, basins, listed, streamCells);
-  EndStage(&progress, std::to_string(reaches.size()) + " reaches of " + std::to_string(streamCells) +
-                          " cells or more");
+}
 
+void WriteRun(const BasinOptions& options, const PreparedRun& run, const std::vector<std::string>& parameters,
+              const std::vector<StreamReach>& reaches, bool keptParameters, Progress& progress) {
   BeginStage(&progress, "Writing " + options.runFolder, 0);
-  const PreparedBasin prepared{&grid, &codes, &network, &basins};
-  WriteTopoData(options.runFolder, prepared, minCells);
-  SaveTextFile(parameterPath, FormatParameterFile(parameters));
+  const PreparedBasin prepared{&run.grid, &run.codes, &run.network, &run.basins};
+  WriteTopoData(options.runFolder, prepared, run.minCells);
+  SaveTextFile(options.runFolder + "/param-event.dat", FormatParameterFile(parameters));
   const std::string topo = options.runFolder + "/topoData/";
-  WriteStreamNetwork(topo + "streams.gpkg", grid, reaches);
-  WriteBasinOutlines(topo + "basins.gpkg", grid, basins, listed);
+  WriteStreamNetwork(topo + "streams.gpkg", run.grid, reaches);
+  WriteBasinOutlines(topo + "basins.gpkg", run.grid, run.basins, run.listed);
   if (options.geotiff) WriteGeoTiffCopies(options.runFolder, prepared);
-  std::vector<EdgeContact> contacts;
-  if (!outlets.empty()) {
-    contacts = EdgeContacts(grid, basins, outlets);
-    SaveTextFile(topo + "edgeCells.dat", FormatEdgeContacts(grid, contacts));
+  if (!run.outlets.empty()) {
+    SaveTextFile(topo + "edgeCells.dat", FormatEdgeContacts(run.grid, run.contacts));
   }
-  EndStage(&progress, existing.empty() ? "param-event.dat with the default parameters"
-                                       : "kept values 5 to 22 of param-event.dat");
+  EndStage(&progress, keptParameters ? "kept values 5 to 22 of param-event.dat"
+                                     : "param-event.dat with the default parameters");
+}
 
-  int listedCount = 0;
-  for (std::size_t n = 1; n < listed.size(); ++n) listedCount += listed[n];
-  if (outlets.empty()) {
-    std::cout << "River list: " << listedCount << " of " << basins.summaries.size() << " basins have "
+void ReportBasins(const BasinOptions& options, const PreparedRun& run) {
+  const std::vector<BasinSummary>& summaries = run.basins.summaries;
+  if (run.outlets.empty()) {
+    int listed = 0;
+    for (std::uint8_t inList : run.listed) listed += inList;
+    std::cout << "River list: " << listed << " of " << summaries.size() << " basins have "
               << options.minCells << " cells or more" << std::endl;
-    const BasinSummary& largest = basins.summaries.front();
+    const BasinSummary& largest = summaries.front();
     std::cout << "Largest basin: river " << largest.riverNumber << ", " << largest.cells
               << " cells, " << Fixed(largest.areaSquareKm, 1) << " km2, gauge cell at column "
               << largest.gaugeColumn << ", row " << largest.gaugeRow << std::endl;
     return;
   }
-  std::cout << "River list: the " << outlets.size() << " basins above the outlets" << std::endl;
-  for (const BasinSummary& basin : basins.summaries) {
+  std::cout << "River list: the " << run.outlets.size() << " basins above the outlets" << std::endl;
+  for (const BasinSummary& basin : summaries) {
     std::cout << "River " << basin.riverNumber << ": " << basin.cells << " cells, "
               << Fixed(basin.areaSquareKm, 1) << " km2, gauge cell at column " << basin.gaugeColumn
               << ", row " << basin.gaugeRow << std::endl;
   }
-  ReportEdgeContacts(grid, contacts);
+  ReportEdgeContacts(run.grid, run.contacts);
+}
+
+}  // namespace
+
+void PrepareBasin(const BasinOptions& options) {
+  std::cout << VersionLine("prepare_basin") << std::endl;
+  std::vector<std::string> existing = ReadParameterFile(options.runFolder, false);
+  Progress progress;
+
+  PreparedRun run;
+  run.grid = ReadTerrain(options);
+  const std::vector<std::int64_t> located = LocateOutlets(run.grid, options.outlets);
+  run.codes = ReadDirections(options, run.grid);
+  DeriveNetwork(options, run, progress);
+  NumberBasins(options, located, run, progress);
+
+  std::vector<std::string> parameters = DefaultParameterValues(run.grid);
+  if (!existing.empty()) {
+    SetStudyArea(existing, run.grid);
+    parameters = existing;
+  }
+  const int streamCells = options.streamCells > 0
+                              ? options.streamCells
+                              : ChannelThreshold(parameters, options.runFolder + "/param-event.dat");
+  BeginStage(&progress, "Stream network", 0);
+  const std::vector<StreamReach> reaches =
+      TraceStreams(run.grid, run.codes, run.network, run.basins, run.listed, streamCells);
+  EndStage(&progress, std::to_string(reaches.size()) + " reaches of " + std::to_string(streamCells) +
+                          " cells or more");
+
+  WriteRun(options, run, parameters, reaches, !existing.empty(), progress);
+  ReportBasins(options, run);
 }
 
 void PrepareRain(const RainOptions& options) {
