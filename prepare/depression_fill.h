@@ -12,8 +12,16 @@
 // depression becomes a flat at its spill level; flat_drainage.h gives its cells
 // their directions, so no cell is raised by an artificial gradient.
 //
-// Cost: every cell is closed once; only cells above their flood neighbour pass
-// through the priority queue, the others through the plain queue.
+// A cell the flood reaches from a lower cell keeps its elevation, and so does the
+// slope above it: such cells climb through a second plain queue (after Zhou, Sun and
+// Fu 2016, "An efficient variant of the Priority-Flood algorithm for filling
+// depressions in raster digital elevation models"), and only a cell with a
+// lower neighbour, which may still be reached by a lower path, waits in the
+// priority queue for the flood to reach its level. The filled elevations are those
+// of the plain priority-flood, whatever the order.
+//
+// Cost: every cell is closed once; the priority queue holds only the cells where
+// the slopes turn.
 #pragma once
 
 #include "progress.h"

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <queue>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,65 @@ std::vector<int> StepsToNearestSeed(const TerrainGrid& grid) {
     }
   }
   return steps;
+}
+
+// The fill as its definition has it: a cell's level is the lowest, over all paths
+// from an outlet to it, of the highest elevation on the path (a Dijkstra search on
+// that bottleneck), as a check on the queues of FillDepressions.
+std::vector<float> BottleneckLevels(const TerrainGrid& grid) {
+  using Entry = std::pair<float, std::int64_t>;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+  std::vector<float> level(grid.elevation.size(), INFINITY);
+  for (std::int64_t i = 0; i < CellCount(grid); ++i) {
+    if (grid.hasData[static_cast<std::size_t>(i)] && IsFloodSeed(grid, i)) {
+      level[static_cast<std::size_t>(i)] = grid.elevation[static_cast<std::size_t>(i)];
+      open.push({level[static_cast<std::size_t>(i)], i});
+    }
+  }
+  while (!open.empty()) {
+    const auto [z, cell] = open.top();
+    open.pop();
+    if (z > level[static_cast<std::size_t>(cell)]) continue;
+    for (int code = 1; code <= 8; ++code) {
+      const std::int64_t n = NeighbourIndex(static_cast<int>(cell / grid.columns),
+                                            static_cast<int>(cell % grid.columns), code, grid.rows, grid.columns);
+      if (n < 0 || !grid.hasData[static_cast<std::size_t>(n)]) continue;
+      const float through = std::max(z, grid.elevation[static_cast<std::size_t>(n)]);
+      if (through < level[static_cast<std::size_t>(n)]) {
+        level[static_cast<std::size_t>(n)] = through;
+        open.push({through, n});
+      }
+    }
+  }
+  for (std::size_t at = 0; at < level.size(); ++at) {
+    if (!grid.hasData[at]) level[at] = grid.elevation[at];
+  }
+  return level;
+}
+
+TEST(PrepareFill, RaisesEachCellToTheLowestPassOutOfItsDepression) {
+  // Rough terrains with whole-metre steps (many flats and pits), holes without data
+  // and sinks, in three sizes.
+  std::mt19937 random(7);
+  for (int size : {6, 17, 40}) {
+    for (int variant = 0; variant < 4; ++variant) {
+      SCOPED_TRACE(std::to_string(size) + " cells, variant " + std::to_string(variant));
+      TerrainGrid grid = MakeTerrainGrid(size, size + 3);
+      std::uniform_int_distribution<int> height(0, 6 + variant * 3);
+      std::uniform_int_distribution<int> percent(0, 99);
+      for (std::size_t at = 0; at < grid.elevation.size(); ++at) {
+        grid.elevation[at] = static_cast<float>(height(random));
+        grid.hasData[at] = percent(random) >= 4 * (variant % 2);
+      }
+      if (variant == 3) {
+        grid.isSink.assign(grid.elevation.size(), 0);
+        for (std::uint8_t& sink : grid.isSink) sink = percent(random) < 2;
+      }
+      const std::vector<float> expected = BottleneckLevels(grid);
+      FillDepressions(grid, nullptr);
+      EXPECT_EQ(grid.elevation, expected);
+    }
+  }
 }
 
 TEST(PrepareFlats, LevelTerrainDrainsToTheNearestEdgeOrNoData) {
