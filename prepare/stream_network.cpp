@@ -53,11 +53,12 @@ StreamCells FindStreamCells(const TerrainGrid& grid, const std::vector<std::uint
   return streams;
 }
 
+// A source, a cell below a confluence, or the cell below another river's outlet.
 bool StartsReach(const TerrainGrid& grid, const std::vector<std::uint8_t>& codes,
-                 const StreamCells& streams, const Basins& basins, std::int64_t cell,
-                 std::int64_t& onlyInflow) {
+                 const StreamCells& streams, const Basins& basins, std::int64_t cell) {
   const std::size_t at = static_cast<std::size_t>(cell);
   if (streams.inflows[at] != 1) return true;
+  std::int64_t onlyInflow = cell;
   const int row = static_cast<int>(cell / grid.columns);
   const int column = static_cast<int>(cell % grid.columns);
   for (int code = 1; code <= 8; ++code) {
@@ -78,10 +79,8 @@ std::vector<StreamReach> TraceStreams(const TerrainGrid& grid, const std::vector
   const StreamCells streams = FindStreamCells(grid, codes, network, basins, listed, minCells);
   const std::size_t cells = static_cast<std::size_t>(CellCount(grid));
   std::vector<std::uint8_t> isStart(cells, 0);
-  std::int64_t inflow = -1;
   for (std::size_t at = 0; at < cells; ++at) {
-    isStart[at] = streams.isStream[at] &&
-                  StartsReach(grid, codes, streams, basins, static_cast<std::int64_t>(at), inflow);
+    isStart[at] = streams.isStream[at] && StartsReach(grid, codes, streams, basins, static_cast<std::int64_t>(at));
   }
   const CellGeometry geometry = MakeCellGeometry(grid);
   std::vector<StreamReach> reaches;
