@@ -36,50 +36,61 @@ struct CheaperFirst {
   }
 };
 
-bool HasLowerNeighbour(const TerrainGrid& grid, std::int64_t index) {
-  const int row = static_cast<int>(index / grid.columns);
-  const int column = static_cast<int>(index % grid.columns);
+constexpr std::uint8_t kNoData = 0;
+constexpr std::uint8_t kSeed = 1;
+constexpr std::uint8_t kInner = 2;  // all eight neighbours inside, with data
+
+// Index steps to the neighbour of each code, for cells off the grid's edge.
+struct NeighbourSteps {
+  std::int64_t step[9];
+};
+
+NeighbourSteps MakeNeighbourSteps(const TerrainGrid& grid) {
+  NeighbourSteps steps{};
+  for (int code = 1; code <= 8; ++code) steps.step[code] = std::int64_t{kRowStep[code]} * grid.columns + kColumnStep[code];
+  return steps;
+}
+
+// For an inner cell.
+bool HasLowerNeighbour(const TerrainGrid& grid, const NeighbourSteps& steps, std::int64_t index) {
   const float z = grid.elevation[static_cast<std::size_t>(index)];
   for (int code = 1; code <= 8; ++code) {
-    const std::int64_t n = NeighbourIndex(row, column, code, grid.rows, grid.columns);
-    if (n >= 0 && grid.hasData[static_cast<std::size_t>(n)] &&
-        grid.elevation[static_cast<std::size_t>(n)] < z) {
-      return true;
-    }
+    if (grid.elevation[static_cast<std::size_t>(index + steps.step[code])] < z) return true;
   }
   return false;
 }
 
-// 1 for the cells with data that are seeds of the flood (outlets), 2 for the others,
-// 0 for the cells without data.
-std::vector<std::uint8_t> ClassifyCells(const TerrainGrid& grid) {
+// kSeed for the cells with data that are seeds of the flood (outlets), kInner for
+// the others, kNoData for the cells without data.
+std::vector<std::uint8_t> ClassifyCells(const TerrainGrid& grid, const NeighbourSteps& steps) {
   const std::int64_t cells = CellCount(grid);
-  std::vector<std::uint8_t> kind(static_cast<std::size_t>(cells), 0);
-  for (std::int64_t index = 0; index < cells; ++index) {
-    if (grid.hasData[static_cast<std::size_t>(index)]) {
-      kind[static_cast<std::size_t>(index)] = IsFloodSeed(grid, index) ? 1 : 2;
+  std::vector<std::uint8_t> kind(static_cast<std::size_t>(cells), kNoData);
+  for (int row = 0; row < grid.rows; ++row) {
+    const bool edgeRow = row == 0 || row == grid.rows - 1;
+    for (int column = 0; column < grid.columns; ++column) {
+      const std::int64_t index = std::int64_t{row} * grid.columns + column;
+      if (!grid.hasData[static_cast<std::size_t>(index)]) continue;
+      bool seed = edgeRow || column == 0 || column == grid.columns - 1 || IsSink(grid, index);
+      for (int code = 1; code <= 8 && !seed; ++code) {
+        seed = !grid.hasData[static_cast<std::size_t>(index + steps.step[code])];
+      }
+      kind[static_cast<std::size_t>(index)] = seed ? kSeed : kInner;
     }
   }
   return kind;
 }
 
-constexpr std::uint8_t kNoData = 0;
-constexpr std::uint8_t kSeed = 1;
-constexpr std::uint8_t kInner = 2;
-
 // Raises every single-cell pit to its lowest neighbour.
-std::int64_t RaiseSingleCellPits(TerrainGrid& grid, const std::vector<std::uint8_t>& kind) {
+std::int64_t RaiseSingleCellPits(TerrainGrid& grid, const NeighbourSteps& steps,
+                                 const std::vector<std::uint8_t>& kind) {
   std::int64_t raised = 0;
   const std::int64_t cells = CellCount(grid);
   for (std::int64_t index = 0; index < cells; ++index) {
     const std::size_t at = static_cast<std::size_t>(index);
     if (kind[at] != kInner) continue;
-    const int row = static_cast<int>(index / grid.columns);
-    const int column = static_cast<int>(index % grid.columns);
     float lowest = std::numeric_limits<float>::infinity();
     for (int code = 1; code <= 8; ++code) {
-      lowest = std::min(lowest, grid.elevation[static_cast<std::size_t>(
-                                    NeighbourIndex(row, column, code, grid.rows, grid.columns))]);
+      lowest = std::min(lowest, grid.elevation[static_cast<std::size_t>(index + steps.step[code])]);
     }
     if (lowest > grid.elevation[at]) {
       grid.elevation[at] = lowest;
@@ -93,6 +104,7 @@ std::int64_t RaiseSingleCellPits(TerrainGrid& grid, const std::vector<std::uint8
 // the cells a search touched, and are reset after it.
 struct Searches {
   TerrainGrid& grid;
+  NeighbourSteps steps;
   int maxLength;
   std::vector<std::uint8_t> kind;  // ClassifyCells
   std::vector<SearchCell> cells;
@@ -119,8 +131,7 @@ std::int64_t CarveChannel(Searches& s, std::int64_t exit, std::int64_t pit, floa
     }
     s.cells[at].state = kDrains;
     const int code = s.cells[at].back;
-    cell = NeighbourIndex(static_cast<int>(cell / s.grid.columns), static_cast<int>(cell % s.grid.columns),
-                          code, s.grid.rows, s.grid.columns);
+    cell += s.steps.step[code];
   }
   return lowered;
 }
@@ -144,11 +155,9 @@ std::int64_t SearchExit(Searches& s, std::int64_t pit) {
     if (entry.index != pit && IsExit(s, entry.index, level)) return entry.index;
     if (entry.cost == 0.0f) s.free.push_back(entry.index);
     if (here.length >= s.maxLength) continue;
-    const int row = entry.index / grid.columns;
-    const int column = entry.index % grid.columns;
+    // Only the pit and inner cells get here: every neighbour lies inside.
     for (int code = 1; code <= 8; ++code) {
-      const std::int64_t n = NeighbourIndex(row, column, code, grid.rows, grid.columns);
-      if (n < 0) continue;
+      const std::int64_t n = entry.index + s.steps.step[code];
       const std::size_t nat = static_cast<std::size_t>(n);
       if (s.kind[nat] == kNoData) continue;
       const float step = std::max(0.0f, grid.elevation[nat] - level);
@@ -181,8 +190,9 @@ void ResetSearch(Searches& s) {
 BreachSummary BreachDepressions(TerrainGrid& grid, int maxLength, Progress* progress) {
   BeginStage(progress, "Breaching depressions", 0);
   BreachSummary summary;
-  Searches s{grid, std::min(maxLength, kLongestBreach), ClassifyCells(grid), {}, {}, {}, {}};
-  summary.singleCellPits = RaiseSingleCellPits(grid, s.kind);
+  const NeighbourSteps steps = MakeNeighbourSteps(grid);
+  Searches s{grid, steps, std::min(maxLength, kLongestBreach), ClassifyCells(grid, steps), {}, {}, {}, {}};
+  summary.singleCellPits = RaiseSingleCellPits(grid, steps, s.kind);
   const std::int64_t cells = CellCount(grid);
   // Lowest first, ties to the lower index; sorted with their elevations at hand.
   struct Pit {
@@ -191,7 +201,7 @@ BreachSummary BreachDepressions(TerrainGrid& grid, int maxLength, Progress* prog
   };
   std::vector<Pit> pits;
   for (std::int64_t index = 0; index < cells; ++index) {
-    if (s.kind[static_cast<std::size_t>(index)] == kInner && !HasLowerNeighbour(grid, index)) {
+    if (s.kind[static_cast<std::size_t>(index)] == kInner && !HasLowerNeighbour(grid, steps, index)) {
       pits.push_back({grid.elevation[static_cast<std::size_t>(index)], static_cast<std::int32_t>(index)});
     }
   }
@@ -201,7 +211,7 @@ BreachSummary BreachDepressions(TerrainGrid& grid, int maxLength, Progress* prog
   if (!pits.empty()) s.cells.resize(static_cast<std::size_t>(cells));
   for (const Pit& candidate : pits) {
     const std::int32_t pit = candidate.index;
-    if (s.cells[static_cast<std::size_t>(pit)].state != kUnknown || HasLowerNeighbour(grid, pit)) continue;
+    if (s.cells[static_cast<std::size_t>(pit)].state != kUnknown || HasLowerNeighbour(grid, steps, pit)) continue;
     ++summary.pits;
     const float level = grid.elevation[static_cast<std::size_t>(pit)];
     const std::int64_t exit = SearchExit(s, pit);
