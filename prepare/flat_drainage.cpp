@@ -15,6 +15,7 @@ namespace {
 
 struct Flats {
   const TerrainGrid& grid;
+  std::int64_t step[9];               // index step to the neighbour of each code
   std::vector<std::uint8_t>& codes;
   std::vector<std::uint8_t> isFlat;   // 1: no lower neighbour and no outlet
   std::vector<std::int32_t> mask;     // see the header; low edges 2, other cells 0
@@ -42,12 +43,10 @@ std::int64_t FindFlatCells(Flats& flats) {
   for (std::int64_t index = 0; index < cells; ++index) {
     if (!flats.isFlat[static_cast<std::size_t>(index)]) continue;
     const float level = grid.elevation[static_cast<std::size_t>(index)];
-    const int row = static_cast<int>(index / grid.columns);
-    const int column = static_cast<int>(index % grid.columns);
     bool high = false;
     // A flat cell is no seed, so all its neighbours lie inside and have data.
     for (int code = 1; code <= 8; ++code) {
-      const std::int64_t n = NeighbourIndex(row, column, code, grid.rows, grid.columns);
+      const std::int64_t n = index + flats.step[code];
       const std::size_t nat = static_cast<std::size_t>(n);
       const float z = grid.elevation[nat];
       if (z > level) {
@@ -75,8 +74,11 @@ void WalkFlats(const Flats& flats, const std::vector<std::int32_t>& starts, Fres
       const float z = grid.elevation[static_cast<std::size_t>(cell)];
       const int row = cell / grid.columns;
       const int column = cell % grid.columns;
+      // Flat cells lie off the edge; a start may lie on it.
+      const bool inner = flats.isFlat[static_cast<std::size_t>(cell)] != 0;
       for (int code = 1; code <= 8; ++code) {
-        const std::int64_t n = NeighbourIndex(row, column, code, grid.rows, grid.columns);
+        const std::int64_t n = inner ? cell + flats.step[code]
+                                     : NeighbourIndex(row, column, code, grid.rows, grid.columns);
         if (n < 0) continue;
         const std::size_t nat = static_cast<std::size_t>(n);
         if (!flats.isFlat[nat] || grid.elevation[nat] != z || !fresh(nat)) continue;
@@ -121,7 +123,7 @@ std::int64_t AssignDirections(Flats& flats, const CellGeometry& geometry) {
       double shortest = 0.0;
       int best = 0;
       for (int code = 1; code <= 8; ++code) {
-        const std::size_t n = static_cast<std::size_t>(NeighbourIndex(row, column, code, grid.rows, grid.columns));
+        const std::size_t n = static_cast<std::size_t>(index + flats.step[code]);
         if (grid.elevation[n] != level) continue;
         const std::int32_t mask = flats.mask[n];
         const double distance = NeighbourDistance(geometry, row, code);
@@ -142,7 +144,10 @@ std::int64_t AssignDirections(Flats& flats, const CellGeometry& geometry) {
 
 std::int64_t DrainFlats(const TerrainGrid& grid, std::vector<std::uint8_t>& codes, Progress* progress) {
   BeginStage(progress, "Draining flats", 0);
-  Flats flats{grid, codes, {}, {}, {}, {}};
+  Flats flats{grid, {}, codes, {}, {}, {}, {}};
+  for (int code = 1; code <= 8; ++code) {
+    flats.step[code] = std::int64_t{kRowStep[code]} * grid.columns + kColumnStep[code];
+  }
   std::int64_t assigned = 0;
   if (FindFlatCells(flats) > 0) {
     BuildMask(flats);

@@ -8,6 +8,7 @@ struct StreamCells {
   std::vector<std::uint8_t> isStream;
   std::vector<std::uint8_t> inflows;     // stream cells draining in (saturates at 8)
   std::vector<std::uint8_t> order;       // Strahler order per stream cell
+  std::vector<std::uint8_t> fromOtherRiver;  // a stream cell of another river drains in
 };
 
 // Downstream stream cell of a stream cell, or -1.
@@ -27,6 +28,7 @@ StreamCells FindStreamCells(const TerrainGrid& grid, const std::vector<std::uint
   streams.isStream.assign(cells, 0);
   streams.inflows.assign(cells, 0);
   streams.order.assign(cells, 0);
+  streams.fromOtherRiver.assign(cells, 0);
   for (std::size_t at = 0; at < cells; ++at) {
     const std::int32_t river = basins.riverNumber[at];
     streams.isStream[at] = river > 0 && static_cast<std::size_t>(river) < listed.size() &&
@@ -43,6 +45,7 @@ StreamCells FindStreamCells(const TerrainGrid& grid, const std::vector<std::uint
     if (down < 0) continue;
     const std::size_t dat = static_cast<std::size_t>(down);
     if (streams.inflows[dat] < 8) ++streams.inflows[dat];
+    if (basins.riverNumber[at] != basins.riverNumber[dat]) streams.fromOtherRiver[dat] = 1;
     if (streams.order[at] > highestIn[dat]) {
       highestIn[dat] = streams.order[at];
       timesHighest[dat] = 1;
@@ -54,21 +57,8 @@ StreamCells FindStreamCells(const TerrainGrid& grid, const std::vector<std::uint
 }
 
 // A source, a cell below a confluence, or the cell below another river's outlet.
-bool StartsReach(const TerrainGrid& grid, const std::vector<std::uint8_t>& codes,
-                 const StreamCells& streams, const Basins& basins, std::int64_t cell) {
-  const std::size_t at = static_cast<std::size_t>(cell);
-  if (streams.inflows[at] != 1) return true;
-  std::int64_t onlyInflow = cell;
-  const int row = static_cast<int>(cell / grid.columns);
-  const int column = static_cast<int>(cell % grid.columns);
-  for (int code = 1; code <= 8; ++code) {
-    const std::int64_t n = NeighbourIndex(row, column, code, grid.rows, grid.columns);
-    if (n >= 0 && streams.isStream[static_cast<std::size_t>(n)] &&
-        NextStreamCell(grid, codes, streams, n) == cell) {
-      onlyInflow = n;
-    }
-  }
-  return basins.riverNumber[static_cast<std::size_t>(onlyInflow)] != basins.riverNumber[at];
+bool StartsReach(const StreamCells& streams, std::size_t at) {
+  return streams.isStream[at] && (streams.inflows[at] != 1 || streams.fromOtherRiver[at]);
 }
 
 }  // namespace
@@ -79,9 +69,7 @@ std::vector<StreamReach> TraceStreams(const TerrainGrid& grid, const std::vector
   const StreamCells streams = FindStreamCells(grid, codes, network, basins, listed, minCells);
   const std::size_t cells = static_cast<std::size_t>(CellCount(grid));
   std::vector<std::uint8_t> isStart(cells, 0);
-  for (std::size_t at = 0; at < cells; ++at) {
-    isStart[at] = streams.isStream[at] && StartsReach(grid, codes, streams, basins, static_cast<std::int64_t>(at));
-  }
+  for (std::size_t at = 0; at < cells; ++at) isStart[at] = StartsReach(streams, at);
   const CellGeometry geometry = MakeCellGeometry(grid);
   std::vector<StreamReach> reaches;
   for (std::size_t at = 0; at < cells; ++at) {
