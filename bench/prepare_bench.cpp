@@ -1,10 +1,14 @@
 // Times the stages of basin preparation on a generated terrain of 10 million cells
-// (4000 x 2500, 30 arc-seconds, a large basin's size) and prints seconds per stage.
+// (4000 x 2500, 30 arc-seconds, a large basin's size) and prints seconds per stage,
+// three ways side by side: the epsilon fill the preparation used before flats were
+// drained (epsilon_fill.h), today's fill with flat drainage, and breaching before
+// that fill. First it shows what each does on an all-flat 50 x 40 terrain.
 //
 //   prepare_bench [COLUMNS ROWS] [--write RUN_FOLDER] [--envi PATH]
 //
-// --write also times writing the run folder; --envi writes the terrain as an ENVI
-// raster (PATH and PATH.hdr) that GDAL reads, for timing prepare_basin end to end.
+// --write also times writing the run folder (today's way); --envi writes the terrain
+// as an ENVI raster (PATH and PATH.hdr) that GDAL reads, for timing prepare_basin end
+// to end.
 // The terrain: a regional slope to the south-east, value noise of four octaves
 // (ridges, valleys, and many closed pits and flats from the rounding to whole
 // metres, as in an SRTM model) and a no-data margin in the north-west corner.
@@ -16,10 +20,14 @@
 #include <string>
 
 #include "basins.h"
+#include "depression_breach.h"
 #include "depression_fill.h"
+#include "epsilon_fill.h"
+#include "flat_drainage.h"
 #include "flow_accumulation.h"
 #include "flow_directions.h"
 #include "run_folder.h"
+#include "stream_network.h"
 #include "terrain_grid.h"
 
 namespace {
@@ -83,6 +91,67 @@ void WriteEnvi(const std::string& path, const TerrainGrid& grid) {
   std::fclose(header);
 }
 
+enum class Method { EpsilonFill, FillAndDrainFlats, BreachFillAndDrainFlats };
+
+struct Prepared {
+  TerrainGrid grid;
+  std::vector<std::uint8_t> codes;
+  FlowNetwork network;
+  Basins basins;
+};
+
+// Fill (or breach and fill) and directions the given way; prints the stage times
+// when label is not null and adds them to total.
+Prepared FillAndDirect(const TerrainGrid& terrain, Method method, const char* label, double& total) {
+  Prepared p{terrain, {}, {}, {}};
+  auto stage = [&](const char* name, auto work) {
+    auto start = std::chrono::steady_clock::now();
+    work();
+    const double seconds = Seconds(start);
+    total += seconds;
+    if (label != nullptr) std::printf("  %-24s %6.2f s\n", name, seconds);
+  };
+  if (label != nullptr) std::printf("%s\n", label);
+  if (method == Method::EpsilonFill) {
+    stage("fill with epsilon", [&] { FillDepressionsWithEpsilon(p.grid); });
+  } else {
+    if (method == Method::BreachFillAndDrainFlats) {
+      stage("breach depressions", [&] { BreachDepressions(p.grid, kDefaultBreachLength, nullptr); });
+    }
+    stage("fill depressions", [&] { FillDepressions(p.grid, nullptr); });
+  }
+  stage("flow directions", [&] { p.codes = SteepestDescentDirections(p.grid, nullptr); });
+  if (method != Method::EpsilonFill) stage("drain flats", [&] { DrainFlats(p.grid, p.codes, nullptr); });
+  stage("flow accumulation", [&] { p.network = AccumulateFlow(p.grid, p.codes, nullptr); });
+  stage("basins", [&] { p.basins = DelineateBasins(p.grid, p.codes, p.network, nullptr); });
+  return p;
+}
+
+// Mean number of steps from a cell with data to its outlet.
+double MeanFlowPath(const Prepared& p) {
+  std::vector<std::int32_t> steps(p.codes.size(), 0);
+  double sum = 0.0;
+  for (auto it = p.network.order.rbegin(); it != p.network.order.rend(); ++it) {
+    const std::size_t at = static_cast<std::size_t>(*it);
+    if (p.codes[at] != 0) steps[at] = 1 + steps[static_cast<std::size_t>(DownstreamIndex(p.grid, *it, p.codes[at]))];
+    sum += steps[at];
+  }
+  return sum / static_cast<double>(p.network.order.size());
+}
+
+void ShowAllFlat() {
+  TerrainGrid flat = MakeTerrainGrid(40, 50);
+  flat.northLatitude = 50.0;
+  std::printf("all-flat 50 x 40 terrain (2000 cells):\n");
+  for (Method method : {Method::EpsilonFill, Method::FillAndDrainFlats}) {
+    double unused = 0.0;
+    Prepared p = FillAndDirect(flat, method, nullptr, unused);
+    std::printf("  %-28s largest basin %4d cells, mean flow path %5.1f steps\n",
+                method == Method::EpsilonFill ? "fill with epsilon" : "fill and drain flats",
+                p.basins.summaries[0].cells, MeanFlowPath(p));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,6 +172,7 @@ int main(int argc, char** argv) {
       ++positional;
     }
   }
+  ShowAllFlat();
   auto start = std::chrono::steady_clock::now();
   TerrainGrid grid = GenerateTerrain(columns, rows);
   std::printf("terrain: %d x %d = %lld cells, %lld with data (generated in %.2f s)\n", columns, rows,
@@ -112,43 +182,39 @@ int main(int argc, char** argv) {
     WriteEnvi(enviPath, grid);
     std::printf("wrote %s and %s.hdr\n", enviPath.c_str(), enviPath.c_str());
   }
-  const TerrainGrid original = grid;
-  double total = 0.0;
 
+  double before = 0.0;
+  Prepared old = FillAndDirect(grid, Method::EpsilonFill, "before: fill with epsilon", before);
+  std::printf("  %-24s %6.2f s  (%zu basins, largest %d cells, mean flow path %.1f steps)\n", "total",
+              before, old.basins.summaries.size(), old.basins.summaries[0].cells, MeanFlowPath(old));
+  old = {};
+
+  double today = 0.0;
+  Prepared p = FillAndDirect(grid, Method::FillAndDrainFlats, "today: fill and drain flats", today);
   start = std::chrono::steady_clock::now();
-  FillDepressions(grid, nullptr);
+  std::vector<std::uint8_t> listed(p.basins.summaries.size() + 1, 0);
+  for (const BasinSummary& basin : p.basins.summaries) listed[static_cast<std::size_t>(basin.riverNumber)] = basin.cells >= 100;
+  std::vector<StreamReach> reaches = TraceStreams(p.grid, p.codes, p.network, p.basins, listed, 20);
   double seconds = Seconds(start);
-  total += seconds;
-  std::int64_t raised = 0;
-  for (std::size_t i = 0; i < grid.elevation.size(); ++i) raised += grid.elevation[i] != original.elevation[i];
-  std::printf("fill depressions    %6.2f s  (%lld cells raised)\n", seconds, static_cast<long long>(raised));
-
-  start = std::chrono::steady_clock::now();
-  std::vector<std::uint8_t> codes = SteepestDescentDirections(grid, nullptr);
-  seconds = Seconds(start);
-  total += seconds;
-  std::printf("flow directions     %6.2f s\n", seconds);
-
-  start = std::chrono::steady_clock::now();
-  FlowNetwork network = AccumulateFlow(grid, codes, nullptr);
-  seconds = Seconds(start);
-  total += seconds;
-  std::printf("flow accumulation   %6.2f s\n", seconds);
-
-  start = std::chrono::steady_clock::now();
-  Basins basins = DelineateBasins(grid, codes, network, nullptr);
-  seconds = Seconds(start);
-  total += seconds;
-  std::printf("basins              %6.2f s  (%zu basins, largest %d cells)\n", seconds,
-              basins.summaries.size(), basins.summaries.empty() ? 0 : basins.summaries[0].cells);
-
+  today += seconds;
+  std::printf("  %-24s %6.2f s  (%zu reaches)\n", "stream network", seconds, reaches.size());
   if (!writeFolder.empty()) {
     start = std::chrono::steady_clock::now();
-    WriteTopoData(writeFolder, {&grid, &codes, &network, &basins}, 100);
+    WriteTopoData(writeFolder, {&p.grid, &p.codes, &p.network, &p.basins}, 100);
     seconds = Seconds(start);
-    total += seconds;
-    std::printf("write run folder    %6.2f s\n", seconds);
+    today += seconds;
+    std::printf("  %-24s %6.2f s\n", "write run folder", seconds);
   }
-  std::printf("total               %6.2f s\n", total);
+  std::printf("  %-24s %6.2f s  (%zu basins, largest %d cells, mean flow path %.1f steps; %.2f x before)\n",
+              "total", today, p.basins.summaries.size(), p.basins.summaries[0].cells, MeanFlowPath(p),
+              today / before);
+  p = {};
+
+  double breached = 0.0;
+  p = FillAndDirect(grid, Method::BreachFillAndDrainFlats, "--breach: breach, fill and drain flats", breached);
+  std::int64_t lowered = 0;
+  for (std::size_t i = 0; i < grid.elevation.size(); ++i) lowered += p.grid.elevation[i] < grid.elevation[i];
+  std::printf("  %-24s %6.2f s  (%lld cells lowered; %.2f x before)\n", "total", breached,
+              static_cast<long long>(lowered), breached / before);
   return 0;
 }

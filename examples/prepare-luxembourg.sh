@@ -19,6 +19,9 @@ run=$2
 stack=$3
 sources="$(cd "$(dirname "$0")" && pwd)/luxembourg-source"
 
+# The GeoPackages carry the date of their last change; a fixed one makes the example
+# come out the same, byte for byte, on every run.
+export OGR_CURRENT_DATE=2020-07-01T00:00:00Z
 # Start from the default model parameters, not from those of an earlier run folder.
 rm -f "$run/param-event.dat"
 "$bin/prepare_basin" --min-cells 50 "$sources/elev.tif" "$run"

@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <string_view>
@@ -13,20 +14,43 @@ namespace {
 
 constexpr const char* kBasinHelp = R"(Usage: prepare_basin [options] DEM RUN_FOLDER
 Prepares a run folder for runoff_simulation from a digital elevation model: fills
-its depressions, derives D8 flow directions, accumulations and basins, and writes
-RUN_FOLDER/topoData/ (modDem.bin, flowDir.bin, flowAcc.bin, riverNum.bin,
-riverNumList.dat), RUN_FOLDER/param-event.dat and empty RUN_FOLDER/input/ and
-RUN_FOLDER/output/ folders.
+its depressions (or breaches them), drains its flats, derives D8 flow directions,
+accumulations and basins, and writes RUN_FOLDER/topoData/ (modDem.bin, flowDir.bin,
+flowAcc.bin, riverNum.bin, riverNumList.dat, streams.gpkg, basins.gpkg),
+RUN_FOLDER/param-event.dat and empty RUN_FOLDER/input/ and RUN_FOLDER/output/
+folders.
 
   DEM          a raster that GDAL can open (GeoTIFF, ...) in geographic WGS 84
-               coordinates with 30 arc-second cells, north up; band 1 is read,
-               its no-data value marks cells outside the study area
+               coordinates with 30 arc-second cells, north up (any other grid
+               with --resample); band 1 is read, its no-data value marks cells
+               outside the study area
   RUN_FOLDER   created when missing; an existing param-event.dat keeps its
                values 5 to 22 (rain grid, duration, model parameters)
 
 Options:
   --min-cells N         smallest basin, in cells, that goes into the river list
-                        (default 100)
+                        (default 100; with --outlet every outlet's basin is
+                        listed)
+  --outlet LON,LAT      list only the basin above this point (a gauge), in
+                        degrees; repeat for more basins, river 1 being the first;
+                        cells outside them get river number -1 and
+                        topoData/edgeCells.dat tells which basins reach the
+                        grid's edge or no data (and may be cut off)
+  --snap CELLS          move each outlet to the cell of largest accumulation
+                        within CELLS cells (default 0)
+  --breach              breach depressions by least-cost channels before
+                        filling what remains
+  --breach-length N     longest breach channel in cells (default 50)
+  --sinks FILE          a raster of the same grid as DEM whose cells other than
+                        0 and no data are real sinks: kept as they are, outlets
+  --stream-cells N      cells of accumulation from which a cell is a stream in
+                        streams.gpkg (default the channel threshold, value 21 of
+                        param-event.dat)
+  --geotiff             also write GeoTIFF copies of the four rasters
+                        (topoData/modDem.tif, flowDir.tif, flowAcc.tif,
+                        riverNum.tif)
+  --resample            warp a DEM of another projection or cell size to the 30"
+                        WGS 84 grid (average of the cells within each cell)
   --directions FILE     take the D8 directions from FILE, a raster of the same
                         grid as DEM, instead of deriving them (needs --codes)
   --codes system|esri   the code convention of FILE: system = 1 north, then
@@ -128,6 +152,27 @@ ArgumentReader MakeReader(const char* program, const char* help, int argc,
   return reader;
 }
 
+bool ParseNumber(std::string_view text, double& value) {
+  auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  return result.ec == std::errc{} && result.ptr == text.data() + text.size() && std::isfinite(value);
+}
+
+OutletPoint ParseOutlet(const ArgumentReader& reader, const std::string& text) {
+  const std::size_t comma = text.find(',');
+  OutletPoint point;
+  if (comma == std::string::npos ||
+      !ParseNumber(std::string_view(text).substr(0, comma), point.longitude) ||
+      !ParseNumber(std::string_view(text).substr(comma + 1), point.latitude) ||
+      !(point.latitude >= -90 && point.latitude <= 90)) {
+    reader.Fail("--outlet needs LON,LAT in degrees, such as 6.13,49.61, not \"" + text + "\"");
+  }
+  return point;
+}
+
+void NoValue(const ArgumentReader& reader, std::string_view name, bool hasInlineValue) {
+  if (hasInlineValue) reader.Fail(std::string(name) + " takes no value");
+}
+
 int WholeNumber(const ArgumentReader& reader, std::string_view name, const std::string& text,
                 int smallest) {
   int value = 0;
@@ -149,6 +194,8 @@ BasinOptions ParseBasinArguments(int argc, const char* const* argv) {
   ArgumentReader reader = MakeReader("prepare_basin", kBasinHelp, argc, argv);
   BasinOptions options;
   bool codesGiven = false;
+  bool snapGiven = false;
+  bool breachLengthGiven = false;
   std::string_view name;
   std::string value;
   bool inlineValue = false;
@@ -168,11 +215,37 @@ BasinOptions ParseBasinArguments(int argc, const char* const* argv) {
         reader.Fail("--codes takes system or esri, not \"" + codes + "\"");
       }
       codesGiven = true;
+    } else if (name == "--outlet") {
+      options.outlets.push_back(ParseOutlet(reader, reader.Value(name, value, inlineValue)));
+    } else if (name == "--snap") {
+      options.snapCells = WholeNumber(reader, name, reader.Value(name, value, inlineValue), 0);
+      snapGiven = true;
+    } else if (name == "--breach") {
+      NoValue(reader, name, inlineValue);
+      options.breach = true;
+    } else if (name == "--breach-length") {
+      options.breachLength = WholeNumber(reader, name, reader.Value(name, value, inlineValue), 1);
+      breachLengthGiven = true;
+    } else if (name == "--sinks") {
+      options.sinksPath = reader.Value(name, value, inlineValue);
+      if (options.sinksPath.empty()) reader.Fail("--sinks needs a file name");
+    } else if (name == "--stream-cells") {
+      options.streamCells = WholeNumber(reader, name, reader.Value(name, value, inlineValue), 1);
+    } else if (name == "--geotiff") {
+      NoValue(reader, name, inlineValue);
+      options.geotiff = true;
+    } else if (name == "--resample") {
+      NoValue(reader, name, inlineValue);
+      options.resample = true;
     } else {
       reader.Fail("unknown option " + std::string(name));
     }
   }
   reader.ExpectPositional("DEM", "RUN_FOLDER");
+  if (snapGiven && options.outlets.empty()) reader.Fail("--snap belongs to --outlet, which is missing");
+  if (breachLengthGiven && !options.breach) {
+    reader.Fail("--breach-length belongs to --breach, which is missing");
+  }
   if (!options.directionsPath.empty() && !codesGiven) {
     reader.Fail("--directions needs --codes system or --codes esri to name its code convention");
   }

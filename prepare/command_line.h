@@ -6,8 +6,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "d8_codes.h"
+#include "depression_breach.h"
+#include "outlets.h"
 #include "rain_file.h"
 
 struct BasinOptions {
@@ -16,6 +19,14 @@ struct BasinOptions {
   std::string directionsPath;  // empty: derive the directions
   DirectionCodes codes = DirectionCodes::System;
   int minCells = 100;
+  bool breach = false;                       // breach depressions before filling
+  int breachLength = kDefaultBreachLength;   // longest channel, in cells
+  std::string sinksPath;                     // empty: no sinks
+  std::vector<OutletPoint> outlets;          // empty: every basin of the model
+  int snapCells = 0;
+  int streamCells = 0;                       // 0: the channel threshold
+  bool geotiff = false;
+  bool resample = false;
 };
 
 struct RainOptions {

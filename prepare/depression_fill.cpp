@@ -1,7 +1,5 @@
 #include "depression_fill.h"
 
-#include <cmath>
-#include <limits>
 #include <queue>
 #include <vector>
 
@@ -22,6 +20,33 @@ struct HigherFirst {
   }
 };
 
+using FloodQueue = std::priority_queue<FloodEntry, std::vector<FloodEntry>, HigherFirst>;
+
+// A cell reached from a lower one keeps its own elevation, whatever the order of the
+// flood: the path it was reached by rises to it and no further. So do its
+// neighbours that are not lower, and theirs, up the slope, without the priority
+// queue. A lower neighbour may still be reached by a lower path, so it waits until
+// the flood takes the cell from the queue at its level.
+void ClimbSlope(const TerrainGrid& grid, std::vector<std::uint8_t>& closed, std::int32_t cell,
+                std::vector<std::int32_t>& slopes, FloodQueue& open, std::int64_t& done) {
+  const float level = grid.elevation[static_cast<std::size_t>(cell)];
+  const int row = cell / grid.columns;
+  const int column = cell % grid.columns;
+  bool waits = false;
+  for (int code = 1; code <= 8; ++code) {
+    const std::int64_t neighbour = NeighbourIndex(row, column, code, grid.rows, grid.columns);
+    if (neighbour < 0 || closed[static_cast<std::size_t>(neighbour)]) continue;
+    if (grid.elevation[static_cast<std::size_t>(neighbour)] >= level) {
+      closed[static_cast<std::size_t>(neighbour)] = 1;
+      ++done;
+      slopes.push_back(static_cast<std::int32_t>(neighbour));
+    } else {
+      waits = true;
+    }
+  }
+  if (waits) open.push({level, cell});
+}
+
 }  // namespace
 
 bool IsFloodSeed(const TerrainGrid& grid, std::int64_t index) {
@@ -30,6 +55,7 @@ bool IsFloodSeed(const TerrainGrid& grid, std::int64_t index) {
   if (row == 0 || column == 0 || row == grid.rows - 1 || column == grid.columns - 1) {
     return true;
   }
+  if (IsSink(grid, index)) return true;
   for (int code = 1; code <= 8; ++code) {
     std::int64_t neighbour = index + std::int64_t{kRowStep[code]} * grid.columns + kColumnStep[code];
     if (!grid.hasData[static_cast<std::size_t>(neighbour)]) return true;
@@ -43,10 +69,11 @@ void FillDepressions(TerrainGrid& grid, Progress* progress) {
   std::vector<std::uint8_t> closed(static_cast<std::size_t>(cells), 0);
   std::vector<FloodEntry> heapStorage;
   heapStorage.reserve(static_cast<std::size_t>(2 * (grid.rows + grid.columns)) + 16);
-  std::priority_queue<FloodEntry, std::vector<FloodEntry>, HigherFirst> open(
-      HigherFirst{}, std::move(heapStorage));
+  FloodQueue open(HigherFirst{}, std::move(heapStorage));
   std::vector<std::int32_t> pits;  // FIFO: pits[pitHead..] are waiting
   std::size_t pitHead = 0;
+  std::vector<std::int32_t> slopes;  // FIFO of cells at their final level
+  std::size_t slopeHead = 0;
   std::vector<float>& elevation = grid.elevation;
 
   std::int64_t done = 0;
@@ -56,11 +83,21 @@ void FillDepressions(TerrainGrid& grid, Progress* progress) {
       ++done;
     } else if (IsFloodSeed(grid, index)) {
       closed[static_cast<std::size_t>(index)] = 1;
+      ++done;
       open.push({elevation[static_cast<std::size_t>(index)], static_cast<std::int32_t>(index)});
     }
   }
 
-  while (!open.empty() || pitHead < pits.size()) {
+  while (!open.empty() || pitHead < pits.size() || slopeHead < slopes.size()) {
+    if (slopeHead < slopes.size()) {
+      ClimbSlope(grid, closed, slopes[slopeHead++], slopes, open, done);
+      if (slopeHead == slopes.size()) {
+        slopes.clear();
+        slopeHead = 0;
+      }
+      Advance(progress, done);
+      continue;
+    }
     std::int32_t cell;
     if (pitHead < pits.size()) {
       cell = pits[pitHead++];
@@ -72,7 +109,7 @@ void FillDepressions(TerrainGrid& grid, Progress* progress) {
       cell = open.top().index;
       open.pop();
     }
-    Advance(progress, ++done);
+    Advance(progress, done);
     const float cellElevation = elevation[static_cast<std::size_t>(cell)];
     const int row = cell / grid.columns;
     const int column = cell % grid.columns;
@@ -80,12 +117,13 @@ void FillDepressions(TerrainGrid& grid, Progress* progress) {
       std::int64_t neighbour = NeighbourIndex(row, column, code, grid.rows, grid.columns);
       if (neighbour < 0 || closed[static_cast<std::size_t>(neighbour)]) continue;
       closed[static_cast<std::size_t>(neighbour)] = 1;
+      ++done;
       float& neighbourElevation = elevation[static_cast<std::size_t>(neighbour)];
       if (neighbourElevation <= cellElevation) {
-        neighbourElevation = std::nextafter(cellElevation, std::numeric_limits<float>::infinity());
+        neighbourElevation = cellElevation;
         pits.push_back(static_cast<std::int32_t>(neighbour));
       } else {
-        open.push({neighbourElevation, static_cast<std::int32_t>(neighbour)});
+        slopes.push_back(static_cast<std::int32_t>(neighbour));
       }
     }
   }

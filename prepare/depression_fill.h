@@ -1,20 +1,27 @@
-// Depression filling: raises the elevation of every cell that lies in a closed
-// depression, and of every cell of a flat, just enough that each cell with data has
-// a path of strictly falling elevation to an outlet cell. Outlet cells (the seeds)
-// are the cells with data on the edge of the grid and those next to a cell without
-// data; their elevations never change.
+// Depression filling: raises every cell that lies in a closed depression to the
+// level of the depression's spill point, so that each cell with data has a path of
+// non-rising elevation to an outlet cell. Outlet cells (the seeds) are the cells
+// with data on the edge of the grid, those next to a cell without data and the
+// sinks; their elevations never change.
 //
-// Priority-flood with an epsilon: the flood grows inward from the seeds, lowest
-// first, through a priority queue; a cell reached from a cell at least as high is
-// raised to the next single-precision value above that cell and goes to a plain
-// queue of pit cells, which is served first. So every cell that is not a seed ends
-// strictly higher than the cell the flood reached it from, and a flat becomes a
-// surface that falls, by the smallest steps a float holds, toward its spill point.
-// Ties in the priority queue go to the lower cell index, so the result does not
-// depend on the queue's implementation.
+// Priority-flood (Barnes, Lehman and Mulla 2014, "Priority-flood: an optimal
+// depression-filling and watershed-labeling algorithm for digital elevation
+// models"): the flood grows inward from the seeds, lowest first, through a priority
+// queue; a cell reached from a cell at least as high is raised to that cell's level
+// and goes to a plain queue of pit cells, which is served first. A filled
+// depression becomes a flat at its spill level; flat_drainage.h gives its cells
+// their directions, so no cell is raised by an artificial gradient.
 //
-// Cost: every cell is closed once; only cells above their flood neighbour pass
-// through the priority queue, the others through the plain queue.
+// A cell the flood reaches from a lower cell keeps its elevation, and so does the
+// slope above it: such cells climb through a second plain queue (after Zhou, Sun and
+// Fu 2016, "An efficient variant of the Priority-Flood algorithm for filling
+// depressions in raster digital elevation models"), and only a cell with a
+// lower neighbour, which may still be reached by a lower path, waits in the
+// priority queue for the flood to reach its level. The filled elevations are those
+// of the plain priority-flood, whatever the order.
+//
+// Cost: every cell is closed once; the priority queue holds only the cells where
+// the slopes turn.
 #pragma once
 
 #include "progress.h"
@@ -23,5 +30,6 @@
 // Fills grid.elevation in place; cells without data keep their value.
 void FillDepressions(TerrainGrid& grid, Progress* progress);
 
-// True when cell index lies on the edge of the grid or next to a cell without data.
+// True when cell index lies on the edge of the grid, next to a cell without data or
+// is a sink.
 bool IsFloodSeed(const TerrainGrid& grid, std::int64_t index);

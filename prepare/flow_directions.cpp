@@ -26,7 +26,7 @@ std::vector<std::uint8_t> SteepestDescentDirections(const TerrainGrid& grid,
   for (int row = 0; row < grid.rows; ++row) {
     for (int column = 0; column < grid.columns; ++column) {
       const std::int64_t index = std::int64_t{row} * grid.columns + column;
-      if (!grid.hasData[static_cast<std::size_t>(index)]) continue;
+      if (!grid.hasData[static_cast<std::size_t>(index)] || IsSink(grid, index)) continue;
       const double here = grid.elevation[static_cast<std::size_t>(index)];
       double steepest = 0.0;
       int best = 0;

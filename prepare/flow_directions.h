@@ -5,9 +5,10 @@
 // geometry: 926.6 m north-south, 926.6 m x cos(latitude of the cell's centre)
 // east-west, and the diagonals from both. Only neighbours with data and a strictly
 // lower elevation count; on equal slopes the lower code wins (north first, then
-// clockwise). A cell with no lower neighbour gets 0: after FillDepressions that is
-// only a seed (an edge cell or one next to a cell without data), so it drains off
-// the grid or into the cell without data.
+// clockwise). A sink, and a cell with no lower neighbour, gets 0: after
+// FillDepressions the latter is a seed (an edge cell or one next to a cell without
+// data), which drains off the grid or into the cell without data, or a cell of a
+// flat, to which DrainFlats (flat_drainage.h) gives its direction.
 //
 // Codes are this system's (d8_codes.h), one byte per cell, 0 for cells without data.
 #pragma once

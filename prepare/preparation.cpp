@@ -9,16 +9,22 @@
 #include <vector>
 
 #include "basins.h"
+#include "depression_breach.h"
 #include "depression_fill.h"
 #include "example_storm.h"
+#include "flat_drainage.h"
 #include "flow_accumulation.h"
 #include "flow_directions.h"
+#include "geotiff_output.h"
+#include "outlets.h"
 #include "progress.h"
 #include "rain_file.h"
 #include "raster_io.h"
 #include "run_folder.h"
 #include "run_parameters_text.h"
 #include "stop.h"
+#include "stream_network.h"
+#include "vector_output.h"
 
 namespace {
 
@@ -73,6 +79,174 @@ AreaEdges StudyArea(const std::vector<std::string>& words, const std::string& pa
   return {west, south, west + columns * kThirtyArcSeconds, south + rows * kThirtyArcSeconds};
 }
 
+// The cells of the requested outlets; stops on an outlet it cannot use.
+std::vector<std::int64_t> LocateOutlets(const TerrainGrid& grid, const std::vector<OutletPoint>& points) {
+  std::vector<std::int64_t> cells;
+  for (std::size_t n = 0; n < points.size(); ++n) {
+    std::string reason;
+    cells.push_back(LocateOutlet(grid, points[n], reason));
+    if (cells.back() < 0) {
+      Stop("Outlet " + std::to_string(n + 1) + " (" + ShortestText(points[n].longitude) + "," +
+           ShortestText(points[n].latitude) + ") " + reason + " (west " + Fixed(grid.westLongitude, 6) +
+           ", east " + Fixed(grid.westLongitude + grid.columns * grid.cellSize, 6) + ", south " +
+           Fixed(SouthLatitude(grid), 6) + ", north " + Fixed(grid.northLatitude, 6) + ")");
+    }
+  }
+  return cells;
+}
+
+std::vector<std::int64_t> SnapOutlets(const TerrainGrid& grid, const FlowNetwork& network,
+                                      const std::vector<std::int64_t>& located, int snapCells) {
+  std::vector<std::int64_t> cells;
+  for (std::size_t n = 0; n < located.size(); ++n) {
+    cells.push_back(SnapOutlet(grid, network, located[n], snapCells));
+    for (std::size_t m = 0; m < n; ++m) {
+      if (cells[m] == cells[n]) {
+        Stop("Outlets " + std::to_string(m + 1) + " and " + std::to_string(n + 1) + " both lie at " +
+             CellPlace(grid, cells[n]) + "; give outlets in distinct cells");
+      }
+    }
+    std::cout << "Outlet " << n + 1 << ": " << CellPlace(grid, cells[n]) << ", "
+              << network.accumulation[static_cast<std::size_t>(cells[n])] << " cells above it";
+    if (cells[n] != located[n]) std::cout << "; moved from " << CellPlace(grid, located[n]);
+    std::cout << std::endl;
+  }
+  return cells;
+}
+
+// The channel threshold, value 21 of the parameters, as the default stream size.
+int ChannelThreshold(const std::vector<std::string>& parameters, const std::string& path) {
+  const double threshold = ParameterNumber(parameters, 21, path);
+  return threshold >= 1 && threshold < 2147483647.0 ? static_cast<int>(threshold) : 1;
+}
+
+void ReportEdgeContacts(const TerrainGrid& grid, const std::vector<EdgeContact>& contacts) {
+  for (const EdgeContact& contact : contacts) {
+    if (contact.cells == 0) continue;
+    std::cout << "Note: river " << contact.riverNumber << " may be cut off: " << contact.cells
+              << " of its cells lie on the grid's edge or next to no data, the first at "
+              << CellPlace(grid, contact.firstCell) << std::endl;
+  }
+}
+
+TerrainGrid ReadTerrain(const BasinOptions& options) {
+  std::string warpNote;
+  TerrainGrid grid = ReadElevationModel(options.demPath, options.resample, &warpNote);
+  const std::int64_t withData = CellsWithData(grid);
+  if (withData == 0) Stop(options.demPath + " has no cell with data");
+  std::cout << "Elevation model " << options.demPath << ": " << grid.columns << " x " << grid.rows
+            << " cells of 30\", west " << Fixed(grid.westLongitude, 6) << ", south "
+            << Fixed(SouthLatitude(grid), 6) << ", " << withData << " with data" << std::endl;
+  if (!warpNote.empty()) std::cout << "Resampled: " << warpNote << std::endl;
+  if (!options.sinksPath.empty()) {
+    grid.isSink = ReadSinkRaster(options.sinksPath, grid);
+    std::cout << "Sinks " << options.sinksPath << ": "
+              << std::count(grid.isSink.begin(), grid.isSink.end(), std::uint8_t{1})
+              << " cells with elevation kept as outlets" << std::endl;
+  }
+  return grid;
+}
+
+// The directions of --directions, or none.
+std::vector<std::uint8_t> ReadDirections(const BasinOptions& options, const TerrainGrid& grid) {
+  if (options.directionsPath.empty()) return {};
+  DirectionRaster raster = ReadDirectionRaster(options.directionsPath, grid);
+  ImportedDirections imported = ImportDirections(grid, raster.values, raster.hasValue, options.codes);
+  if (imported.badCells > 0) {
+    const char* convention = options.codes == DirectionCodes::Esri ? "esri" : "system";
+    Stop(options.directionsPath + ": " + std::to_string(imported.badCells) +
+         " cells with elevation have no " + convention + " direction code; the first, at " +
+         CellPlace(grid, imported.firstBadCell) + ", " +
+         (imported.firstBadMissing ? std::string("has no value")
+                                   : "holds " + std::to_string(imported.firstBadValue)));
+  }
+  std::cout << "Directions " << options.directionsPath << ": " << imported.outwardCells
+            << " codes that pointed off the grid or into no data are now 0" << std::endl;
+  return std::move(imported.codes);
+}
+
+// A basin prepared in memory, ready to be written.
+struct PreparedRun {
+  TerrainGrid grid;
+  std::vector<std::uint8_t> codes;
+  FlowNetwork network;
+  Basins basins;
+  std::vector<std::int64_t> outlets;  // empty: every basin of the model
+  std::vector<std::uint8_t> listed;   // per river number: in the river list
+  int minCells = 1;
+  std::vector<EdgeContact> contacts;  // with outlets
+};
+
+// Breaching, filling, directions, flats and accumulation.
+void DeriveNetwork(const BasinOptions& options, PreparedRun& run, Progress& progress) {
+  if (options.breach) BreachDepressions(run.grid, options.breachLength, &progress);
+  FillDepressions(run.grid, &progress);
+  if (run.codes.empty()) {
+    run.codes = SteepestDescentDirections(run.grid, &progress);
+    DrainFlats(run.grid, run.codes, &progress);
+  }
+  run.network = AccumulateFlow(run.grid, run.codes, &progress);
+  if (run.network.loopCell >= 0) {
+    Stop("The flow directions form a loop through " + CellPlace(run.grid, run.network.loopCell));
+  }
+}
+
+void NumberBasins(const BasinOptions& options, const std::vector<std::int64_t>& located,
+                  PreparedRun& run, Progress& progress) {
+  if (located.empty()) {
+    run.basins = DelineateBasins(run.grid, run.codes, run.network, &progress);
+    run.minCells = options.minCells;
+  } else {
+    run.outlets = SnapOutlets(run.grid, run.network, located, options.snapCells);
+    run.basins = BasinsAboveOutlets(run.grid, run.codes, run.network, run.outlets);
+    run.minCells = 1;
+    run.contacts = EdgeContacts(run.grid, run.basins, run.outlets);
+  }
+  run.listed.assign(run.basins.summaries.size() + 1, 0);
+  for (const BasinSummary& basin : run.basins.summaries) {
+    run.listed[static_cast<std::size_t>(basin.riverNumber)] = basin.cells >= run.minCells;
+  }
+}
+
+void WriteRun(const BasinOptions& options, const PreparedRun& run, const std::vector<std::string>& parameters,
+              const std::vector<StreamReach>& reaches, bool keptParameters, Progress& progress) {
+  BeginStage(&progress, "Writing " + options.runFolder, 0);
+  const PreparedBasin prepared{&run.grid, &run.codes, &run.network, &run.basins};
+  WriteTopoData(options.runFolder, prepared, run.minCells);
+  SaveTextFile(options.runFolder + "/param-event.dat", FormatParameterFile(parameters));
+  const std::string topo = options.runFolder + "/topoData/";
+  WriteStreamNetwork(topo + "streams.gpkg", run.grid, reaches);
+  WriteBasinOutlines(topo + "basins.gpkg", run.grid, run.basins, run.listed);
+  if (options.geotiff) WriteGeoTiffCopies(options.runFolder, prepared);
+  if (!run.outlets.empty()) {
+    SaveTextFile(topo + "edgeCells.dat", FormatEdgeContacts(run.grid, run.contacts));
+  }
+  EndStage(&progress, keptParameters ? "kept values 5 to 22 of param-event.dat"
+                                     : "param-event.dat with the default parameters");
+}
+
+void ReportBasins(const BasinOptions& options, const PreparedRun& run) {
+  const std::vector<BasinSummary>& summaries = run.basins.summaries;
+  if (run.outlets.empty()) {
+    int listed = 0;
+    for (std::uint8_t inList : run.listed) listed += inList;
+    std::cout << "River list: " << listed << " of " << summaries.size() << " basins have "
+              << options.minCells << " cells or more" << std::endl;
+    const BasinSummary& largest = summaries.front();
+    std::cout << "Largest basin: river " << largest.riverNumber << ", " << largest.cells
+              << " cells, " << Fixed(largest.areaSquareKm, 1) << " km2, gauge cell at column "
+              << largest.gaugeColumn << ", row " << largest.gaugeRow << std::endl;
+    return;
+  }
+  std::cout << "River list: the " << run.outlets.size() << " basins above the outlets" << std::endl;
+  for (const BasinSummary& basin : summaries) {
+    std::cout << "River " << basin.riverNumber << ": " << basin.cells << " cells, "
+              << Fixed(basin.areaSquareKm, 1) << " km2, gauge cell at column " << basin.gaugeColumn
+              << ", row " << basin.gaugeRow << std::endl;
+  }
+  ReportEdgeContacts(run.grid, run.contacts);
+}
+
 }  // namespace
 
 void PrepareBasin(const BasinOptions& options) {
@@ -80,57 +254,29 @@ void PrepareBasin(const BasinOptions& options) {
   std::vector<std::string> existing = ReadParameterFile(options.runFolder, false);
   Progress progress;
 
-  TerrainGrid grid = ReadElevationModel(options.demPath);
-  const std::int64_t withData = CellsWithData(grid);
-  if (withData == 0) Stop(options.demPath + " has no cell with data");
-  std::cout << "Elevation model " << options.demPath << ": " << grid.columns << " x " << grid.rows
-            << " cells of 30\", west " << Fixed(grid.westLongitude, 6) << ", south "
-            << Fixed(SouthLatitude(grid), 6) << ", " << withData << " with data" << std::endl;
+  PreparedRun run;
+  run.grid = ReadTerrain(options);
+  const std::vector<std::int64_t> located = LocateOutlets(run.grid, options.outlets);
+  run.codes = ReadDirections(options, run.grid);
+  DeriveNetwork(options, run, progress);
+  NumberBasins(options, located, run, progress);
 
-  std::vector<std::uint8_t> codes;
-  if (!options.directionsPath.empty()) {
-    DirectionRaster raster = ReadDirectionRaster(options.directionsPath, grid);
-    ImportedDirections imported = ImportDirections(grid, raster.values, raster.hasValue, options.codes);
-    if (imported.badCells > 0) {
-      const char* convention = options.codes == DirectionCodes::Esri ? "esri" : "system";
-      Stop(options.directionsPath + ": " + std::to_string(imported.badCells) +
-           " cells with elevation have no " + convention + " direction code; the first, at " +
-           CellPlace(grid, imported.firstBadCell) + ", " +
-           (imported.firstBadMissing ? std::string("has no value")
-                                     : "holds " + std::to_string(imported.firstBadValue)));
-    }
-    codes = std::move(imported.codes);
-    std::cout << "Directions " << options.directionsPath << ": " << imported.outwardCells
-              << " codes that pointed off the grid or into no data are now 0" << std::endl;
-  }
-
-  FillDepressions(grid, &progress);
-  if (codes.empty()) codes = SteepestDescentDirections(grid, &progress);
-  FlowNetwork network = AccumulateFlow(grid, codes, &progress);
-  if (network.loopCell >= 0) {
-    Stop("The flow directions form a loop through " + CellPlace(grid, network.loopCell));
-  }
-  Basins basins = DelineateBasins(grid, codes, network, &progress);
-
-  BeginStage(&progress, "Writing " + options.runFolder, 0);
-  WriteTopoData(options.runFolder, {&grid, &codes, &network, &basins}, options.minCells);
-  std::vector<std::string> parameters = DefaultParameterValues(grid);
+  std::vector<std::string> parameters = DefaultParameterValues(run.grid);
   if (!existing.empty()) {
-    SetStudyArea(existing, grid);
+    SetStudyArea(existing, run.grid);
     parameters = existing;
   }
-  SaveTextFile(options.runFolder + "/param-event.dat", FormatParameterFile(parameters));
-  int listed = 0;
-  for (const BasinSummary& basin : basins.summaries) listed += basin.cells >= options.minCells;
-  EndStage(&progress, existing.empty() ? "param-event.dat with the default parameters"
-                                       : "kept values 5 to 22 of param-event.dat");
+  const int streamCells = options.streamCells > 0
+                              ? options.streamCells
+                              : ChannelThreshold(parameters, options.runFolder + "/param-event.dat");
+  BeginStage(&progress, "Stream network", 0);
+  const std::vector<StreamReach> reaches =
+      TraceStreams(run.grid, run.codes, run.network, run.basins, run.listed, streamCells);
+  EndStage(&progress, std::to_string(reaches.size()) + " reaches of " + std::to_string(streamCells) +
+                          " cells or more");
 
-  std::cout << "River list: " << listed << " of " << basins.summaries.size() << " basins have "
-            << options.minCells << " cells or more" << std::endl;
-  const BasinSummary& largest = basins.summaries.front();
-  std::cout << "Largest basin: river " << largest.riverNumber << ", " << largest.cells
-            << " cells, " << Fixed(largest.areaSquareKm, 1) << " km2, gauge cell at column "
-            << largest.gaugeColumn << ", row " << largest.gaugeRow << std::endl;
+  WriteRun(options, run, parameters, reaches, !existing.empty(), progress);
+  ReportBasins(options, run);
 }
 
 void PrepareRain(const RainOptions& options) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <ogr_spatialref.h>
 
+#include "resample.h"
 #include "stop.h"
 
 namespace {
@@ -41,47 +42,93 @@ struct GeoGrid {
   double transform[6];
 };
 
-// The geotransform of a north-up grid in geographic coordinates, or a stop.
-GeoGrid GeographicGrid(GDALDataset& dataset, const std::string& path, bool needWgs84) {
-  GeoGrid grid;
+// What keeps dataset from being a north-up grid in geographic coordinates (of WGS 84
+// when needWgs84), or an empty text; warpable tells whether GDAL's warper can help.
+std::string GeographicGridProblem(GDALDataset& dataset, const std::string& path, bool needWgs84,
+                                  GeoGrid& grid, bool& warpable) {
+  warpable = false;
   if (dataset.GetGeoTransform(grid.transform) != CE_None) {
-    Stop(path + " has no georeferencing (no position and cell size); a grid in geographic "
-                "coordinates is needed");
+    return path + " has no georeferencing (no position and cell size); a grid in geographic "
+                  "coordinates is needed";
   }
   const OGRSpatialReference* srs = dataset.GetSpatialRef();
   if (srs == nullptr || srs->IsEmpty()) {
-    Stop(path + " has no coordinate system; geographic WGS 84 coordinates (EPSG:4326) are needed");
+    return path + " has no coordinate system; geographic WGS 84 coordinates (EPSG:4326) are needed";
   }
+  warpable = true;
   const char* name = srs->GetName() != nullptr ? srs->GetName() : "unnamed";
   if (!srs->IsGeographic()) {
-    Stop(path + " is in projected coordinates (" + name +
-         "); geographic WGS 84 coordinates (EPSG:4326) are needed");
+    return path + " is in projected coordinates (" + name +
+           "); geographic WGS 84 coordinates (EPSG:4326) are needed";
   }
   if (needWgs84) {
     OGRSpatialReference wgs84;
     wgs84.SetWellKnownGeogCS("WGS84");
     if (!srs->IsSameGeogCS(&wgs84)) {
-      Stop(path + " is in geographic coordinates of another datum (" + name +
-           "); WGS 84 (EPSG:4326) is needed");
+      return path + " is in geographic coordinates of another datum (" + name +
+             "); WGS 84 (EPSG:4326) is needed";
     }
   }
   const double* t = grid.transform;
   if (t[2] != 0.0 || t[4] != 0.0) {
-    Stop(path + " is a rotated grid (geotransform terms " + Number(t[2]) + ", " + Number(t[4]) +
-         "); a north-up grid is needed");
+    return path + " is a rotated grid (geotransform terms " + Number(t[2]) + ", " + Number(t[4]) +
+           "); a north-up grid is needed";
   }
   if (!(t[1] > 0.0)) {
-    Stop(path + " has columns from east to west (cell width " + Number(t[1]) +
-         " degrees); a north-up grid with columns from west to east is needed");
+    return path + " has columns from east to west (cell width " + Number(t[1]) +
+           " degrees); a north-up grid with columns from west to east is needed";
   }
   if (!(t[5] < 0.0)) {
-    Stop(path + " has rows from south to north (cell height +" + Number(t[5]) +
-         " degrees); a north-up grid with rows from north to south is needed");
+    return path + " has rows from south to north (cell height +" + Number(t[5]) +
+           " degrees); a north-up grid with rows from north to south is needed";
   }
+  return {};
+}
+
+// The geotransform of a north-up grid in geographic coordinates, or a stop.
+GeoGrid GeographicGrid(GDALDataset& dataset, const std::string& path, bool needWgs84) {
+  GeoGrid grid;
+  bool warpable = false;
+  const std::string problem = GeographicGridProblem(dataset, path, needWgs84, grid, warpable);
+  if (!problem.empty()) Stop(problem);
   return grid;
 }
 
 bool SameValue(double a, double b) { return std::fabs(a - b) <= 1e-9 * (1.0 + std::fabs(b)); }
+
+// What keeps an elevation model from the 30 arc-second WGS 84 grid, or an empty text.
+std::string ElevationGridProblem(GDALDataset& dataset, const std::string& path, GeoGrid& geo,
+                                 bool& warpable) {
+  std::string problem = GeographicGridProblem(dataset, path, true, geo, warpable);
+  if (!problem.empty()) return problem;
+  const double* t = geo.transform;
+  if (!SameValue(t[1], kThirtyArcSeconds) || !SameValue(-t[5], kThirtyArcSeconds)) {
+    return path + " has cells of " + Number(t[1]) + " x " + Number(-t[5]) + " degrees (" +
+           Number(t[1] * 3600) + " x " + Number(-t[5] * 3600) +
+           " arc-seconds); 30 arc-second cells (0.0083333333 degrees) are needed";
+  }
+  return {};
+}
+
+// The raster must have the size and position of grid.
+void CheckSameGrid(GDALDataset& dataset, const std::string& path, const TerrainGrid& grid,
+                   const char* what) {
+  double t[6];
+  const bool placed = dataset.GetGeoTransform(t) == CE_None;
+  if (dataset.GetRasterXSize() != grid.columns || dataset.GetRasterYSize() != grid.rows) {
+    Stop(path + " has " + std::to_string(dataset.GetRasterXSize()) + " x " +
+         std::to_string(dataset.GetRasterYSize()) + " cells, the elevation model " +
+         std::to_string(grid.columns) + " x " + std::to_string(grid.rows) + "; the " + what +
+         " must lie on the same grid");
+  }
+  if (placed && (!SameValue(t[0], grid.westLongitude) || !SameValue(t[3], grid.northLatitude) ||
+                 !SameValue(t[1], grid.cellSize) || !SameValue(-t[5], grid.cellSize))) {
+    Stop(path + " starts at " + Number(t[0]) + ", " + Number(t[3]) + " with cells of " +
+         Number(t[1]) + " x " + Number(-t[5]) + " degrees, the elevation model at " +
+         Number(grid.westLongitude) + ", " + Number(grid.northLatitude) + "; the " + what +
+         " must lie on the same grid");
+  }
+}
 
 }  // namespace
 
@@ -90,15 +137,25 @@ void StartRasterLibrary() {
   CPLPushErrorHandler(CPLQuietErrorHandler);
 }
 
-TerrainGrid ReadElevationModel(const std::string& path) {
+TerrainGrid ReadElevationModel(const std::string& path, bool resample, std::string* warpNote) {
   Dataset dataset = OpenRaster(path, "elevation model");
-  GeoGrid geo = GeographicGrid(*dataset, path, true);
-  const double* t = geo.transform;
-  if (!SameValue(t[1], kThirtyArcSeconds) || !SameValue(-t[5], kThirtyArcSeconds)) {
-    Stop(path + " has cells of " + Number(t[1]) + " x " + Number(-t[5]) + " degrees (" +
-         Number(t[1] * 3600) + " x " + Number(-t[5] * 3600) +
-         " arc-seconds); 30 arc-second cells (0.0083333333 degrees) are needed");
+  GeoGrid geo;
+  bool warpable = false;
+  const std::string problem = ElevationGridProblem(*dataset, path, geo, warpable);
+  if (!problem.empty()) {
+    if (!resample) Stop(problem + (warpable ? " (--resample warps it to that grid)" : ""));
+    if (!warpable) Stop(problem + "; without it GDAL's warper cannot place the model either");
+    const int columns = dataset->GetRasterXSize();
+    const int rows = dataset->GetRasterYSize();
+    dataset.reset(WarpToThirtyArcSeconds(dataset.get(), path));
+    if (warpNote != nullptr) {
+      *warpNote = std::to_string(columns) + " x " + std::to_string(rows) +
+                  " cells warped to the 30\" WGS 84 grid (average of the cells within each)";
+    }
+    const std::string left = ElevationGridProblem(*dataset, path, geo, warpable);
+    if (!left.empty()) Stop("Cannot warp " + path + " to the 30\" WGS 84 grid: " + left);
   }
+  const double* t = geo.transform;
   TerrainGrid grid;
   grid.columns = dataset->GetRasterXSize();
   grid.rows = dataset->GetRasterYSize();
@@ -130,21 +187,7 @@ TerrainGrid ReadElevationModel(const std::string& path) {
 
 DirectionRaster ReadDirectionRaster(const std::string& path, const TerrainGrid& grid) {
   Dataset dataset = OpenRaster(path, "direction raster");
-  double t[6];
-  const bool placed = dataset->GetGeoTransform(t) == CE_None;
-  if (dataset->GetRasterXSize() != grid.columns || dataset->GetRasterYSize() != grid.rows) {
-    Stop(path + " has " + std::to_string(dataset->GetRasterXSize()) + " x " +
-         std::to_string(dataset->GetRasterYSize()) + " cells, the elevation model " +
-         std::to_string(grid.columns) + " x " + std::to_string(grid.rows) +
-         "; the directions must lie on the same grid");
-  }
-  if (placed && (!SameValue(t[0], grid.westLongitude) || !SameValue(t[3], grid.northLatitude) ||
-                 !SameValue(t[1], grid.cellSize) || !SameValue(-t[5], grid.cellSize))) {
-    Stop(path + " starts at " + Number(t[0]) + ", " + Number(t[3]) + " with cells of " +
-         Number(t[1]) + " x " + Number(-t[5]) + " degrees, the elevation model at " +
-         Number(grid.westLongitude) + ", " + Number(grid.northLatitude) +
-         "; the directions must lie on the same grid");
-  }
+  CheckSameGrid(*dataset, path, grid, "directions");
   std::vector<double> raw(static_cast<std::size_t>(CellCount(grid)));
   GDALRasterBand* band = dataset->GetRasterBand(1);
   CPLErrorReset();
@@ -167,6 +210,26 @@ DirectionRaster ReadDirectionRaster(const std::string& path, const TerrainGrid& 
                                : 1000;
   }
   return directions;
+}
+
+std::vector<std::uint8_t> ReadSinkRaster(const std::string& path, const TerrainGrid& grid) {
+  Dataset dataset = OpenRaster(path, "sink raster");
+  CheckSameGrid(*dataset, path, grid, "sinks");
+  std::vector<double> raw(static_cast<std::size_t>(CellCount(grid)));
+  GDALRasterBand* band = dataset->GetRasterBand(1);
+  CPLErrorReset();
+  if (band->RasterIO(GF_Read, 0, 0, grid.columns, grid.rows, raw.data(), grid.columns, grid.rows,
+                     GDT_Float64, 0, 0) != CE_None) {
+    Stop("Cannot read the sinks of " + path + ": " + LastGdalMessage());
+  }
+  int hasNoData = 0;
+  const double noData = band->GetNoDataValue(&hasNoData);
+  std::vector<std::uint8_t> isSink(raw.size(), 0);
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const double value = raw[i];
+    isSink[i] = grid.hasData[i] && !std::isnan(value) && value != 0.0 && !(hasNoData && value == noData);
+  }
+  return isSink;
 }
 
 RainStackReading ReadRainStack(const std::string& path) {

@@ -18,8 +18,11 @@
 
 void StartRasterLibrary();
 
-// Cells equal to the band's no-data value, and NaN cells, have no data.
-TerrainGrid ReadElevationModel(const std::string& path);
+// Cells equal to the band's no-data value, and NaN cells, have no data. With
+// resample, a model on another grid is warped to the 30 arc-second WGS 84 grid
+// (resample.h) instead of refused, and warpNote, when given, says so.
+TerrainGrid ReadElevationModel(const std::string& path, bool resample = false,
+                               std::string* warpNote = nullptr);
 
 struct DirectionRaster {
   std::vector<std::int64_t> values;   // grid order; values that are no whole number
@@ -29,6 +32,10 @@ struct DirectionRaster {
 
 // The raster must have the same size and position as grid.
 DirectionRaster ReadDirectionRaster(const std::string& path, const TerrainGrid& grid);
+
+// Sinks: 1 where the raster (of the same grid as grid) holds a value other than 0
+// and its no-data value in a cell with elevation.
+std::vector<std::uint8_t> ReadSinkRaster(const std::string& path, const TerrainGrid& grid);
 
 struct RainStackReading {
   RainStack stack;

@@ -10,6 +10,8 @@
 //   column 0 and northLatitude the north edge of row 0.
 // - A cell without data takes part in nothing: it has no direction (code 0), no
 //   accumulation (0) and no river (-1).
+// - A sink (isSink, empty when the study area has none) is a real end of the flow,
+//   such as a swallow hole or a closed lake: it stays as it is and is an outlet.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,7 @@ struct TerrainGrid {
   double cellSize = kThirtyArcSeconds;  // degrees
   std::vector<float> elevation;         // metres, rows * columns
   std::vector<std::uint8_t> hasData;    // 1 where the cell has an elevation
+  std::vector<std::uint8_t> isSink;     // 1 at a real sink; empty: no sinks
 };
 
 // A grid of the given size with every cell at elevation 0 and with data.
@@ -35,6 +38,9 @@ TerrainGrid MakeTerrainGrid(int rows, int columns);
 
 inline std::int64_t CellCount(const TerrainGrid& grid) {
   return std::int64_t{grid.rows} * grid.columns;
+}
+inline bool IsSink(const TerrainGrid& grid, std::int64_t index) {
+  return !grid.isSink.empty() && grid.isSink[static_cast<std::size_t>(index)] != 0;
 }
 double SouthLatitude(const TerrainGrid& grid);
 double RowCentreLatitude(const TerrainGrid& grid, int row);

@@ -13,113 +13,18 @@
 #include "basins.h"
 #include "d8_codes.h"
 #include "depression_fill.h"
+#include "flat_drainage.h"
 #include "flow_accumulation.h"
 #include "flow_directions.h"
 #include "rain_file.h"
 #include "run_folder.h"
 #include "run_parameters_text.h"
+#include "prepare_terrain_support.h"
 #include "terrain_grid.h"
 #include "test_support.h"
 #include "text_scanner.h"
 
 namespace {
-
-// rows of elevations, north first; NAN marks a cell without data.
-TerrainGrid Terrain(const std::vector<std::vector<float>>& rows, double northLatitude = 1.0) {
-  TerrainGrid grid = MakeTerrainGrid(static_cast<int>(rows.size()), static_cast<int>(rows[0].size()));
-  grid.northLatitude = northLatitude;
-  grid.westLongitude = 6.0;
-  for (int r = 0; r < grid.rows; ++r) {
-    for (int c = 0; c < grid.columns; ++c) {
-      const float value = rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-      const std::size_t at = static_cast<std::size_t>(r * grid.columns + c);
-      grid.hasData[at] = !std::isnan(value);
-      grid.elevation[at] = std::isnan(value) ? 0.0f : value;
-    }
-  }
-  return grid;
-}
-
-struct Prepared {
-  TerrainGrid original;
-  TerrainGrid filled;
-  std::vector<std::uint8_t> codes;
-  FlowNetwork network;
-  Basins basins;
-};
-
-Prepared Prepare(const TerrainGrid& grid) {
-  Prepared p{grid, grid, {}, {}, {}};
-  FillDepressions(p.filled, nullptr);
-  p.codes = SteepestDescentDirections(p.filled, nullptr);
-  p.network = AccumulateFlow(p.filled, p.codes, nullptr);
-  p.basins = DelineateBasins(p.filled, p.codes, p.network, nullptr);
-  return p;
-}
-
-template <typename T>
-std::vector<std::vector<int>> AsRows(const TerrainGrid& grid, const std::vector<T>& values) {
-  std::vector<std::vector<int>> rows(static_cast<std::size_t>(grid.rows));
-  for (int r = 0; r < grid.rows; ++r) {
-    for (int c = 0; c < grid.columns; ++c) {
-      rows[static_cast<std::size_t>(r)].push_back(static_cast<int>(values[static_cast<std::size_t>(r * grid.columns + c)]));
-    }
-  }
-  return rows;
-}
-
-// What every prepared basin must satisfy, whatever the terrain.
-void ExpectConsistent(const Prepared& p) {
-  const TerrainGrid& g = p.filled;
-  EXPECT_EQ(p.network.loopCell, -1);
-  EXPECT_EQ(static_cast<std::int64_t>(p.network.order.size()), CellsWithData(g));
-  std::vector<std::int32_t> sumOfInflows(g.elevation.size(), 0);
-  for (int r = 0; r < g.rows; ++r) {
-    for (int c = 0; c < g.columns; ++c) {
-      const std::int64_t i = std::int64_t{r} * g.columns + c;
-      const std::size_t at = static_cast<std::size_t>(i);
-      SCOPED_TRACE("row " + std::to_string(r) + " column " + std::to_string(c));
-      if (!g.hasData[at]) {
-        EXPECT_EQ(p.codes[at], 0);
-        EXPECT_EQ(p.network.accumulation[at], 0);
-        EXPECT_EQ(p.basins.riverNumber[at], -1);
-        continue;
-      }
-      EXPECT_GE(g.elevation[at], p.original.elevation[at]) << "filling never lowers";
-      if (IsFloodSeed(g, i)) {
-        EXPECT_EQ(g.elevation[at], p.original.elevation[at]);
-      }
-      ASSERT_LE(p.codes[at], 8);
-      EXPECT_GE(p.basins.riverNumber[at], 1);
-      if (p.codes[at] == 0) {
-        EXPECT_TRUE(IsFloodSeed(g, i)) << "only edge cells and cells next to no data are outlets";
-        continue;
-      }
-      const std::int64_t down = NeighbourIndex(r, c, p.codes[at], g.rows, g.columns);
-      ASSERT_GE(down, 0);
-      const std::size_t d = static_cast<std::size_t>(down);
-      ASSERT_TRUE(g.hasData[d]);
-      EXPECT_LT(g.elevation[d], g.elevation[at]) << "drains to a strictly lower cell";
-      EXPECT_GT(p.network.accumulation[d], p.network.accumulation[at]);
-      EXPECT_EQ(p.basins.riverNumber[d], p.basins.riverNumber[at]);
-      sumOfInflows[d] += p.network.accumulation[at];
-    }
-  }
-  for (std::size_t at = 0; at < g.elevation.size(); ++at) {
-    if (g.hasData[at]) {
-      EXPECT_EQ(p.network.accumulation[at], 1 + sumOfInflows[at]);
-    }
-  }
-  std::int64_t basinCells = 0;
-  for (std::size_t n = 0; n < p.basins.summaries.size(); ++n) {
-    EXPECT_EQ(p.basins.summaries[n].riverNumber, static_cast<int>(n + 1));
-    if (n > 0) {
-      EXPECT_LE(p.basins.summaries[n].cells, p.basins.summaries[n - 1].cells);
-    }
-    basinCells += p.basins.summaries[n].cells;
-  }
-  EXPECT_EQ(basinCells, CellsWithData(g));
-}
 
 TEST(PrepareTerrain, TiltedPlaneDrainsDownTheSteepestSlopeWithoutFilling) {
   // Falls 2 m per cell to the west and 1 m per cell to the north: north-west is the
@@ -164,12 +69,11 @@ TEST(PrepareTerrain, PitIsFilledToItsSpillPointAndDrainsThroughIt) {
                                 {20, 20, 9, 20, 20}}));
   ExpectConsistent(p);
   const auto at = [&](int r, int c) { return static_cast<std::size_t>(r * 5 + c); };
-  // The pit rises just above the floor cells next to the notch, which keep 12 m.
-  EXPECT_GT(p.filled.elevation[at(2, 2)], 12.0f);
-  EXPECT_LT(p.filled.elevation[at(2, 2)], 12.0001f);
-  for (int c = 1; c <= 3; ++c) EXPECT_EQ(p.filled.elevation[at(3, c)], 12.0f);
-  EXPECT_GT(p.filled.elevation[at(1, 2)], p.filled.elevation[at(2, 2)]);
-  EXPECT_EQ(p.codes[at(2, 2)], 5);  // straight south, down to the floor at 12 m
+  // The pit rises to the floor's level, which stays level: 12 m.
+  for (int r = 1; r <= 3; ++r) {
+    for (int c = 1; c <= 3; ++c) EXPECT_EQ(p.filled.elevation[at(r, c)], 12.0f);
+  }
+  EXPECT_EQ(p.codes[at(2, 2)], 5);  // straight south across the floor, to the notch's row
   EXPECT_EQ(p.codes[at(3, 1)], 4);
   EXPECT_EQ(p.codes[at(3, 2)], 5);
   EXPECT_EQ(p.codes[at(3, 3)], 6);
@@ -185,7 +89,7 @@ TEST(PrepareTerrain, PitIsFilledToItsSpillPointAndDrainsThroughIt) {
 
 TEST(PrepareTerrain, FlatDrainsToItsOnlyOutlet) {
   // A dead-level floor at 10 m inside a rim at 20 m, open at one cell of the east
-  // edge (9 m). Without the epsilon the floor would have no direction at all.
+  // edge (9 m). Only the three floor cells beside the opening have a lower neighbour.
   std::vector<std::vector<float>> rows(7, std::vector<float>(7, 20.0f));
   for (int r = 1; r <= 5; ++r) {
     for (int c = 1; c <= 5; ++c) rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = 10.0f;
@@ -196,14 +100,10 @@ TEST(PrepareTerrain, FlatDrainsToItsOnlyOutlet) {
   const auto at = [&](int r, int c) { return static_cast<std::size_t>(r * 7 + c); };
   ASSERT_EQ(p.basins.summaries.size(), 1u);
   EXPECT_EQ(p.network.accumulation[at(3, 6)], 49);
-  // The floor now falls toward the outlet by the smallest steps a float holds.
-  EXPECT_EQ(p.filled.elevation[at(3, 5)], 10.0f);
-  EXPECT_GT(p.filled.elevation[at(3, 1)], p.filled.elevation[at(3, 3)]);
-  EXPECT_GT(p.filled.elevation[at(3, 3)], p.filled.elevation[at(3, 5)]);
-  for (int r = 1; r <= 5; ++r) {
-    for (int c = 1; c <= 5; ++c) EXPECT_LT(p.filled.elevation[at(r, c)], 10.0001f);
-  }
+  // The floor keeps its level; its cells drain across it toward the opening.
+  EXPECT_EQ(p.filled.elevation, p.original.elevation);
   EXPECT_EQ(p.codes[at(3, 5)], 3);
+  EXPECT_EQ(p.codes[at(3, 1)], 3);
   EXPECT_EQ(p.basins.summaries[0].longestPath, 7);
 }
 

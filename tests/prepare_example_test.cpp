@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
 #include <set>
 #include <string>
 
@@ -26,6 +28,26 @@ std::set<std::string> FilesBelow(const std::string& folder) {
   return files;
 }
 
+// The layers, fields and geometries of a GeoPackage as text: what must match, whatever
+// the SQLite library makes of the file's pages.
+std::string DescribeVectors(const std::string& path) {
+  GDALAllRegister();
+  GDALDataset* dataset = GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY);
+  if (dataset == nullptr) return "cannot open " + path;
+  std::string text;
+  for (OGRLayer* layer : dataset->GetLayers()) {
+    text += std::string("layer ") + layer->GetName() + "\n";
+    while (OGRFeature* feature = layer->GetNextFeature()) {
+      for (int i = 0; i < feature->GetFieldCount(); ++i) text += std::string(feature->GetFieldAsString(i)) + " ";
+      if (feature->GetGeometryRef() != nullptr) text += feature->GetGeometryRef()->exportToWkt();
+      text += "\n";
+      OGRFeature::DestroyFeature(feature);
+    }
+  }
+  GDALClose(dataset);
+  return text;
+}
+
 TEST(PrepareExample, PreparingAgainGivesTheCommittedRunFolder) {
   const std::string scratch = MakeScratchFolder("prepare_example");
   ProgramResult result = RunCommand({"/bin/bash", kExamples + "/prepare-luxembourg.sh",
@@ -37,7 +59,12 @@ TEST(PrepareExample, PreparingAgainGivesTheCommittedRunFolder) {
   const std::set<std::string> files = FilesBelow(committed);
   EXPECT_EQ(FilesBelow(scratch + "/luxembourg"), files);
   EXPECT_TRUE(files.count("topoData/flowDir.bin") && files.count("input/rain.dat"));
+  EXPECT_TRUE(files.count("topoData/streams.gpkg") && files.count("topoData/basins.gpkg"));
   for (const std::string& file : files) {
+    if (fs::path(file).extension() == ".gpkg") {
+      EXPECT_EQ(DescribeVectors(scratch + "/luxembourg/" + file), DescribeVectors(committed + "/" + file)) << file;
+      continue;
+    }
     EXPECT_TRUE(ReadWholeFile(scratch + "/luxembourg/" + file) == ReadWholeFile(committed + "/" + file))
         << file << " differs from the committed example";
   }

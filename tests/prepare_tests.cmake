@@ -2,7 +2,13 @@
 # the programs' tests (small GeoTIFFs, the example basin) need the programs.
 
 add_runoff_test(prepare_algorithms_test
-  SOURCES prepare_algorithms_test.cpp
+  SOURCES prepare_algorithms_test.cpp prepare_terrain_support.cpp
+  LIBS runoff_prepare)
+add_runoff_test(prepare_drainage_test
+  SOURCES prepare_drainage_test.cpp prepare_terrain_support.cpp
+  LIBS runoff_prepare)
+add_runoff_test(prepare_outlets_test
+  SOURCES prepare_outlets_test.cpp prepare_terrain_support.cpp
   LIBS runoff_prepare)
 
 if(TARGET prepare_basin)
@@ -13,6 +19,13 @@ if(TARGET prepare_basin)
     PREPARE_BASIN_PROGRAM="$<TARGET_FILE:prepare_basin>"
     PREPARE_RAIN_PROGRAM="$<TARGET_FILE:prepare_rain>")
   add_dependencies(prepare_programs_test prepare_basin prepare_rain)
+
+  add_runoff_test(prepare_gis_programs_test
+    SOURCES prepare_gis_programs_test.cpp prepare_program_support.cpp
+    LIBS runoff_prepare_gdal)
+  target_compile_definitions(prepare_gis_programs_test PRIVATE
+    PREPARE_BASIN_PROGRAM="$<TARGET_FILE:prepare_basin>")
+  add_dependencies(prepare_gis_programs_test prepare_basin)
 endif()
 
 if(TARGET prepare_basin AND TARGET make_storm)
