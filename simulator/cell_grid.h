@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "raster_file.h"
 #include "river_list.h"
 #include "run_parameters.h"
 
@@ -81,6 +82,11 @@ struct CellGrid {
 
 CellGrid CreateCellGrid(int areaRows, int areaColumns);
 
+// Opens a raster of the study area, checking that it holds the whole area; stops
+// naming it otherwise.
+RasterReader OpenStudyRaster(const std::string& path, const std::string& name, int rows,
+                             int columns);
+
 // Reads modDem.bin and places every cell (position, width, elevation, border flag),
 // clearing its links.
 void LoadElevation(CellGrid& grid, const RunParameters& parameters,
@@ -92,6 +98,9 @@ void ClearLinks(GridCell& cell);
 // Reads flowDir.bin, flowAcc.bin and riverNum.bin together and links every cell with
 // a river number to its downstream neighbour.
 void LoadFlowNetwork(CellGrid& grid, const std::string& folder = "./topoData/");
+// Stops on a direction code of a set-up cell outside 0 to 8 (row from 1 at the south,
+// column from 1 at the west).
+void CheckDirectionCode(std::int32_t code, int fileRow, int fileColumn);
 void LinkDownstream(CellGrid& grid, int row, int column);
 
 // Enters every cell in the upstream list of its downstream cell, then counts each
