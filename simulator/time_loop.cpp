@@ -19,8 +19,16 @@
 
 namespace {
 
-// Hours a cell runs before the cells downstream may go on with them.
+// Hours a cell runs before the cells downstream may go on with them. Shorter
+// blocks only let more cells hold a block of outflow at once: the block buffers
+// held (about a tenth of the cells on eight cores) then grow, not shrink.
 constexpr int kHoursPerBlock = 6;
+// Blocks that become ready together (the headwaters at the start of a window) go
+// out in tasks of this many, in branch order: one task each costs memory for
+// thousands of tasks at once, and long runs of them spread the threads over more
+// branches, so that more cells wait with a block for their reader (measured: runs
+// of 4 hold a third fewer buffers than runs of 32 at the same speed).
+constexpr std::size_t kBlocksPerTask = 4;
 // Measured with bench_simulator (see the README): windows of one day and one window
 // of run-ahead cost no speed against the loop that kept the whole period, on one
 // core and on eight, while holding only two days of hourly means and rain. Without
@@ -126,6 +134,7 @@ struct Schedule {
 
   int count = 0;
   int hours = 0;
+  int blockHours = 0;
   int blockCount = 0;
   int windowHours = 0;
   int blocksPerWindow = 0;
@@ -142,6 +151,7 @@ struct Schedule {
   // Hourly means of window w at slot w % slotCount: [slot][p][hour of the window].
   std::vector<float> means;
   std::vector<std::atomic<int>> cellsInWindow;  // cells that have not finished window w
+  std::vector<int> startRank;                   // index in plan.startOrder, for headwaters
 
   std::atomic<int> lastAllowedWindow{0};  // blocks of later windows wait
   std::mutex parkedGuard;
@@ -161,9 +171,10 @@ struct Schedule {
         console(p, int(levels.levels.size())),
         count(p.Count()),
         hours(days * 24),
-        blockCount((hours + kHoursPerBlock - 1) / kHoursPerBlock),
+        blockHours(kHoursPerBlock),
+        blockCount((hours + blockHours - 1) / blockHours),
         windowHours(windowDays * 24),
-        blocksPerWindow(windowHours / kHoursPerBlock),
+        blocksPerWindow(windowHours / blockHours),
         windowCount((days + windowDays - 1) / windowDays),
         slotCount(ahead + 1),
         ringBlocks(blocksPerWindow * slotCount),
@@ -171,11 +182,14 @@ struct Schedule {
         outflow(std::size_t(count) * std::size_t(ringBlocks), nullptr),
         cellsInWindow(std::size_t(windowCount)) {
     for (int p = 0; p < count; ++p) {
-      const int sources = plan.sourceBegin[std::size_t(p) + 1] - plan.sourceBegin[std::size_t(p)];
-      for (int g = 0; g < ringBlocks; ++g) Waiting(p, g).store(sources + (g > 0 ? 1 : 0));
+      for (int g = 0; g < ringBlocks; ++g) Waiting(p, g).store(Conditions(p, g));
     }
     for (std::atomic<int>& cells : cellsInWindow) cells.store(count);
-    buffers.size = std::size_t(kHoursPerBlock) * std::size_t(constants.stepsPerHour);
+    startRank.assign(std::size_t(count), count);
+    for (std::size_t k = 0; k < plan.startOrder.size(); ++k) {
+      startRank[std::size_t(plan.startOrder[k])] = int(k);
+    }
+    buffers.size = std::size_t(blockHours) * std::size_t(constants.stepsPerHour);
     try {
       means.assign(std::size_t(slotCount) * std::size_t(count) * std::size_t(windowHours), 0.0f);
     } catch (const std::bad_alloc&) {
@@ -185,6 +199,11 @@ struct Schedule {
   }
 
   int WindowOf(int g) const { return g / blocksPerWindow; }
+  // What block g of cell p waits for: its sources' block g and its own block g - 1.
+  int Conditions(int p, int g) const {
+    const int sources = plan.sourceBegin[std::size_t(p) + 1] - plan.sourceBegin[std::size_t(p)];
+    return sources + (g > 0 ? 1 : 0);
+  }
   std::atomic<int>& Waiting(int p, int g) {
     return waitingFor[std::size_t(p) * std::size_t(ringBlocks) + std::size_t(g % ringBlocks)];
   }
@@ -210,8 +229,8 @@ struct Schedule {
 
   // Writes the windows that every cell has finished, in order, and lets the cells
   // go on into the windows whose slots that frees.
-  template <typename Spawn>
-  void WriteFinishedWindows(Spawn&& spawn) {
+  template <typename SpawnMany>
+  void WriteFinishedWindows(SpawnMany&& spawnMany) {
     std::lock_guard<std::mutex> lock(writing);
     while (windowsWritten < windowCount && !stopped.load() &&
            cellsInWindow[std::size_t(windowsWritten)].load(std::memory_order_acquire) == 0) {
@@ -235,15 +254,20 @@ struct Schedule {
         released.assign(split, parked.end());
         parked.erase(split, parked.end());
       }
-      for (const auto& [p, g] : released) spawn(p, g);
+      // In the order of the first start, branch by branch, rather than in the order
+      // in which the cells came to wait.
+      std::sort(released.begin(), released.end(), [&](const auto& a, const auto& b) {
+        return startRank[std::size_t(a.first)] < startRank[std::size_t(b.first)];
+      });
+      spawnMany(std::move(released));
     }
   }
 
   // Runs block g of cell p, then whatever it makes ready: the same block of the cell
   // downstream here and now (finishing a branch first), the cell's next block
   // through spawn.
-  template <typename Spawn>
-  void RunBlocks(int p, int g, Spawn&& spawn) {
+  template <typename Spawn, typename SpawnMany>
+  void RunBlocks(int p, int g, Spawn&& spawn, SpawnMany&& spawnMany) {
     if (stopped.load(std::memory_order_relaxed) || !MayStart(p, g)) return;
     std::string warnings;
     CellRunCounters work;
@@ -251,8 +275,7 @@ struct Schedule {
     while (p >= 0) {
       if (stopped.load(std::memory_order_relaxed)) return;
       // Nothing delivers to this slot again before block g + ringBlocks may start.
-      Waiting(p, g).store(plan.sourceBegin[std::size_t(p) + 1] - plan.sourceBegin[std::size_t(p)] + 1,
-                          std::memory_order_relaxed);
+      Waiting(p, g).store(Conditions(p, g + ringBlocks), std::memory_order_relaxed);
       const int w = WindowOf(g);
       CellBlock block;
       block.cell = &plan.cells[std::size_t(p)];
@@ -263,8 +286,8 @@ struct Schedule {
       block.inflows = inflows;
       const bool read = plan.reader[std::size_t(p)] >= 0;
       if (read) Outflow(p, g) = block.outflow = buffers.Take();
-      block.firstHour = g * kHoursPerBlock;
-      block.hourCount = std::min(kHoursPerBlock, hours - block.firstHour);
+      block.firstHour = g * blockHours;
+      block.hourCount = std::min(blockHours, hours - block.firstHour);
       block.window = w;
       block.hourlyMeans = WindowMeans(w) + std::size_t(p) * std::size_t(windowHours) +
                           std::size_t(block.firstHour - w * windowHours);
@@ -281,7 +304,7 @@ struct Schedule {
       if (g + 1 == blockCount) console.Finish(p);
       if (g + 1 == blockCount || WindowOf(g + 1) != w) {
         if (cellsInWindow[std::size_t(w)].fetch_sub(1, std::memory_order_acq_rel) == 1) {
-          WriteFinishedWindows(spawn);
+          WriteFinishedWindows(spawnMany);
         }
       }
       if (g + 1 < blockCount && Delivered(p, g + 1)) spawn(p, g + 1);
@@ -322,33 +345,47 @@ void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParamet
   if (results.failedFile >= 0) schedule.stopped.store(true);
   for (int w = 0; w < std::min(schedule.windowCount, schedule.slotCount); ++w) LoadRainWindow(rain, w);
 
+  std::vector<std::pair<int, int>> starts;
+  if (schedule.blockCount > 0) {
+    for (int p : plan.startOrder) starts.emplace_back(p, 0);
+  }
 #ifdef RUNOFF_HAVE_TBB
   const int concurrency = options.threads > 0 ? options.threads : tbb::this_task_arena::max_concurrency();
   tbb::task_arena arena(concurrency);
   arena.execute([&] {
     tbb::task_group group;
-    std::function<void(int, int)> spawn = [&](int p, int g) {
-      group.run([&, p, g] { schedule.RunBlocks(p, g, spawn); });
+    using Tasks = std::vector<std::pair<int, int>>;
+    std::function<void(int, int)> spawn;
+    std::function<void(Tasks)> spawnMany;
+    spawn = [&](int p, int g) { group.run([&, p, g] { schedule.RunBlocks(p, g, spawn, spawnMany); }); };
+    spawnMany = [&](Tasks tasks) {
+      for (std::size_t first = 0; first < tasks.size(); first += kBlocksPerTask) {
+        Tasks run(tasks.begin() + std::ptrdiff_t(first),
+                  tasks.begin() + std::ptrdiff_t(std::min(tasks.size(), first + kBlocksPerTask)));
+        group.run([&, run = std::move(run)] {
+          for (const auto& [p, g] : run) schedule.RunBlocks(p, g, spawn, spawnMany);
+        });
+      }
     };
-    if (schedule.blockCount > 0) {
-      for (int p : plan.startOrder) spawn(p, 0);
-    }
+    spawnMany(std::move(starts));
     group.wait();
   });
 #else
+  (void)options.threads;
   std::vector<std::pair<int, int>> ready;
   auto spawn = [&](int p, int g) { ready.emplace_back(p, g); };
-  if (schedule.blockCount > 0) {
-    for (auto it = plan.startOrder.rbegin(); it != plan.startOrder.rend(); ++it) spawn(*it, 0);
-  }
+  auto spawnMany = [&](std::vector<std::pair<int, int>> tasks) {
+    ready.insert(ready.end(), tasks.rbegin(), tasks.rend());
+  };
+  spawnMany(std::move(starts));
   while (!ready.empty()) {
     auto [p, g] = ready.back();
     ready.pop_back();
-    schedule.RunBlocks(p, g, spawn);
+    schedule.RunBlocks(p, g, spawn, spawnMany);
   }
 #endif
   // Windows that need no cell (a run without cells) are written here.
-  if (!schedule.stopped.load()) schedule.WriteFinishedWindows([](int, int) {});
+  if (!schedule.stopped.load()) schedule.WriteFinishedWindows([](std::vector<std::pair<int, int>>) {});
 
   schedule.console.PrintRest();
   std::cout << std::endl << "Runoff simulation ends." << std::endl;
