@@ -24,11 +24,14 @@ namespace {
 // held (about a tenth of the cells on eight cores) then grow, not shrink.
 constexpr int kHoursPerBlock = 6;
 // Blocks that become ready together (the headwaters at the start of a window) go
-// out in tasks of this many, in branch order: one task each costs memory for
-// thousands of tasks at once, and long runs of them spread the threads over more
-// branches, so that more cells wait with a block for their reader (measured: runs
-// of 4 hold a third fewer buffers than runs of 32 at the same speed).
-constexpr std::size_t kBlocksPerTask = 4;
+// out in branch order in runs of at least kMinBlocksPerTask, and in no more than
+// kTasksPerThread tasks per thread. Measured: long runs spread the threads over
+// more branches, so that more cells wait with a block for their reader (runs of 4
+// hold a third fewer buffers than runs of 32); but a task per few blocks costs the
+// task pool of every thread memory that it keeps, and on a basin with 30000
+// headwaters that grew the peak by a fifth over a long run.
+constexpr std::size_t kMinBlocksPerTask = 4;
+constexpr std::size_t kTasksPerThread = 128;
 // Measured with bench_simulator (see the README): windows of one day and one window
 // of run-ahead cost no speed against the loop that kept the whole period, on one
 // core and on eight, while holding only two days of hourly means and rain. Without
@@ -359,9 +362,11 @@ void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParamet
     std::function<void(Tasks)> spawnMany;
     spawn = [&](int p, int g) { group.run([&, p, g] { schedule.RunBlocks(p, g, spawn, spawnMany); }); };
     spawnMany = [&](Tasks tasks) {
-      for (std::size_t first = 0; first < tasks.size(); first += kBlocksPerTask) {
+      const std::size_t length = std::max(
+          kMinBlocksPerTask, tasks.size() / (kTasksPerThread * std::size_t(concurrency)) + 1);
+      for (std::size_t first = 0; first < tasks.size(); first += length) {
         Tasks run(tasks.begin() + std::ptrdiff_t(first),
-                  tasks.begin() + std::ptrdiff_t(std::min(tasks.size(), first + kBlocksPerTask)));
+                  tasks.begin() + std::ptrdiff_t(std::min(tasks.size(), first + length)));
         group.run([&, run = std::move(run)] {
           for (const auto& [p, g] : run) schedule.RunBlocks(p, g, spawn, spawnMany);
         });
