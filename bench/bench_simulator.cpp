@@ -9,6 +9,9 @@
 // With --memory it runs the memory table instead, side by side in one run: peak
 // memory against the period, the time step and the size of the study area.
 //   bench_simulator --memory [--threads N] [--quick]
+// With --windows it runs the scheduled loop on the given basin with several windows
+// and run-ahead bounds side by side (how the defaults were chosen).
+//   bench_simulator [rows columns days timeStepSeconds spaceStep] --windows [--threads N]
 // With --write FOLDER it only writes the run folder (for /usr/bin/time -v runs of
 // the program itself).
 #include <algorithm>
@@ -198,11 +201,40 @@ int MemoryTable(int threads, bool quick) {
   return ok ? 0 : 1;
 }
 
+// The scheduled loop with several windows and run-ahead bounds, one after the other
+// twice (the machine may be loaded by others), each checked against the first.
+int CompareWindows(const std::string& source, int threads) {
+  const int settings[][2] = {{1, 0}, {1, 1}, {1, 2}, {2, 1}, {4, 1}};
+  std::string first;
+  bool same = true;
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& setting : settings) {
+      const std::string folder = MakeScratchFolder("bench_window");
+      CopyTree(source, folder);
+      SimulationOptions options{threads, false};
+      options.windowDays = setting[0];
+      options.windowsAhead = setting[1];
+      const Measurement m = RunChild(folder, options);
+      std::printf("window %d days, %d ahead: %7.2f s  peak %7.1f MB%s\n", setting[0], setting[1],
+                  m.seconds, m.peakKilobytes / 1024.0, m.status == 0 ? "" : "  FAILED");
+      if (first.empty()) {
+        first = folder;
+        continue;
+      }
+      same = SameOutputs(first, folder) && same;
+      RemoveTree(folder);
+    }
+  }
+  std::printf("outputs identical: %s\n", same ? "yes" : "NO");
+  RemoveTree(first);
+  return same ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int rows = 300, columns = 300, days = 3, timeStep = 60, spaceStep = 4;
-  bool skipReference = false, memory = false, quick = false;
+  bool skipReference = false, memory = false, quick = false, windows = false;
   std::string writeOnly;
   int threads = 0, windowDays = 0, windowsAhead = -1;
   int positional = 0;
@@ -217,6 +249,10 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[i], "--write") == 0 && i + 1 < argc) {
       writeOnly = argv[++i];
+      continue;
+    }
+    if (std::strcmp(argv[i], "--windows") == 0) {
+      windows = true;
       continue;
     }
     if (std::strcmp(argv[i], "--quick") == 0) {
@@ -250,6 +286,11 @@ int main(int argc, char** argv) {
   }
   const std::string source = MakeScratchFolder("bench_source");
   WriteRunFolder(source, BenchFolder(rows, columns, days, timeStep, spaceStep));
+  if (windows) {
+    const int status = CompareWindows(source, threads);
+    RemoveTree(source);
+    return status;
+  }
   const double hourlyBytes = 4.0 * rows * columns * days * 24;
   std::printf("window %d days, %d ahead\n", windowDays > 0 ? windowDays : WindowDays({}),
               windowsAhead >= 0 ? windowsAhead : WindowsAhead({}));

@@ -32,12 +32,13 @@ constexpr int kHoursPerBlock = 6;
 // headwaters that grew the peak by a fifth over a long run.
 constexpr std::size_t kMinBlocksPerTask = 4;
 constexpr std::size_t kTasksPerThread = 128;
-// Measured with bench_simulator (see the README): windows of one day and one window
-// of run-ahead cost no speed against the loop that kept the whole period, on one
-// core and on eight, while holding only two days of hourly means and rain. Without
-// run-ahead the cores wait at the end of every window for the slowest branch and
-// for the frames to be written; more of it or longer windows gained nothing
-// measurable and hold more.
+// Measured with bench_simulator --windows (8 threads, 100 x 100 x 8 days and
+// 200 x 200 x 4 days): windows of 2 or 4 days, or 2 windows ahead, were no faster
+// than windows of one day and held up to twice the memory. Without run-ahead the
+// speed was the same there, but every window then ends in a barrier during which
+// one thread writes the window's frames (26 frames of the whole study area, about
+// 1 GB for 10^7 cells) while the others wait; one window ahead keeps them busy for
+// 96 bytes per cell that runs.
 constexpr int kDefaultWindowDays = 1;
 constexpr int kDefaultWindowsAhead = 1;
 
