@@ -4,6 +4,12 @@
 //
 // Cells never move after creation, so cells refer to their downstream cell, their
 // upstream cells and their rain point by plain pointers into the grids.
+//
+// GridCell is the model's full record: the setup operations (InitHydraulics,
+// InitFlowState, ClassifyCell, FindNearestRainPoint), the plain steps and the level
+// passes work on it. A run keeps it for no cell: it reads the study area into the
+// compact arrays of study_area.h and keeps the cells it runs as the lean records of
+// run_plan.h.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +48,7 @@ struct GridCell {
   // Hydraulics, set up once for the cells that take part in the run (interior cells
   // with a river number): metres, seconds, m3/s.
   std::vector<float> outflowSeries;  // [(day-1) x 24 + (hour-1)] x stepsPerHour + step
-  std::vector<float> hourlyMeans;    // [(day-1) x 24 + (hour-1)], formed once a cell has run
+  std::vector<float> hourlyMeans;    // [(day-1) x 24 + (hour-1)], formed after the level passes
   double channelManning = 0;         // channel cells only
   double slopeManning = 0;           // slope cells only, like the next six
   double hydraulicConductivity = 0;

@@ -6,6 +6,7 @@
 // fails during the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -28,6 +29,14 @@ Outcome RunCopy(const std::string& source, SimulationOptions options) {
   outcome.daily = ReadWholeFile(run + "/output/dischargeDaily.bin");
   outcome.dailyMax = ReadWholeFile(run + "/output/dischargeHourlyMaxInDay.bin");
   outcome.hourly = ReadWholeFile(run + "/output/dischargeHourly.bin");
+  // A run that succeeded leaves its three files under their names and nothing else.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(run + "/output")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"dischargeDaily.bin", "dischargeHourly.bin",
+                                             "dischargeHourlyMaxInDay.bin"}));
   RemoveTree(run);
   return outcome;
 }
