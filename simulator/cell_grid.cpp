@@ -8,10 +8,8 @@
 #include "raster_file.h"
 #include "stop.h"
 
-namespace {
-
-// Opens folder + name, checking that it holds the whole study area; stops otherwise.
-RasterReader OpenRaster(const std::string& path, const std::string& name, int rows, int columns) {
+RasterReader OpenStudyRaster(const std::string& path, const std::string& name, int rows,
+                             int columns) {
   RasterReader raster;
   switch (OpenRasterReader(raster, path, rows, columns)) {
     case RasterStatus::CannotOpen: Stop(name + " cannot open.");
@@ -21,12 +19,10 @@ RasterReader OpenRaster(const std::string& path, const std::string& name, int ro
   return raster;
 }
 
-// A raster cut shorter after its opening must not be read as zeros.
-void ReadRow(RasterReader& raster, const std::string& name) {
+void ReadStudyRasterRow(RasterReader& raster, const std::string& name) {
+  // A raster cut shorter after its opening must not be read as zeros.
   if (!ReadRasterRow(raster)) Stop(name + " is shorter than the study area.");
 }
-
-}  // namespace
 
 CellGrid CreateCellGrid(int areaRows, int areaColumns) {
   CellGrid grid;
@@ -67,9 +63,9 @@ void ClearLinks(GridCell& cell) {
 }
 
 void LoadElevation(CellGrid& grid, const RunParameters& parameters, const std::string& path) {
-  RasterReader dem = OpenRaster(path, kElevationRaster, grid.rows, grid.columns);
+  RasterReader dem = OpenStudyRaster(path, kElevationRaster, grid.rows, grid.columns);
   for (int r = grid.rows - 1; r >= 0; --r) {
-    ReadRow(dem, kElevationRaster);
+    ReadStudyRasterRow(dem, kElevationRaster);
     for (int c = 0; c < grid.columns; ++c) {
       GridCell& cell = grid.At(r, c);
       PlaceCell(cell, r, c, RowFloat(dem, c), parameters);
@@ -89,32 +85,34 @@ void LinkDownstream(CellGrid& grid, int row, int column) {
 
 void LoadFlowNetwork(CellGrid& grid, const std::string& folder) {
   auto open = [&](const char* name) {
-    return OpenRaster(folder + name, name, grid.rows, grid.columns);
+    return OpenStudyRaster(folder + name, name, grid.rows, grid.columns);
   };
   RasterReader directions = open(kDirectionRaster);
   RasterReader accumulations = open(kAccumulationRaster);
   RasterReader rivers = open(kRiverNumberRaster);
   for (int r = grid.rows - 1; r >= 0; --r) {
-    ReadRow(directions, kDirectionRaster);
-    ReadRow(accumulations, kAccumulationRaster);
-    ReadRow(rivers, kRiverNumberRaster);
+    ReadStudyRasterRow(directions, kDirectionRaster);
+    ReadStudyRasterRow(accumulations, kAccumulationRaster);
+    ReadStudyRasterRow(rivers, kRiverNumberRaster);
     for (int c = 0; c < grid.columns; ++c) {
       GridCell& cell = grid.At(r, c);
       cell.flowDirection = RowInt32(directions, c);
       cell.flowAccumulation = RowInt32(accumulations, c);
       cell.riverNumber = RowInt32(rivers, c);
-      if (IsSetUp(cell) && (cell.flowDirection < 0 || cell.flowDirection > 8)) {
-        // A raster in another code convention (1, 2, 4, ..., 128) must not run silently.
-        Stop("flowDir.bin: code " + std::to_string(cell.flowDirection) + " at row " +
-             std::to_string(grid.rows - r) + ", column " + std::to_string(c + 1) +
-             " is not a D8 direction.");
-      }
+      if (IsSetUp(cell)) CheckDirectionCode(cell.flowDirection, grid.rows - r, c + 1);
       if (cell.riverNumber >= 0) LinkDownstream(grid, r, c);
     }
   }
   CloseRasterReader(directions);
   CloseRasterReader(accumulations);
   CloseRasterReader(rivers);
+}
+
+void CheckDirectionCode(std::int32_t code, int fileRow, int fileColumn) {
+  if (code >= 0 && code <= 8) return;
+  // A raster in another code convention (1, 2, 4, ..., 128) must not run silently.
+  Stop("flowDir.bin: code " + std::to_string(code) + " at row " + std::to_string(fileRow) +
+       ", column " + std::to_string(fileColumn) + " is not a D8 direction.");
 }
 
 void RegisterUpstream(GridCell& cell) {

@@ -4,6 +4,12 @@
 //
 // Cells never move after creation, so cells refer to their downstream cell, their
 // upstream cells and their rain point by plain pointers into the grids.
+//
+// GridCell is the model's full record: the setup operations (InitHydraulics,
+// InitFlowState, ClassifyCell, FindNearestRainPoint), the plain steps and the level
+// passes work on it. A run keeps it for no cell: it reads the study area into the
+// compact arrays of study_area.h and keeps the cells it runs as the lean records of
+// run_plan.h.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +49,7 @@ struct GridCell {
   // Hydraulics, set up once for the cells that take part in the run (interior cells
   // with a river number): metres, seconds, m3/s.
   std::vector<float> outflowSeries;  // [(day-1) x 24 + (hour-1)] x stepsPerHour + step
-  std::vector<float> hourlyMeans;    // [(day-1) x 24 + (hour-1)], formed once a cell has run
+  std::vector<float> hourlyMeans;    // [(day-1) x 24 + (hour-1)], formed after the level passes
   double channelManning = 0;         // channel cells only
   double slopeManning = 0;           // slope cells only, like the next six
   double hydraulicConductivity = 0;
@@ -83,6 +89,13 @@ struct CellGrid {
 
 CellGrid CreateCellGrid(int areaRows, int areaColumns);
 
+// Opens a raster of the study area, checking that it holds the whole area; stops
+// naming it otherwise.
+RasterReader OpenStudyRaster(const std::string& path, const std::string& name, int rows,
+                             int columns);
+// Reads the next file row of such a raster; stops when the file was cut since.
+void ReadStudyRasterRow(RasterReader& raster, const std::string& name);
+
 // Reads modDem.bin and places every cell (position, width, elevation, border flag),
 // clearing its links.
 void LoadElevation(CellGrid& grid, const RunParameters& parameters,
@@ -94,6 +107,9 @@ void ClearLinks(GridCell& cell);
 // Reads flowDir.bin, flowAcc.bin and riverNum.bin together and links every cell with
 // a river number to its downstream neighbour.
 void LoadFlowNetwork(CellGrid& grid, const std::string& folder = std::string("./") + kTopoFolder);
+// Stops on a direction code of a set-up cell outside 0 to 8 (row from 1 at the south,
+// column from 1 at the west).
+void CheckDirectionCode(std::int32_t code, int fileRow, int fileColumn);
 void LinkDownstream(CellGrid& grid, int row, int column);
 
 // Enters every cell in the upstream list of its downstream cell, then counts each

@@ -8,7 +8,6 @@
 
 #include "kinematic_wave.h"
 #include "rain_grid.h"
-#include "stop.h"
 
 namespace {
 
@@ -28,11 +27,11 @@ struct NodeConstants {
   double oneMinusThetaDt;     // (1 - theta) * dt
 };
 
-NodeConstants MakeNodeConstants(const GridCell& cell) {
+NodeConstants MakeNodeConstants(const LoopCell& cell, const LoopConstants& run) {
   NodeConstants k;
-  k.dt = cell.timeStepSeconds;
+  k.dt = run.timeStepSeconds;
   k.dx = cell.spaceStepLength;
-  k.theta = cell.differenceWeight;
+  k.theta = run.differenceWeight;
   k.dtOverDx = k.dt / k.dx;
   k.oneMinusThetaDt = (1 - k.theta) * k.dt;
   return k;
@@ -66,14 +65,14 @@ struct SlopeConstants {
   double tolerance;
 };
 
-SlopeConstants MakeSlopeConstants(const GridCell& cell) {
+SlopeConstants MakeSlopeConstants(const LoopCell& cell, const LoopConstants& run) {
   SlopeConstants k;
   k.vs = cell.saturatedVelocity;
-  k.beta = cell.conductivityExponent;
-  k.dc = cell.capillaryDepth;
-  k.d = cell.soilDepth;
-  k.alpha = cell.surfaceCoefficient;
-  k.m = cell.manningExponent;
+  k.beta = run.conductivityExponent;
+  k.dc = run.capillaryDepth;
+  k.d = run.soilDepth;
+  k.alpha = cell.coefficient;
+  k.m = run.manningExponent;
   k.qc = k.vs / k.beta * k.dc;
   k.nonCapillaryFull = (k.d - k.dc) * k.vs;
   k.nonCapillaryTop = k.qc + k.nonCapillaryFull;
@@ -177,10 +176,11 @@ inline double RememberedPow(Remembered& slot, double argument, double exponent,
   return slot.value;
 }
 
-// Everything a run of the cell carries from step to step.
+// What a cell carries from step to step within a block, in the working storage of
+// the thread that runs it. Between blocks only the node discharges persist (the
+// lateral inflow is set afresh every hour); the remembered powers are a cache whose
+// loss changes no bit.
 struct CellState {
-  // The cell's discharge arrays, moved here for the run: swapping them inside the
-  // cell would write to the cell array, which other threads read around it.
   std::vector<double> q0;
   std::vector<double> q1;
   std::vector<Remembered> remembered;  // per node
@@ -188,8 +188,18 @@ struct CellState {
   std::vector<double> mean;            // slope: mean discharge per width of node j
   std::vector<int> changed;            // slope: nodes whose mean changed this step
   SlopeWorkspace slope;                // slope: nodes by regime
-  int n;
+  int n = 0;
 };
+
+void PrepareState(CellState& s, int n, const double* nodes) {
+  const std::size_t size = std::size_t(n) + 1;
+  s.n = n;
+  s.q0.assign(nodes, nodes + size);
+  s.q1.resize(size);
+  s.remembered.assign(size, Remembered{});
+  s.oldPower.resize(size);
+  s.mean.resize(size);
+}
 
 // A channel step. The powers of the old discharges depend on the old state only,
 // so they are formed for all nodes first (independent calls that the processor can
@@ -221,14 +231,13 @@ void ChannelStep(CellState& s, const NodeConstants& k, const ChannelConstants& c
 // A slope step. A node's celerity depends on the old discharges only, so all of
 // them are formed first (kept from the previous step while the node's mean is the
 // same), then the nodes are swept from upstream to downstream.
-void SlopeStep(const GridCell& cell, CellState& s, const NodeConstants& k,
-               const SlopeConstants& sl, double lateral, std::string& warnings,
-               long long& powCalls) {
+void SlopeStep(double flowWidth, CellState& s, const NodeConstants& k, const SlopeConstants& sl,
+               double lateral, std::string& warnings, long long& powCalls) {
   std::vector<double>& q0 = s.q0;
   std::vector<double>& q1 = s.q1;
   s.changed.clear();
   for (int j = 1; j <= s.n; ++j) {
-    const double qm = (q0[j] + q0[j - 1]) * 0.5 / cell.flowWidth;
+    const double qm = (q0[j] + q0[j - 1]) * 0.5 / flowWidth;
     Remembered& slot = s.remembered[j];
     if (Bits(qm) != slot.argumentBits) {
       slot.argumentBits = Bits(qm);
@@ -249,108 +258,76 @@ void SlopeStep(const GridCell& cell, CellState& s, const NodeConstants& k,
   }
 }
 
-}  // namespace
-
-// A cell's run in progress: its constants, its state and where it stands.
-struct CellRun {
-  GridCell& cell;
-  const RunParameters& parameters;
-  std::vector<const float*> upstreamSeries;
-  CellState state;
-  NodeConstants node{};
-  ChannelConstants channel{};
-  SlopeConstants slope{};
-  bool isChannel = false;
-  bool runs = false;        // kinds other than slope and channel do nothing
-  float* outflow = nullptr;
-  int nextHour = 0;         // hours of the period done so far
-  std::size_t index = 0;    // step index over the whole period
-  long long powCalls = 0;
-
-  CellRun(GridCell& c, const RunParameters& p, std::vector<const float*> upstream)
-      : cell(c),
-        parameters(p),
-        upstreamSeries(std::move(upstream)),
-        state{std::move(c.dischargeOld), std::move(c.dischargeNew), {}, {}, {}, {}, {},
-              c.spaceSteps} {}
+// Lateral inflow of the previous and of the current hour (UpdateLateralInflow of
+// rain_grid.h on the lean record).
+struct HourInflow {
+  double previous, now;
 };
 
-void CellRunDeleter::operator()(CellRun* run) const { delete run; }
-
-CellRunPointer StartCellRun(GridCell& cell, const RunParameters& parameters,
-                            std::vector<const float*> upstreamSeries, bool keepOutflow) {
-  const std::size_t hours = std::size_t(parameters.durationDays) * 24;
-  try {
-    cell.hourlyMeans.assign(hours, 0.0f);
-    if (keepOutflow) {
-      cell.outflowSeries.assign(hours * std::size_t(parameters.stepsPerHour), 0.0f);
-    }
-  } catch (const std::bad_alloc&) {
-    Stop("Not enough memory for the simulation.");
+HourInflow HourlyLateralInflow(const LoopCell& cell, const RainWindows& rain, int window, int hour) {
+  float now = 0, previous = 0;  // a cell without rain point gets no rain
+  if (cell.rainPoint >= 0) {
+    now = WindowRain(rain, window, hour, cell.rainPoint);
+    previous = WindowRain(rain, window, hour - 1, cell.rainPoint);
   }
-  CellRunPointer run(new CellRun(cell, parameters, std::move(upstreamSeries)));
-  run->runs = cell.kind == kChannelCell || cell.kind == kSlopeCell;
-  run->outflow = keepOutflow ? cell.outflowSeries.data() : nullptr;
-  CellState& s = run->state;
-  s.remembered.resize(std::size_t(s.n) + 1);
-  s.oldPower.resize(std::size_t(s.n) + 1);
-  s.mean.resize(std::size_t(s.n) + 1);
-  run->node = MakeNodeConstants(cell);
-  run->isChannel = cell.kind == kChannelCell;
-  if (run->isChannel) {
-    ChannelConstants& ch = run->channel;
-    ch.m = cell.manningExponent;
-    ch.e = (ch.m - 1) / ch.m;
-    ch.coefficientPower = std::pow(cell.channelCoefficient, 1 / ch.m);
-  } else {
-    run->slope = MakeSlopeConstants(cell);
-  }
-  return run;
+  return {LateralInflow(previous, cell.width, cell.flowLength),
+          LateralInflow(now, cell.width, cell.flowLength)};
 }
 
-void ContinueCellRun(CellRun& run, int hourCount, std::string& warnings) {
-  GridCell& cell = run.cell;
-  CellState& s = run.state;
-  const int stepsPerHour = run.parameters.stepsPerHour;
-  const int lastHour = std::min(run.nextHour + hourCount, run.parameters.durationDays * 24);
-  if (!run.runs) {
-    run.nextHour = lastHour;
+}  // namespace
+
+void RunCellBlock(const CellBlock& block, const LoopConstants& run, const RainWindows& rain,
+                  std::string& warnings, CellRunCounters& counters) {
+  const LoopCell& cell = *block.cell;
+  if (cell.kind != kChannelCell && cell.kind != kSlopeCell) {
+    // Other kinds do nothing: their means stay 0 and their state as it is.
+    std::fill(block.hourlyMeans, block.hourlyMeans + block.hourCount, 0.0f);
+    if (block.outflow) {
+      std::fill(block.outflow, block.outflow + std::size_t(block.hourCount) * run.stepsPerHour, 0.0f);
+    }
     return;
   }
-  for (; run.nextHour < lastHour; ++run.nextHour) {
-    UpdateLateralInflow(cell, run.nextHour / 24 + 1, run.nextHour % 24 + 1);
-    // Kept in locals within the hour: the cells of the grid lie side by side and
-    // other threads work on the neighbours.
-    double lateralPrevious = cell.lateralInflowPrev;
-    const double lateralNow = cell.lateralInflowNow;
+  thread_local CellState s;
+  PrepareState(s, run.spaceSteps, block.nodeState);
+  const NodeConstants node = MakeNodeConstants(cell, run);
+  const bool isChannel = cell.kind == kChannelCell;
+  ChannelConstants channel{};
+  SlopeConstants slope{};
+  if (isChannel) {
+    channel.m = run.manningExponent;
+    channel.e = (channel.m - 1) / channel.m;
+    channel.coefficientPower = std::pow(cell.coefficient, 1 / channel.m);
+  } else {
+    slope = MakeSlopeConstants(cell, run);
+  }
+  const int stepsPerHour = run.stepsPerHour;
+  long long powCalls = 0;
+  std::size_t index = 0;  // step within the block
+  for (int h = 0; h < block.hourCount; ++h) {
+    const HourInflow lateralInflow =
+        HourlyLateralInflow(cell, rain, block.window, block.firstHour + h);
+    double lateralPrevious = lateralInflow.previous;
+    const double lateralNow = lateralInflow.now;
     float hourSum = 0;
-    for (int step = 0; step < stepsPerHour; ++step, ++run.index) {
+    for (int step = 0; step < stepsPerHour; ++step, ++index) {
       const double lateral = (lateralPrevious + lateralNow) * 0.5;
       double inflow = 0;
-      for (const float* series : run.upstreamSeries) inflow += series[run.index];
+      for (int k = 0; k < block.inflowCount; ++k) inflow += block.inflows[k][index];
       s.q1[0] = inflow;
-      if (run.isChannel) {
-        ChannelStep(s, run.node, run.channel, lateral, run.powCalls);
+      if (isChannel) {
+        ChannelStep(s, node, channel, lateral, powCalls);
       } else {
-        SlopeStep(cell, s, run.node, run.slope, lateral, warnings, run.powCalls);
+        SlopeStep(cell.flowWidth, s, node, slope, lateral, warnings, powCalls);
       }
       const float out = static_cast<float>(s.q1[s.n]);
-      if (run.outflow) run.outflow[run.index] = out;
+      if (block.outflow) block.outflow[index] = out;
       hourSum += out;
       s.q0.swap(s.q1);  // the new state becomes the old one; q1 is rewritten next step
       lateralPrevious = lateralNow;
     }
-    cell.lateralInflowPrev = lateralPrevious;
-    cell.hourlyMeans[std::size_t(run.nextHour)] = hourSum / static_cast<float>(stepsPerHour);
+    block.hourlyMeans[h] = hourSum / static_cast<float>(stepsPerHour);
   }
-}
-
-void FinishCellRun(CellRunPointer run, CellRunCounters* counters) {
-  // Both arrays hold the final state, as after the plain step's copy.
-  run->cell.dischargeNew = run->state.q0;
-  run->cell.dischargeOld = std::move(run->state.q0);
-  if (counters) {
-    counters->nodeUpdates += (long long)run->index * run->state.n;
-    counters->powCalls += run->powCalls;
-  }
+  std::copy(s.q0.begin(), s.q0.end(), block.nodeState);
+  counters.nodeUpdates += (long long)index * s.n;
+  counters.powCalls += powCalls;
 }

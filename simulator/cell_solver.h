@@ -1,4 +1,4 @@
-// Runs one cell through the whole period with the kinematic wave step of
+// Runs one cell through a block of hours with the kinematic wave step of
 // kinematic_wave.h, made fast without changing a bit of its results:
 // - everything that is constant for the cell or for a step is formed once, as the
 //   same sub-expression the step would form;
@@ -7,16 +7,14 @@
 //   power or celerity is kept from the previous step while its inputs are unchanged;
 // - the hourly means are formed on the way, in step order, in single precision.
 //
-// The upstream inflow is the outflow of the given upstream series only; upstream
+// The upstream inflow is the outflow of the given upstream blocks only; upstream
 // cells that contribute nothing (never run, or run later) are simply left out.
 #pragma once
 
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "cell_grid.h"
-#include "run_parameters.h"
+#include "rain_window.h"
+#include "run_plan.h"
 
 // Work done, for the benchmark.
 struct CellRunCounters {
@@ -24,21 +22,20 @@ struct CellRunCounters {
   long long powCalls = 0;
 };
 
-// A run in progress, so that a cell can be advanced hour block by hour block while
-// its upstream cells deliver their outflow.
-struct CellRun;
-struct CellRunDeleter {
-  void operator()(CellRun* run) const;
+// One block of hours of one cell. Step s of the block (hour by hour) is
+// inflows[k][s] for each contributing upstream cell k, in slot order.
+struct CellBlock {
+  const LoopCell* cell = nullptr;
+  double* nodeState = nullptr;       // spaceSteps + 1 discharges, advanced in place
+  const float* const* inflows = nullptr;
+  int inflowCount = 0;
+  float* outflow = nullptr;          // the block's step outflow, or null when nobody reads it
+  float* hourlyMeans = nullptr;      // one per hour of the block
+  int firstHour = 0;                 // from 0 over the whole period
+  int hourCount = 0;
+  int window = 0;                    // the rain window that holds these hours
 };
-using CellRunPointer = std::unique_ptr<CellRun, CellRunDeleter>;
 
-// upstreamSeries: outflow series of the contributing upstream cells in slot order.
-// When keepOutflow is set the step outflows go to cell.outflowSeries (allocated
-// here); the hourly means always go to cell.hourlyMeans. Warnings of the solver are
-// appended to the warnings given to ContinueCellRun.
-CellRunPointer StartCellRun(GridCell& cell, const RunParameters& parameters,
-                            std::vector<const float*> upstreamSeries, bool keepOutflow);
-// Runs the next hourCount hours of the period (fewer at its end). The upstream
-// series must hold those hours.
-void ContinueCellRun(CellRun& run, int hourCount, std::string& warnings);
-void FinishCellRun(CellRunPointer run, CellRunCounters* counters);
+// Runs the block; warnings of the solver are appended to warnings.
+void RunCellBlock(const CellBlock& block, const LoopConstants& run, const RainWindows& rain,
+                  std::string& warnings, CellRunCounters& counters);

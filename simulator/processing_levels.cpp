@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <iostream>
 
-ProcessingLevels BuildProcessingLevels(const CellGrid& grid) {
+ProcessingLevels BuildProcessingLevels(const std::vector<std::int32_t>& flowAccumulations) {
   ProcessingLevels result;
   std::vector<int>& levels = result.levels;
-  levels.reserve(grid.cells.size());
-  for (const GridCell& cell : grid.cells) {
-    if (cell.flowAccumulation > 0) levels.push_back(cell.flowAccumulation);
+  for (std::int32_t accumulation : flowAccumulations) {
+    if (accumulation > 0) levels.push_back(accumulation);
   }
   std::sort(levels.begin(), levels.end());
   levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
@@ -16,4 +15,11 @@ ProcessingLevels BuildProcessingLevels(const CellGrid& grid) {
   std::cout << "*** Number of different kind of cell accumulattion number : " << levels.size()
             << std::endl;
   return result;
+}
+
+ProcessingLevels BuildProcessingLevels(const CellGrid& grid) {
+  std::vector<std::int32_t> accumulations;
+  accumulations.reserve(grid.cells.size());
+  for (const GridCell& cell : grid.cells) accumulations.push_back(cell.flowAccumulation);
+  return BuildProcessingLevels(accumulations);
 }

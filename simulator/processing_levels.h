@@ -3,6 +3,7 @@
 // cell with a smaller flow accumulation.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "cell_grid.h"
@@ -13,3 +14,5 @@ struct ProcessingLevels {
 
 // Builds the levels from every cell of the grid and prints their number.
 ProcessingLevels BuildProcessingLevels(const CellGrid& grid);
+// The same from the accumulations of every cell alone (any order).
+ProcessingLevels BuildProcessingLevels(const std::vector<std::int32_t>& flowAccumulations);

@@ -10,7 +10,7 @@
 #include "rain_blocks.h"
 #include "stop.h"
 
-RainGrid CreateRainGrid(const RunParameters& parameters) {
+RainGrid CreateRainGrid(const RunParameters& parameters, bool allocateSeries) {
   const float dx = static_cast<float>(parameters.inputCellSizeX);
   const float dy = static_cast<float>(parameters.inputCellSizeY);
   const float lon0 = static_cast<float>(parameters.inputSouthWestLongitude);
@@ -24,7 +24,8 @@ RainGrid CreateRainGrid(const RunParameters& parameters) {
       float latitude = float(j) * dy + lat0;
       for (int i = 0; i < grid.columns; ++i) {
         float longitude = float(i) * dx + lon0;
-        InitRainPoint(grid.At(j, i), latitude, longitude, i, j, parameters.durationDays);
+        InitRainPoint(grid.At(j, i), latitude, longitude, i, j,
+                      allocateSeries ? parameters.durationDays : -1);
       }
     }
   } catch (const std::bad_alloc&) {
@@ -42,7 +43,7 @@ void InitRainPoint(RainPoint& point, float latitude, float longitude, int column
   point.column = columnIndex + 1;
   point.row = rowIndex + 1;
   // Formed in size_t: the longest period the parameters allow has INT_MAX days.
-  point.hourlyRain.assign((std::size_t(durationDays) + 1) * 24, 0.0f);
+  if (durationDays >= 0) point.hourlyRain.assign((std::size_t(durationDays) + 1) * 24, 0.0f);
 }
 
 void FindNearestRainPoint(GridCell& cell, RainGrid& rainGrid) {
@@ -92,7 +93,12 @@ void FindNearestRainPoint(GridCell& cell, RainGrid& rainGrid) {
   }
 }
 
-void ReadRainFile(RainGrid& rainGrid, int durationDays, const std::string& path) {
+namespace {
+
+// Reads the hour blocks of days 1 to durationDays in order, handing each to take
+// (day, hour, north-first values).
+template <typename Take>
+void ReadRainBlocks(const RainGrid& rainGrid, int durationDays, const std::string& path, Take take) {
   std::cout << "Read " << path << std::endl;
   RainFileReader in;
   if (!OpenRainFile(in, path)) StopWithText("ROF file cannot open.\n");
@@ -102,18 +108,33 @@ void ReadRainFile(RainGrid& rainGrid, int durationDays, const std::string& path)
     for (int hour = 1; hour <= 24; ++hour) {
       if (!ReadRainBlock(in, rainGrid.rows, rainGrid.columns, heading, block.data())) {
         // Running on with zero rain would report success on lost data.
-        Stop("rain.dat ends early or holds a value that is not a number: day " +
-             std::to_string(day) + ", hour " + std::to_string(hour) + ".");
+        StopOnShortRain(day, hour);
       }
-      // The block's rows run from north to south; row index 0 is the south.
-      const std::size_t slot = std::size_t(day) * 24 + (hour - 1);
-      const float* value = block.data();
-      for (int j = rainGrid.rows - 1; j >= 0; --j) {
-        for (int i = 0; i < rainGrid.columns; ++i) rainGrid.At(j, i).hourlyRain[slot] = *value++;
-      }
+      take(day, hour, block.data());
     }
   }
   CloseRainFile(in);
+}
+
+}  // namespace
+
+void StopOnShortRain(int day, int hour) {
+  Stop("rain.dat ends early or holds a value that is not a number: day " + std::to_string(day) +
+       ", hour " + std::to_string(hour) + ".");
+}
+
+void ReadRainFile(RainGrid& rainGrid, int durationDays, const std::string& path) {
+  ReadRainBlocks(rainGrid, durationDays, path, [&](int day, int hour, const float* value) {
+    // The block's rows run from north to south; row index 0 is the south.
+    const std::size_t slot = std::size_t(day) * 24 + (hour - 1);
+    for (int j = rainGrid.rows - 1; j >= 0; --j) {
+      for (int i = 0; i < rainGrid.columns; ++i) rainGrid.At(j, i).hourlyRain[slot] = *value++;
+    }
+  });
+}
+
+void CheckRainFile(const RainGrid& rainGrid, int durationDays, const std::string& path) {
+  ReadRainBlocks(rainGrid, durationDays, path, [](int, int, const float*) {});
 }
 
 double LateralInflow(float rain, float width, double flowLength) {

@@ -35,8 +35,11 @@ struct RainGrid {
   }
 };
 
-// Places every point of the rain grid and zeroes its series (durationDays + 1 days).
-RainGrid CreateRainGrid(const RunParameters& parameters);
+// Places every point of the rain grid and zeroes its series (durationDays + 1 days);
+// without allocateSeries the points get no series (the rain is then read window by
+// window, rain_window.h).
+RainGrid CreateRainGrid(const RunParameters& parameters, bool allocateSeries = true);
+// A durationDays below 0 gives the point no series.
 void InitRainPoint(RainPoint& point, float latitude, float longitude, int columnIndex,
                    int rowIndex, int durationDays);
 
@@ -49,6 +52,12 @@ void FindNearestRainPoint(GridCell& cell, RainGrid& rainGrid);
 // opened, ends early or holds a value that is not a number.
 void ReadRainFile(RainGrid& rainGrid, int durationDays,
                   const std::string& path = std::string("./") + kRainFile);
+// The same reading with the same console and stops, keeping nothing: a run that
+// reads its rain window by window finds a bad file before the time loop starts.
+void CheckRainFile(const RainGrid& rainGrid, int durationDays,
+                   const std::string& path = std::string("./") + kRainFile);
+// The stop of a file that ends early at (day, hour).
+[[noreturn]] void StopOnShortRain(int day, int hour);
 
 // Lateral inflow per metre of flow length (m2/s) of rain in mm/h over the cell.
 double LateralInflow(float rain, float width, double flowLength);

@@ -1,30 +1,38 @@
 #include "result_files.h"
 
+#include <atomic>
+#include <csignal>
+
+#include <cstdio>
 #include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "stop.h"
 
 namespace {
 
-// A failure (creation, a write, the closing) stops the run naming the file: results
-// must never be lost silently.
-struct NamedResultFile {
-  std::string path;
-  ResultWriter writer;
-};
+// Next to the result name, so that the rename stays within the folder.
+constexpr const char* kTemporarySuffix = ".partial";
 
-void OpenResultFile(NamedResultFile& out, const std::string& path) {
-  out.path = path;
-  std::cout << "Write " << path << std::endl;
-  if (!OpenResultWriter(out.writer, path)) Stop(path + " cannot be written.");
+void Fail(ResultFileSet& set, int file, int lines) {
+  if (set.failedFile >= 0) return;
+  set.failedFile = file;
+  set.linesBeforeFailure = lines;
 }
 
-inline void Put(NamedResultFile& out, float value) {
-  if (!PutResultValue(out.writer, value)) Stop(out.path + " cannot be written.");
+inline bool Put(ResultFileSet& set, int file, float value) {
+  if (PutResultValue(set.files[file].writer, value)) return true;
+  Fail(set, file, 3);
+  return false;
 }
 
-void CloseResultFile(NamedResultFile& out) {
-  if (!CloseResultWriter(out.writer)) Stop(out.path + " cannot be written.");
+// The value of slot for a day's hourly means.
+template <typename Statistic>
+inline float SlotValue(std::int32_t slot, const float* dayMeans, Statistic statistic) {
+  if (slot == kNoDataSlot) return kNoData;
+  if (slot == kNeverRunSlot) return 0.0f;
+  return statistic(dayMeans);
 }
 
 }  // namespace
@@ -61,42 +69,155 @@ std::vector<float> HourlyMeans(const GridCell& cell, int durationDays, int steps
   return means;
 }
 
-void WriteResultFiles(const CellGrid& grid, const RiverList& rivers,
-                      const RunParameters& parameters, const std::string& folder) {
-  NamedResultFile daily, dailyMax, hourly;
-  OpenResultFile(daily, folder + kDailyMeanFile);
-  OpenResultFile(dailyMax, folder + kDailyMaxFile);
-  OpenResultFile(hourly, folder + kHourlyFile);
+namespace {
 
-  // File order of the cells: the southernmost row first, each row west to east; a
-  // cell that is not selected is written as no data.
-  const std::vector<float> neverSimulated(std::size_t(parameters.durationDays) * 24, 0.0f);
-  std::vector<const float*> cellMeans;
-  cellMeans.reserve(grid.cells.size());
+// The temporary names of the run in progress, for the signal handler (which may
+// only read them and unlink).
+std::atomic<const char*> pendingTemporary[3];
+
+void ForgetTemporaryNames() {
+  for (auto& name : pendingTemporary) name.store(nullptr);
+}
+
+extern "C" void RemoveTemporaryResultsAndEnd(int signal) {
+  for (auto& name : pendingTemporary) {
+    if (const char* path = name.load()) ::unlink(path);
+  }
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+}  // namespace
+
+void RemoveTemporaryResultsOnInterrupt() {
+  std::signal(SIGINT, RemoveTemporaryResultsAndEnd);
+  std::signal(SIGTERM, RemoveTemporaryResultsAndEnd);
+}
+
+ResultFileSet::~ResultFileSet() {
+  ForgetTemporaryNames();
+  if (committed) return;
+  for (ResultTarget& target : files) {
+    if (!target.temporaryPath.empty()) ::unlink(target.temporaryPath.c_str());
+  }
+}
+
+void OpenResultFileSet(ResultFileSet& set, const std::string& folder) {
+  const char* names[3] = {kDailyMeanFile, kDailyMaxFile, kHourlyFile};
+  for (int i = 0; i < 3; ++i) {
+    ResultTarget& target = set.files[i];
+    target.path = folder + names[i];
+    // A result name that is something else than a regular file (a link, a device, a
+    // folder) is refused at its opening: a link is not followed out of the folder,
+    // and renaming over the others would replace what stands there.
+    struct stat status;
+    const bool refused = ::lstat(target.path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+    target.temporaryPath = target.path + kTemporarySuffix;
+    // Whatever stands at the temporary name (a link left there too) goes first.
+    if (!refused) ::unlink(target.temporaryPath.c_str());
+    if (!refused) pendingTemporary[i].store(target.temporaryPath.c_str());
+    if (refused || !OpenResultWriter(target.writer, target.temporaryPath)) {
+      // Written at the end, this file would fail at its opening, before the next
+      // one is opened.
+      Fail(set, i, i + 1);
+      target.temporaryPath.clear();
+      return;
+    }
+  }
+}
+
+bool AppendResultDays(ResultFileSet& set, int dayCount, const std::vector<std::int32_t>& slots,
+                      const float* means, std::size_t stride) {
+  if (set.failedFile >= 0) return false;
+  auto dayMeans = [&](std::int32_t slot, int d) {
+    return slot >= 0 ? means + std::size_t(slot) * stride + std::size_t(d) * 24 : nullptr;
+  };
+  for (int d = 0; d < dayCount; ++d) {
+    for (std::int32_t slot : slots) {
+      const float* day = dayMeans(slot, d);
+      if (!Put(set, 0, SlotValue(slot, day, DailyMeanDischarge)) ||
+          !Put(set, 1, SlotValue(slot, day, DailyMaxDischarge))) {
+        return false;
+      }
+    }
+    for (int h = 0; h < 24; ++h) {
+      for (std::int32_t slot : slots) {
+        const float* day = dayMeans(slot, d);
+        if (!Put(set, 2, SlotValue(slot, day, [h](const float* m) { return m[h]; }))) return false;
+      }
+    }
+  }
+  return true;
+}
+
+void StopOnResultFailure(const ResultFileSet& set) {
+  if (set.failedFile < 0) return;
+  for (int i = 0; i < set.linesBeforeFailure; ++i) {
+    std::cout << "Write " << set.files[i].path << std::endl;
+  }
+  Stop(set.files[set.failedFile].path + " cannot be written.");
+}
+
+void CommitResultFiles(ResultFileSet& set) {
+  StopOnResultFailure(set);
+  for (const ResultTarget& target : set.files) std::cout << "Write " << target.path << std::endl;
+  for (int i = 0; i < 3; ++i) {
+    if (!CloseResultWriter(set.files[i].writer)) Fail(set, i, 3);
+  }
+  for (int i = 0; i < 3 && set.failedFile < 0; ++i) {
+    const ResultTarget& target = set.files[i];
+    if (target.temporaryPath.empty()) continue;
+    if (std::rename(target.temporaryPath.c_str(), target.path.c_str()) != 0) Fail(set, i, 3);
+  }
+  if (set.failedFile >= 0) {
+    Stop(set.files[set.failedFile].path + " cannot be written.");
+  }
+  set.committed = true;
+  ForgetTemporaryNames();
+}
+
+std::vector<std::int32_t> GridResultSlots(const CellGrid& grid, const RiverList& rivers) {
+  // File order: the southernmost row first, each row west to east.
+  std::vector<std::int32_t> slots;
+  slots.reserve(grid.cells.size());
   for (int r = grid.rows - 1; r >= 0; --r) {
     for (int c = 0; c < grid.columns; ++c) {
       const GridCell& cell = grid.At(r, c);
-      const float* means = nullptr;
-      if (IsSelected(cell, rivers)) {
-        means = cell.hourlyMeans.empty() ? neverSimulated.data() : cell.hourlyMeans.data();
-      }
-      cellMeans.push_back(means);
-    }
-  }
-  for (int d = 0; d < parameters.durationDays; ++d) {
-    for (const float* means : cellMeans) {
-      Put(daily, means ? DailyMeanDischarge(means + std::size_t(d) * 24) : kNoData);
-      Put(dailyMax, means ? DailyMaxDischarge(means + std::size_t(d) * 24) : kNoData);
-    }
-    for (int h = 0; h < 24; ++h) {
-      for (const float* means : cellMeans) {
-        Put(hourly, means ? means[std::size_t(d) * 24 + h] : kNoData);
+      if (!IsSelected(cell, rivers)) {
+        slots.push_back(kNoDataSlot);
+      } else if (cell.hourlyMeans.empty()) {
+        slots.push_back(kNeverRunSlot);
+      } else {
+        slots.push_back(std::int32_t(std::size_t(r) * grid.columns + c));
       }
     }
   }
-  CloseResultFile(daily);
-  CloseResultFile(dailyMax);
-  CloseResultFile(hourly);
+  return slots;
+}
+
+void WriteResultFiles(const CellGrid& grid, const RiverList& rivers,
+                      const RunParameters& parameters, const std::string& folder) {
+  // The means of every cell side by side, so that the writer of the streamed run
+  // serves here too.
+  const std::size_t hours = std::size_t(parameters.durationDays) * 24;
+  std::vector<std::int32_t> slots = GridResultSlots(grid, rivers);
+  std::vector<float> means;
+  std::vector<std::int32_t> compact(grid.cells.size(), -1);
+  for (std::int32_t& slot : slots) {
+    if (slot < 0) continue;
+    std::int32_t& index = compact[std::size_t(slot)];
+    if (index < 0) {
+      index = std::int32_t(means.size() / std::max<std::size_t>(hours, 1));
+      const std::vector<float>& cellMeans = grid.cells[std::size_t(slot)].hourlyMeans;
+      means.insert(means.end(), cellMeans.begin(), cellMeans.begin() + std::ptrdiff_t(hours));
+      if (hours == 0) means.push_back(0);  // keeps the slots apart
+    }
+    slot = index;
+  }
+  ResultFileSet set;
+  OpenResultFileSet(set, folder);
+  AppendResultDays(set, parameters.durationDays, slots, means.data(), std::max<std::size_t>(hours, 1));
+  CommitResultFiles(set);
 }
 
 void ReleaseCellStorage(GridCell& cell) {

@@ -1,18 +1,23 @@
 #include "simulation.h"
 
 #include <iostream>
+#include <limits>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "cell_grid.h"
 #include "cell_hydraulics.h"
+#include "level_pass_loop.h"
 #include "processing_levels.h"
 #include "rain_grid.h"
+#include "rain_window.h"
 #include "result_files.h"
 #include "river_list.h"
 #include "run_parameters.h"
+#include "run_plan.h"
 #include "stop.h"
-#include "level_pass_loop.h"
+#include "study_area.h"
 #include "time_loop.h"
 
 namespace {
@@ -26,14 +31,17 @@ void CheckOutputFolder() {
   }
 }
 
+void PrintDuration(const RunParameters& parameters) {
+  std::cout << "Total simulation time is " << parameters.durationDays << " days.\n" << std::endl;
+}
+
 // Nearest rain point, hydraulics, initial state and kind of every interior cell with
 // a river number, north to south and west to east.
-void SetUpCells(CellGrid& grid, RainGrid& rainGrid, const RunParameters& parameters,
-                bool allocateOutflow) {
+void SetUpCells(CellGrid& grid, RainGrid& rainGrid, const RunParameters& parameters) {
   for (GridCell& cell : grid.cells) {
     if (!IsSetUp(cell)) continue;
     FindNearestRainPoint(cell, rainGrid);
-    InitHydraulics(cell, parameters, allocateOutflow);
+    InitHydraulics(cell, parameters);
     InitFlowState(cell, parameters.initialRunoffHeight);
     ClassifyCell(cell, parameters.channelAreaThreshold);
   }
@@ -47,33 +55,70 @@ void FormHourlyMeans(CellGrid& grid, const RiverList& rivers, const RunParameter
   }
 }
 
-}  // namespace
-
-int RunSimulation(const SimulationOptions& options) {
-  const RunParameters parameters = ReadRunParameters();
-  CheckOutputFolder();
-  const RiverList rivers = ReadRiverList();
-
+// The model as written: every cell of the study area as a full record, one pass per
+// level, each cell's outflow for the whole period, the files written at the end.
+void RunInLevelPasses(const RunParameters& parameters, const RiverList& rivers) {
   CellGrid grid = CreateCellGrid(parameters.areaRows, parameters.areaColumns);
   RainGrid rainGrid = CreateRainGrid(parameters);
   LoadElevation(grid, parameters);
   LoadFlowNetwork(grid);
   BuildUpstreamLists(grid);
-  SetUpCells(grid, rainGrid, parameters, options.levelPasses);
+  SetUpCells(grid, rainGrid, parameters);
   const ProcessingLevels levels = BuildProcessingLevels(grid);
-  std::cout << "Total simulation time is " << parameters.durationDays << " days.\n" << std::endl;
-
+  PrintDuration(parameters);
   ReadRainFile(rainGrid, parameters.durationDays);
-  if (options.levelPasses) {
-    RunTimeLoopInLevelPasses(grid, rivers, levels, parameters);
-    FormHourlyMeans(grid, rivers, parameters);
-  } else {
-    RunTimeLoop(grid, rivers, levels, parameters, options.threads, options.counters,
-                options.showProgress);
-  }
+  RunTimeLoopInLevelPasses(grid, rivers, levels, parameters);
+  FormHourlyMeans(grid, rivers, parameters);
   WriteResultFiles(grid, rivers, parameters);
   for (GridCell& cell : grid.cells) {
     if (IsSetUp(cell)) ReleaseCellStorage(cell);
+  }
+}
+
+// The same results in bounded memory: the study area in compact arrays until the
+// cells that run are set up, then only those, run window by window on all cores
+// while the rain is read and the results are written as the windows finish.
+void RunScheduled(const RunParameters& parameters, const RiverList& rivers,
+                  const SimulationOptions& options) {
+  StudyArea area = CreateStudyArea(parameters.areaRows, parameters.areaColumns);
+  RainGrid rainGrid = CreateRainGrid(parameters, false);
+  LoadStudyArea(area);
+  const ProcessingLevels levels = BuildProcessingLevels(area.accumulation);
+  RunPlan plan = MakeRunPlan(area, rivers, levels, rainGrid, parameters);
+  area = StudyArea{};
+  PrintDuration(parameters);
+
+  CheckRainFile(rainGrid, parameters.durationDays);
+  LoopOptions loop;
+  loop.threads = options.threads;
+  loop.windowDays = options.windowDays;
+  loop.windowsAhead = options.windowsAhead;
+  loop.counters = options.counters;
+  loop.showProgress = options.showProgress;
+  RainWindows rain;
+  OpenRainWindows(rain, rainGrid, parameters.durationDays, WindowDays(loop) * 24,
+                  WindowsAhead(loop) + 1);
+  ResultFileSet results;
+  OpenResultFileSet(results);
+  RunTimeLoop(plan, levels, parameters, rain, results, loop);
+  CommitResultFiles(results);
+}
+
+}  // namespace
+
+int RunSimulation(const SimulationOptions& options) {
+  const RunParameters parameters = ReadRunParameters();
+  // The hours of the run are counted in an int: a longer period cannot be run.
+  if (parameters.durationDays > std::numeric_limits<int>::max() / 24) {
+    Stop("param-event.dat: durationDays must be at most " +
+         std::to_string(std::numeric_limits<int>::max() / 24) + ".");
+  }
+  CheckOutputFolder();
+  const RiverList rivers = ReadRiverList();
+  if (options.levelPasses) {
+    RunInLevelPasses(parameters, rivers);
+  } else {
+    RunScheduled(parameters, rivers, options);
   }
   return 0;
 }

@@ -9,6 +9,8 @@ struct SimulationOptions {
   bool levelPasses = false;  // run the plain reference loop instead (tests, benchmarks)
   CellRunCounters* counters = nullptr;  // work of the scheduled loop (benchmarks)
   bool showProgress = false;  // the time loop's progress line on standard error's terminal
+  int windowDays = 0;        // windows of the scheduled loop; 0: its default (benchmarks)
+  int windowsAhead = -1;     // run-ahead of the scheduled loop; below 0: its default
 };
 
 // Runs every phase; returns the exit status of a complete run (0). Early stops end

@@ -4,10 +4,13 @@
 #include <atomic>
 #include <cstdio>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <new>
 
-#include "cell_solver.h"
 #include "progress_meter.h"
+#include "stop.h"
 
 #ifdef RUNOFF_HAVE_TBB
 #include <functional>
@@ -17,79 +20,55 @@
 
 namespace {
 
-// Hours a cell runs before the cells downstream may go on with them.
+// Hours a cell runs before the cells downstream may go on with them. Shorter
+// blocks only let more cells hold a block of outflow at once: the block buffers
+// held (about a tenth of the cells on eight cores) then grow, not shrink.
 constexpr int kHoursPerBlock = 6;
+// Blocks that become ready together (the headwaters at the start of a window) go
+// out in branch order in runs of at least kMinBlocksPerTask, and in no more than
+// kTasksPerThread tasks per thread. Measured: long runs spread the threads over
+// more branches, so that more cells wait with a block for their reader (runs of 4
+// hold a third fewer buffers than runs of 32); but a task per few blocks costs the
+// task pool of every thread memory that it keeps, and on a basin with 30000
+// headwaters that grew the peak by a fifth over a long run.
+constexpr std::size_t kMinBlocksPerTask = 4;
+constexpr std::size_t kTasksPerThread = 128;
+// Measured with bench_simulator --windows (8 threads, 100 x 100 x 8 days and
+// 200 x 200 x 4 days): windows of 2 or 4 days, or 2 windows ahead, were no faster
+// than windows of one day and held up to twice the memory. Without run-ahead the
+// speed was the same there, but every window then ends in a barrier during which
+// one thread writes the window's frames (26 frames of the whole study area, about
+// 1 GB for 10^7 cells) while the others wait; one window ahead keeps them busy for
+// 96 bytes per cell that runs.
+constexpr int kDefaultWindowDays = 1;
+constexpr int kDefaultWindowsAhead = 1;
 
-// The cells to run, in the order of the levels, and who reads whose outflow.
-struct RunPlan {
-  std::vector<GridCell*> cells;      // by position in the order of the levels
-  std::vector<int> level;            // level index of each position
-  std::vector<int> reader;           // position of the cell reading its outflow, or -1
-  std::vector<int> sourceBegin;      // sources of position p: sources[sourceBegin[p] ..
-  std::vector<int> sources;          //   sourceBegin[p + 1]), in upstream slot order
-  std::vector<int> startOrder;       // positions without sources, branch by branch
+// Buffers of one block of step outflow, handed out again once read.
+struct BlockBuffers {
+  std::size_t size = 0;
+  std::mutex guard;
+  std::vector<float*> spare;
+  std::vector<std::unique_ptr<float[]>> all;
+
+  float* Take() {
+    std::lock_guard<std::mutex> lock(guard);
+    if (spare.empty()) {
+      try {
+        all.emplace_back(new float[size]);
+      } catch (const std::bad_alloc&) {
+        Stop("Not enough memory for the simulation.");
+      }
+      return all.back().get();
+    }
+    float* buffer = spare.back();
+    spare.pop_back();
+    return buffer;
+  }
+  void Give(float* buffer) {
+    std::lock_guard<std::mutex> lock(guard);
+    spare.push_back(buffer);
+  }
 };
-
-RunPlan MakeRunPlan(CellGrid& grid, const RiverList& rivers, const ProcessingLevels& levels) {
-  RunPlan plan;
-  const std::vector<int>& values = levels.levels;
-  // Selected cells with a positive accumulation, bucketed by level in grid order
-  // (north to south, west to east): the order in which the level passes run them.
-  std::vector<int> levelOfCell(grid.cells.size(), -1);
-  std::vector<int> perLevel(values.size() + 1, 0);
-  for (std::size_t i = 0; i < grid.cells.size(); ++i) {
-    const GridCell& cell = grid.cells[i];
-    if (cell.flowAccumulation <= 0 || !IsSelected(cell, rivers)) continue;
-    auto found = std::lower_bound(values.begin(), values.end(), cell.flowAccumulation);
-    levelOfCell[i] = int(found - values.begin());
-    ++perLevel[levelOfCell[i] + 1];
-  }
-  for (std::size_t k = 1; k < perLevel.size(); ++k) perLevel[k] += perLevel[k - 1];
-  const int count = perLevel.back();
-  plan.cells.resize(count);
-  plan.level.resize(count);
-  std::vector<int> positionOfCell(grid.cells.size(), -1);
-  for (std::size_t i = 0; i < grid.cells.size(); ++i) {
-    if (levelOfCell[i] < 0) continue;
-    int p = perLevel[levelOfCell[i]]++;
-    plan.cells[p] = &grid.cells[i];
-    plan.level[p] = levelOfCell[i];
-    positionOfCell[i] = p;
-  }
-
-  plan.reader.assign(count, -1);
-  plan.sourceBegin.assign(count + 1, 0);
-  for (int p = 0; p < count; ++p) {
-    plan.sourceBegin[p] = int(plan.sources.size());
-    const GridCell& cell = *plan.cells[p];
-    for (int k = 0; k < cell.upstreamCount; ++k) {
-      int q = positionOfCell[std::size_t(cell.upstream[k] - grid.cells.data())];
-      if (q >= 0 && q < p) {  // runs before this cell
-        plan.sources.push_back(q);
-        plan.reader[q] = p;
-      }
-    }
-  }
-  plan.sourceBegin[count] = int(plan.sources.size());
-
-  // Start cells branch by branch: a depth-first walk from each outlet (a cell that
-  // nobody reads) up through its sources, so that neighbouring headwaters start
-  // close together and their outflow is read and freed soon.
-  std::vector<int> stack;
-  for (int root = 0; root < count; ++root) {
-    if (plan.reader[root] >= 0) continue;
-    stack.push_back(root);
-    while (!stack.empty()) {
-      int p = stack.back();
-      stack.pop_back();
-      if (plan.sourceBegin[p] == plan.sourceBegin[p + 1]) plan.startOrder.push_back(p);
-      for (int s = plan.sourceBegin[p + 1] - 1; s >= plan.sourceBegin[p]; --s) {
-        stack.push_back(plan.sources[s]);
-      }
-    }
-  }
-  return plan;
-}
 
 // Prints the progress lines and the warnings of the cells in the order of the
 // levels, as far as the cells have finished.
@@ -97,14 +76,20 @@ struct ConsoleOrder {
   const RunPlan& plan;
   int levelCount;
   ProgressMeter* meter = nullptr;  // wiped from the terminal before the console prints
-  std::vector<std::string> warnings;
   std::vector<std::atomic<bool>> finished;
+  std::mutex warningsGuard;
+  std::map<int, std::string> warnings;  // few cells warn at all
   std::mutex printing;
   int nextPosition = 0;
   int nextLevel = 0;
 
   ConsoleOrder(const RunPlan& p, int levels)
-      : plan(p), levelCount(levels), warnings(p.cells.size()), finished(p.cells.size()) {}
+      : plan(p), levelCount(levels), finished(std::size_t(p.Count())) {}
+
+  void AddWarnings(int position, const std::string& text) {
+    std::lock_guard<std::mutex> lock(warningsGuard);
+    warnings[position] += text;
+  }
 
   void PrintLevelsUpTo(int level) {
     for (; nextLevel <= level && nextLevel < levelCount; ++nextLevel) {
@@ -114,20 +99,28 @@ struct ConsoleOrder {
   }
 
   void PrintFinished() {
-    const int count = int(plan.cells.size());
-    while (nextPosition < count && finished[nextPosition].load(std::memory_order_acquire)) {
-      PrintLevelsUpTo(plan.level[nextPosition]);
-      if (!warnings[nextPosition].empty()) {
+    const int count = plan.Count();
+    while (nextPosition < count && finished[std::size_t(nextPosition)].load(std::memory_order_acquire)) {
+      PrintLevelsUpTo(plan.level[std::size_t(nextPosition)]);
+      std::string text;
+      {
+        std::lock_guard<std::mutex> lock(warningsGuard);
+        auto found = warnings.find(nextPosition);
+        if (found != warnings.end()) {
+          text.swap(found->second);
+          warnings.erase(found);
+        }
+      }
+      if (!text.empty()) {
         WipeProgressLine(meter);
-        std::cout << warnings[nextPosition] << std::flush;
-        std::string().swap(warnings[nextPosition]);
+        std::cout << text << std::flush;
       }
       ++nextPosition;
     }
   }
 
   void Finish(int position) {
-    finished[position].store(true, std::memory_order_release);
+    finished[std::size_t(position)].store(true, std::memory_order_release);
     if (printing.try_lock()) {  // whoever prints catches up with the others later
       PrintFinished();
       printing.unlock();
@@ -141,7 +134,211 @@ struct ConsoleOrder {
   }
 };
 
+// The state of the run shared by the threads.
+struct Schedule {
+  RunPlan& plan;
+  ProgressMeter* progress = nullptr;  // the progress line on a terminal, when shown
+  const LoopConstants& constants;
+  RainWindows& rain;
+  ResultFileSet& results;
+  ConsoleOrder console;
+
+  int count = 0;
+  int hours = 0;
+  int blockHours = 0;
+  int blockCount = 0;
+  int windowHours = 0;
+  int blocksPerWindow = 0;
+  int windowCount = 0;
+  int slotCount = 0;   // windows held at once: the oldest unfinished one and those ahead
+  int ringBlocks = 0;  // blocks of a cell that can be under way at once
+
+  // Conditions still missing for block g of cell p, at [p][g % ringBlocks]: its
+  // sources' block g and its own block g - 1.
+  std::vector<std::atomic<int>> waitingFor;
+  // Step outflow of block g of cell p, at [p][g % ringBlocks], until its reader ran it.
+  std::vector<float*> outflow;
+  BlockBuffers buffers;
+  // Hourly means of window w at slot w % slotCount: [slot][p][hour of the window].
+  std::vector<float> means;
+  std::vector<std::atomic<int>> cellsInWindow;  // cells that have not finished window w
+  std::vector<int> startRank;                   // index in plan.startOrder, for headwaters
+
+  std::atomic<int> lastAllowedWindow{0};  // blocks of later windows wait
+  std::mutex parkedGuard;
+  std::vector<std::pair<int, int>> parked;
+  std::mutex writing;
+  int windowsWritten = 0;
+  std::atomic<bool> stopped{false};
+
+  std::atomic<long long> nodeUpdates{0}, powCalls{0};
+
+  Schedule(RunPlan& p, const ProcessingLevels& levels, RainWindows& r, ResultFileSet& set,
+           int days, int windowDays, int ahead)
+      : plan(p),
+        constants(p.constants),
+        rain(r),
+        results(set),
+        console(p, int(levels.levels.size())),
+        count(p.Count()),
+        hours(days * 24),
+        blockHours(kHoursPerBlock),
+        blockCount((hours + blockHours - 1) / blockHours),
+        windowHours(windowDays * 24),
+        blocksPerWindow(windowHours / blockHours),
+        windowCount((days + windowDays - 1) / windowDays),
+        slotCount(ahead + 1),
+        ringBlocks(blocksPerWindow * slotCount),
+        waitingFor(std::size_t(count) * std::size_t(ringBlocks)),
+        outflow(std::size_t(count) * std::size_t(ringBlocks), nullptr),
+        cellsInWindow(std::size_t(windowCount)) {
+    for (int p = 0; p < count; ++p) {
+      for (int g = 0; g < ringBlocks; ++g) Waiting(p, g).store(Conditions(p, g));
+    }
+    for (std::atomic<int>& cells : cellsInWindow) cells.store(count);
+    startRank.assign(std::size_t(count), count);
+    for (std::size_t k = 0; k < plan.startOrder.size(); ++k) {
+      startRank[std::size_t(plan.startOrder[k])] = int(k);
+    }
+    buffers.size = std::size_t(blockHours) * std::size_t(constants.stepsPerHour);
+    try {
+      means.assign(std::size_t(slotCount) * std::size_t(count) * std::size_t(windowHours), 0.0f);
+    } catch (const std::bad_alloc&) {
+      Stop("Not enough memory for the simulation.");
+    }
+    lastAllowedWindow.store(std::min(windowCount, slotCount) - 1);
+  }
+
+  int WindowOf(int g) const { return g / blocksPerWindow; }
+  // What block g of cell p waits for: its sources' block g and its own block g - 1.
+  int Conditions(int p, int g) const {
+    const int sources = plan.sourceBegin[std::size_t(p) + 1] - plan.sourceBegin[std::size_t(p)];
+    return sources + (g > 0 ? 1 : 0);
+  }
+  std::atomic<int>& Waiting(int p, int g) {
+    return waitingFor[std::size_t(p) * std::size_t(ringBlocks) + std::size_t(g % ringBlocks)];
+  }
+  float*& Outflow(int p, int g) {
+    return outflow[std::size_t(p) * std::size_t(ringBlocks) + std::size_t(g % ringBlocks)];
+  }
+  float* WindowMeans(int w) {
+    return means.data() + std::size_t(w % slotCount) * std::size_t(count) * std::size_t(windowHours);
+  }
+  // Counts down one of the conditions of block g of cell p; true when it was the last.
+  bool Delivered(int p, int g) { return Waiting(p, g).fetch_sub(1, std::memory_order_acq_rel) == 1; }
+
+  // False when block g must wait for an earlier window to be written; it is then
+  // kept and handed to spawn when its window may start.
+  bool MayStart(int p, int g) {
+    const int w = WindowOf(g);
+    if (w <= lastAllowedWindow.load(std::memory_order_acquire)) return true;
+    std::lock_guard<std::mutex> lock(parkedGuard);
+    if (w <= lastAllowedWindow.load(std::memory_order_acquire)) return true;
+    parked.emplace_back(p, g);
+    return false;
+  }
+
+  // Writes the windows that every cell has finished, in order, and lets the cells
+  // go on into the windows whose slots that frees.
+  template <typename SpawnMany>
+  void WriteFinishedWindows(SpawnMany&& spawnMany) {
+    std::lock_guard<std::mutex> lock(writing);
+    while (windowsWritten < windowCount && !stopped.load() &&
+           cellsInWindow[std::size_t(windowsWritten)].load(std::memory_order_acquire) == 0) {
+      const int w = windowsWritten;
+      const int days = std::min(windowHours, hours - w * windowHours) / 24;
+      if (!AppendResultDays(results, days, plan.resultSlots, WindowMeans(w),
+                            std::size_t(windowHours))) {
+        stopped.store(true);
+        return;
+      }
+      ++windowsWritten;
+      const int next = w + slotCount;
+      if (next >= windowCount) continue;
+      LoadRainWindow(rain, next);
+      std::vector<std::pair<int, int>> released;
+      {
+        std::lock_guard<std::mutex> parkedLock(parkedGuard);
+        lastAllowedWindow.store(next, std::memory_order_release);
+        auto waits = [&](const std::pair<int, int>& task) { return WindowOf(task.second) > next; };
+        auto split = std::partition(parked.begin(), parked.end(), waits);
+        released.assign(split, parked.end());
+        parked.erase(split, parked.end());
+      }
+      // In the order of the first start, branch by branch, rather than in the order
+      // in which the cells came to wait.
+      std::sort(released.begin(), released.end(), [&](const auto& a, const auto& b) {
+        return startRank[std::size_t(a.first)] < startRank[std::size_t(b.first)];
+      });
+      spawnMany(std::move(released));
+    }
+  }
+
+  // Runs block g of cell p, then whatever it makes ready: the same block of the cell
+  // downstream here and now (finishing a branch first), the cell's next block
+  // through spawn.
+  template <typename Spawn, typename SpawnMany>
+  void RunBlocks(int p, int g, Spawn&& spawn, SpawnMany&& spawnMany) {
+    if (stopped.load(std::memory_order_relaxed) || !MayStart(p, g)) return;
+    std::string warnings;
+    CellRunCounters work;
+    const float* inflows[kMaxUpstream];
+    while (p >= 0) {
+      if (stopped.load(std::memory_order_relaxed)) return;
+      // Nothing delivers to this slot again before block g + ringBlocks may start.
+      Waiting(p, g).store(Conditions(p, g + ringBlocks), std::memory_order_relaxed);
+      const int w = WindowOf(g);
+      CellBlock block;
+      block.cell = &plan.cells[std::size_t(p)];
+      block.nodeState = plan.NodeState(p);
+      for (int s = plan.sourceBegin[std::size_t(p)]; s < plan.sourceBegin[std::size_t(p) + 1]; ++s) {
+        inflows[block.inflowCount++] = Outflow(plan.sources[std::size_t(s)], g);
+      }
+      block.inflows = inflows;
+      const bool read = plan.reader[std::size_t(p)] >= 0;
+      if (read) Outflow(p, g) = block.outflow = buffers.Take();
+      block.firstHour = g * blockHours;
+      block.hourCount = std::min(blockHours, hours - block.firstHour);
+      block.window = w;
+      block.hourlyMeans = WindowMeans(w) + std::size_t(p) * std::size_t(windowHours) +
+                          std::size_t(block.firstHour - w * windowHours);
+      const long long updatesBefore = work.nodeUpdates;
+      RunCellBlock(block, constants, rain, warnings, work);
+      CountNodeUpdates(progress, work.nodeUpdates - updatesBefore);
+      for (int s = plan.sourceBegin[std::size_t(p)]; s < plan.sourceBegin[std::size_t(p) + 1]; ++s) {
+        float*& used = Outflow(plan.sources[std::size_t(s)], g);
+        buffers.Give(used);
+        used = nullptr;
+      }
+      if (!warnings.empty()) {
+        console.AddWarnings(p, warnings);
+        warnings.clear();
+      }
+      if (g + 1 == blockCount) console.Finish(p);
+      if (g + 1 == blockCount || WindowOf(g + 1) != w) {
+        if (cellsInWindow[std::size_t(w)].fetch_sub(1, std::memory_order_acq_rel) == 1) {
+          WriteFinishedWindows(spawnMany);
+        }
+      }
+      if (g + 1 < blockCount && Delivered(p, g + 1)) spawn(p, g + 1);
+      const int next = plan.reader[std::size_t(p)];
+      if (next < 0 || !Delivered(next, g)) break;
+      p = next;
+    }
+    nodeUpdates += work.nodeUpdates;
+    powCalls += work.powCalls;
+  }
+};
+
 }  // namespace
+
+int WindowDays(const LoopOptions& options) {
+  return options.windowDays > 0 ? options.windowDays : kDefaultWindowDays;
+}
+
+int WindowsAhead(const LoopOptions& options) {
+  return options.windowsAhead >= 0 ? options.windowsAhead : kDefaultWindowsAhead;
+}
 
 std::string ProgressLine(int k, int levelCount) {
   // The console runs with three significant digits from the first progress line on.
@@ -150,114 +347,79 @@ std::string ProgressLine(int k, int levelCount) {
   return text;
 }
 
-void RunTimeLoop(CellGrid& grid, const RiverList& rivers, const ProcessingLevels& levels,
-                 const RunParameters& parameters, int threads, CellRunCounters* counters,
-                 bool showProgress) {
+void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParameters& parameters,
+                 RainWindows& rain, ResultFileSet& results, const LoopOptions& options) {
   std::cout << "Runoff simulation starts." << std::endl;
   const int levelCount = int(levels.levels.size());
   if (levelCount > 0) std::cout.precision(3);
 
-  const RunPlan plan = MakeRunPlan(grid, rivers, levels);
-  const int count = int(plan.cells.size());
-  // A cell runs in blocks of hours; block g of a cell can run once its block g - 1
-  // and block g of each of its sources are done, so that a river's cells work on
-  // the period side by side instead of one after the other.
-  const int hours = parameters.durationDays * 24;
-  const int blockCount = std::max(1, (hours + kHoursPerBlock - 1) / kHoursPerBlock);
-  std::vector<std::atomic<int>> waitingFor(std::size_t(count) * blockCount);
-  for (int p = 0; p < count; ++p) {
-    const int sources = plan.sourceBegin[p + 1] - plan.sourceBegin[p];
-    for (int g = 0; g < blockCount; ++g) {
-      waitingFor[std::size_t(p) * blockCount + g].store(sources + (g > 0 ? 1 : 0),
-                                                        std::memory_order_relaxed);
-    }
-  }
-  std::vector<CellRunPointer> runs(count);
-  ConsoleOrder console(plan, levelCount);
+  Schedule schedule(plan, levels, rain, results, parameters.durationDays, WindowDays(options),
+                    WindowsAhead(options));
+  if (results.failedFile >= 0) schedule.stopped.store(true);
+  for (int w = 0; w < std::min(schedule.windowCount, schedule.slotCount); ++w) LoadRainWindow(rain, w);
+
   ProgressMeter meter;
-  ProgressMeter* const progress = showProgress ? &meter : nullptr;
-  // Node updates of a cell per hour; cells of no kind run no steps.
-  auto updatesPerHour = [&](const GridCell& cell) -> long long {
-    const bool steps = cell.kind == kChannelCell || cell.kind == kSlopeCell;
-    return steps ? (long long)cell.spaceSteps * parameters.stepsPerHour : 0;
-  };
-  if (progress) {
-    long long total = 0;
-    for (const GridCell* cell : plan.cells) total += updatesPerHour(*cell) * hours;
-    console.meter = progress;
-    StartProgressMeter(meter, total, console.printing);
-  }
-  std::atomic<long long> nodeUpdates{0}, powCalls{0};
-  // Counts down one of the conditions of block g of cell p; true when it was the last.
-  auto delivered = [&](int p, int g) {
-    return waitingFor[std::size_t(p) * blockCount + g].fetch_sub(1, std::memory_order_acq_rel) == 1;
-  };
-
-  // Runs block g of cell p, then whatever it makes ready: the same block of the cell
-  // downstream here and now (finishing a branch first), the cell's next block
-  // through spawn.
-  auto runBlocks = [&](int p, int g, auto&& spawn) {
-    while (p >= 0) {
-      GridCell& cell = *plan.cells[p];
-      if (g == 0) {
-        std::vector<const float*> inflows;
-        for (int s = plan.sourceBegin[p]; s < plan.sourceBegin[p + 1]; ++s) {
-          inflows.push_back(plan.cells[plan.sources[s]]->outflowSeries.data());
-        }
-        runs[p] = StartCellRun(cell, parameters, std::move(inflows), plan.reader[p] >= 0);
-      }
-      ContinueCellRun(*runs[p], kHoursPerBlock, console.warnings[p]);
-      if (progress) {
-        const int blockHours = std::min(kHoursPerBlock, hours - g * kHoursPerBlock);
-        CountNodeUpdates(progress, updatesPerHour(cell) * std::max(blockHours, 0));
-      }
-      if (g + 1 == blockCount) {
-        CellRunCounters cellCounters;
-        FinishCellRun(std::move(runs[p]), &cellCounters);
-        nodeUpdates += cellCounters.nodeUpdates;
-        powCalls += cellCounters.powCalls;
-        for (int s = plan.sourceBegin[p]; s < plan.sourceBegin[p + 1]; ++s) {
-          std::vector<float>().swap(plan.cells[plan.sources[s]]->outflowSeries);
-        }
-        console.Finish(p);
-      } else if (delivered(p, g + 1)) {
-        spawn(p, g + 1);
-      }
-      const int next = plan.reader[p];
-      if (next < 0 || !delivered(next, g)) break;
-      p = next;
+  if (options.showProgress) {
+    long long cellsThatStep = 0;
+    for (const LoopCell& cell : plan.cells) {
+      cellsThatStep += cell.kind == kChannelCell || cell.kind == kSlopeCell;
     }
-  };
+    const long long total = cellsThatStep * parameters.spaceStep * parameters.stepsPerHour *
+                            (long long)parameters.durationDays * 24;
+    schedule.progress = schedule.console.meter = &meter;
+    StartProgressMeter(meter, total, schedule.console.printing);
+  }
 
+  std::vector<std::pair<int, int>> starts;
+  if (schedule.blockCount > 0) {
+    for (int p : plan.startOrder) starts.emplace_back(p, 0);
+  }
 #ifdef RUNOFF_HAVE_TBB
-  const int concurrency = threads > 0 ? threads : tbb::this_task_arena::max_concurrency();
+  const int concurrency = options.threads > 0 ? options.threads : tbb::this_task_arena::max_concurrency();
   tbb::task_arena arena(concurrency);
   arena.execute([&] {
     tbb::task_group group;
-    std::function<void(int, int)> spawn = [&](int p, int g) {
-      group.run([&, p, g] { runBlocks(p, g, spawn); });
+    using Tasks = std::vector<std::pair<int, int>>;
+    std::function<void(int, int)> spawn;
+    std::function<void(Tasks)> spawnMany;
+    spawn = [&](int p, int g) { group.run([&, p, g] { schedule.RunBlocks(p, g, spawn, spawnMany); }); };
+    spawnMany = [&](Tasks tasks) {
+      const std::size_t length = std::max(
+          kMinBlocksPerTask, tasks.size() / (kTasksPerThread * std::size_t(concurrency)) + 1);
+      for (std::size_t first = 0; first < tasks.size(); first += length) {
+        Tasks run(tasks.begin() + std::ptrdiff_t(first),
+                  tasks.begin() + std::ptrdiff_t(std::min(tasks.size(), first + length)));
+        group.run([&, run = std::move(run)] {
+          for (const auto& [p, g] : run) schedule.RunBlocks(p, g, spawn, spawnMany);
+        });
+      }
     };
-    for (int p : plan.startOrder) spawn(p, 0);
+    spawnMany(std::move(starts));
     group.wait();
   });
 #else
-  (void)threads;
+  (void)options.threads;
   std::vector<std::pair<int, int>> ready;
   auto spawn = [&](int p, int g) { ready.emplace_back(p, g); };
-  for (auto it = plan.startOrder.rbegin(); it != plan.startOrder.rend(); ++it) spawn(*it, 0);
+  auto spawnMany = [&](std::vector<std::pair<int, int>> tasks) {
+    ready.insert(ready.end(), tasks.rbegin(), tasks.rend());
+  };
+  spawnMany(std::move(starts));
   while (!ready.empty()) {
     auto [p, g] = ready.back();
     ready.pop_back();
-    runBlocks(p, g, spawn);
+    schedule.RunBlocks(p, g, spawn, spawnMany);
   }
 #endif
+  // Windows that need no cell (a run without cells) are written here.
+  if (!schedule.stopped.load()) schedule.WriteFinishedWindows([](std::vector<std::pair<int, int>>) {});
 
-  if (progress) StopProgressMeter(meter);
-  console.meter = nullptr;
-  console.PrintRest();
+  if (schedule.progress) StopProgressMeter(meter);
+  schedule.console.meter = nullptr;
+  schedule.console.PrintRest();
   std::cout << std::endl << "Runoff simulation ends." << std::endl;
-  if (counters) {
-    counters->nodeUpdates += nodeUpdates;
-    counters->powCalls += powCalls;
+  if (options.counters) {
+    options.counters->nodeUpdates += schedule.nodeUpdates;
+    options.counters->powCalls += schedule.powCalls;
   }
 }

@@ -1,29 +1,52 @@
 // The time loop: every selected cell runs once through the whole period, and a cell
 // reads the outflow of exactly those upstream cells that the order of the levels
 // runs before it (ascending flow accumulation, each level north to south and west
-// to east); upstream cells run later or never contribute nothing.
+// to east); upstream cells that run later or never contribute nothing.
 //
 // That order fixes the results, not the schedule: the cells form a forest in which
 // each cell feeds at most one other, so cells of different branches run at once on
-// all cores, and a branch is finished before new headwaters are started. A cell's
-// step outflow is kept only until the cell reading it has run. The console output
-// (progress lines, solver warnings) comes out exactly in the order of the levels.
+// all cores, each cell in blocks of hours as soon as its upstream cells have
+// delivered them, and a branch is finished before new headwaters are started.
+//
+// Memory does not grow with the period or the time step:
+// - a block of a cell's step outflow lives until the cell reading it has run that
+//   block, then its buffer serves another block;
+// - the period is run in windows of days; when every cell has finished a window,
+//   its daily and hourly frames are appended to the result files and its hourly
+//   means dropped. Cells run ahead of the oldest unfinished window by a bounded
+//   number of windows, which bounds the means, the rain and the step outflow held.
+// The console output (progress lines, solver warnings) comes out exactly in the
+// order of the levels.
 #pragma once
 
 #include <string>
 
-#include "cell_grid.h"
 #include "cell_solver.h"
 #include "processing_levels.h"
-#include "river_list.h"
+#include "rain_window.h"
+#include "result_files.h"
+#include "run_plan.h"
 #include "run_parameters.h"
 
-// Runs the loop with its console lines and leaves each selected cell's hourly means
-// in cell.hourlyMeans. threads 0: as many as the process may use. showProgress: the
-// progress line of progress_meter.h on the terminal of standard error.
-void RunTimeLoop(CellGrid& grid, const RiverList& rivers, const ProcessingLevels& levels,
-                 const RunParameters& parameters, int threads = 0,
-                 CellRunCounters* counters = nullptr, bool showProgress = false);
+struct LoopOptions {
+  int threads = 0;         // 0: as many as the process may use
+  int windowDays = 0;      // 0: the measured default
+  int windowsAhead = -1;   // below 0: the measured default
+  CellRunCounters* counters = nullptr;
+  bool showProgress = false;  // the progress line of progress_meter.h on standard error's terminal
+};
+
+// The window and the run-ahead bound that options leave to the loop.
+int WindowDays(const LoopOptions& options);
+int WindowsAhead(const LoopOptions& options);
+
+// Runs the loop with its console lines, appending each window's frames to results
+// (opened by the caller, committed by the caller after the loop). rain must be
+// opened for windows of WindowDays days and WindowsAhead + 1 slots; the loop loads
+// them. A result file that fails stops the work at once: the loop then prints the
+// rest of its lines as far as the cells have run and returns.
+void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParameters& parameters,
+                 RainWindows& rain, ResultFileSet& results, const LoopOptions& options = {});
 
 // The progress line of level index k of levelCount (three significant digits).
 std::string ProgressLine(int k, int levelCount);

@@ -393,6 +393,18 @@ TEST_F(ParameterFile, OutputFolderMustBeWritable) {
   }
 }
 
+TEST_F(ParameterFile, PeriodWhoseHoursOverflowAnIntIsRefused) {
+  ParameterValues values = EchoValues();
+  values.durationDays = 89478486;  // 24 x that is beyond the largest int
+  WriteTextFile(folder + "/param-event.dat", ParameterText(values));
+  const ProgramResult result = Run();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("  Initial runoff height [mm/hr] : "), std::string::npos);
+  EXPECT_TRUE(result.output.ends_with(
+      "  Initial runoff height [mm/hr] : 0.0001\nparam-event.dat: durationDays must be at most 89478485.\n"))
+      << result.output;
+}
+
 TEST_F(ParameterFile, OutputFolderWithoutWritePermission) {
   chmod((folder + "/output").c_str(), 0555);
   ProgramResult result;

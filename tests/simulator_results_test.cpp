@@ -291,8 +291,9 @@ TEST(ResultsProgram, WritesTheSelectedCellsAndCutsOldFiles) {
   if (!testing::Test::HasFailure()) RemoveTree(folder);
 }
 
-// A result file that cannot be created (a folder in its place) or whose writing
-// fails (a full device) stops the run, naming the file as its "Write " line does.
+// A result file that cannot be created (a folder in its place, or a link, which is
+// not followed, here to a full device) stops the run at its opening, naming the file
+// as its "Write " line does.
 struct FailureCase {
   const char* name;
   int file;
@@ -315,7 +316,7 @@ TEST_P(ResultsFailure, StopsNamingTheFile) {
   const ProgramResult result = RunProgram(RUNOFF_SIMULATION_PATH, folder);
   EXPECT_EQ(result.status, 1);
   std::string expected = "Runoff simulation ends.\n";
-  const int lines = c.fullDevice ? 3 : c.file + 1;  // a file not created stops at once
+  const int lines = c.file + 1;  // a file not created stops at once
   for (int f = 0; f < lines; ++f) expected += std::string("Write ./output/") + kResultFiles[f] + "\n";
   expected += path + " cannot be written.\n";
   EXPECT_TRUE(result.output.ends_with(expected)) << result.output;

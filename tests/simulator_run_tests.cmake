@@ -9,3 +9,4 @@ add_dependencies(simulator_physics_test runoff_simulation)
 add_runoff_test(simulator_arguments_test SOURCES simulator_arguments_test.cpp argument_runs.cpp
   LIBS runoff_simulator)
 add_dependencies(simulator_arguments_test runoff_simulation)
+add_runoff_test(simulator_interrupt_test SOURCES simulator_interrupt_test.cpp)

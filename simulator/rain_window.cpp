@@ -1,0 +1,44 @@
+#include "rain_window.h"
+
+#include <algorithm>
+
+#include "stop.h"
+
+void OpenRainWindows(RainWindows& rain, const RainGrid& grid, int durationDays, int windowHours,
+                     int slots, const std::string& path) {
+  rain.rows = grid.rows;
+  rain.columns = grid.columns;
+  rain.points = grid.rows * grid.columns;
+  rain.windowHours = windowHours;
+  rain.slots = slots;
+  rain.durationHours = durationDays * 24;
+  rain.hoursRead = 0;
+  rain.block.assign(std::size_t(rain.points), 0.0f);
+  rain.previousHour.assign(std::size_t(rain.points), 0.0f);  // the dry day before the run
+  rain.values.assign(std::size_t(slots) * std::size_t(windowHours + 1) * std::size_t(rain.points),
+                     0.0f);
+  if (!OpenRainFile(rain.reader, path)) StopWithText("ROF file cannot open.\n");
+}
+
+void LoadRainWindow(RainWindows& rain, int w) {
+  const std::size_t points = std::size_t(rain.points);
+  float* slot = rain.values.data() +
+                std::size_t(w % rain.slots) * std::size_t(rain.windowHours + 1) * points;
+  std::copy(rain.previousHour.begin(), rain.previousHour.end(), slot);
+  const int last = std::min(rain.durationHours, (w + 1) * rain.windowHours);
+  RainBlockHeading heading;
+  for (int hour = w * rain.windowHours; hour < last; ++hour) {
+    // The file was read whole before the run; it can only fail here if it changed.
+    if (!ReadRainBlock(rain.reader, rain.rows, rain.columns, heading, rain.block.data())) {
+      StopOnShortRain(hour / 24 + 1, hour % 24 + 1);
+    }
+    float* out = slot + std::size_t(hour - w * rain.windowHours + 1) * points;
+    // The block's rows run from north to south; point row 0 is the south.
+    const float* value = rain.block.data();
+    for (int j = rain.rows - 1; j >= 0; --j) {
+      for (int i = 0; i < rain.columns; ++i) out[std::size_t(j) * rain.columns + i] = *value++;
+    }
+    std::copy(out, out + points, rain.previousHour.begin());
+  }
+  rain.hoursRead = last;
+}

@@ -1,0 +1,44 @@
+// The rain of the hours the time loop is working on, read from "./input/rain.dat"
+// window by window as the run proceeds instead of for the whole period at once, so
+// that a long run needs no more memory for its rain than a short one.
+//
+// A window is a run of consecutive hours; each slot holds the rain of one window
+// at every point of the rain grid, and the hour before it, which the first hour's
+// lateral inflow needs (the dry day before the run for the first window).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "rain_blocks.h"
+#include "rain_grid.h"
+
+struct RainWindows {
+  int points = 0;
+  int rows = 0, columns = 0;
+  int windowHours = 0;
+  int slots = 0;
+  int durationHours = 0;
+  RainFileReader reader;
+  std::vector<float> block;         // one hour as the file lists it (north first)
+  std::vector<float> previousHour;  // the last hour read, by point
+  std::vector<float> values;        // [slot][hour of the window + 1][point]
+  int hoursRead = 0;
+};
+
+// Opens the file (already checked by CheckRainFile) for windows of windowHours,
+// slots of them held at once.
+void OpenRainWindows(RainWindows& rain, const RainGrid& grid, int durationDays, int windowHours,
+                     int slots, const std::string& path = "./input/rain.dat");
+// Reads the hours of window w (the next one in the file) into its slot, which must
+// no longer be in use.
+void LoadRainWindow(RainWindows& rain, int w);
+
+// Rain of point at hour (from 0 over the whole period) of window w, or at the hour
+// before the window's first; w must be loaded.
+inline float WindowRain(const RainWindows& rain, int w, int hour, int point) {
+  const int slot = w % rain.slots;
+  const int offset = hour - w * rain.windowHours + 1;
+  return rain.values[(std::size_t(slot) * std::size_t(rain.windowHours + 1) + std::size_t(offset)) *
+                         std::size_t(rain.points) + std::size_t(point)];
+}

@@ -1,0 +1,65 @@
+// The cells the time loop runs, in compact form: for each, only what its steps
+// need (the constants of its flow path and stage-discharge relation, its rain point,
+// the discharge at its nodes), and who reads whose outflow. Values that are the same
+// for every cell are held once, in LoopConstants.
+//
+// The cells are set up by the model's own operations (FindNearestRainPoint,
+// InitHydraulics, InitFlowState, ClassifyCell) on a full record that lives only
+// while the cell is set up, so that their constants are exactly those of the model.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "processing_levels.h"
+#include "rain_grid.h"
+#include "river_list.h"
+#include "run_parameters.h"
+#include "study_area.h"
+
+// What the steps need of one cell (cell_grid.h names the fields).
+struct LoopCell {
+  double spaceStepLength = 0;
+  double flowLength = 0;
+  double flowWidth = 0;          // slope cells
+  double saturatedVelocity = 0;  // slope cells
+  double coefficient = 0;        // surfaceCoefficient of a slope cell, channelCoefficient of a channel cell
+  float width = 0;
+  std::int32_t rainPoint = -1;   // index into the rain grid's points; -1: no rain
+  std::int32_t kind = kSlopeCell;
+};
+
+// The run parameters the steps read, the same for every cell.
+struct LoopConstants {
+  int spaceSteps = 0;
+  int stepsPerHour = 0;
+  int timeStepSeconds = 0;
+  double differenceWeight = 0;
+  double soilDepth = 0;
+  double capillaryDepth = 0;
+  double conductivityExponent = 0;
+  double manningExponent = 0;
+};
+LoopConstants MakeLoopConstants(const RunParameters& parameters);
+
+struct RunPlan {
+  LoopConstants constants;
+  std::vector<LoopCell> cells;    // by position in the order of the levels
+  std::vector<double> nodeState;  // spaceSteps + 1 discharges per position
+  std::vector<int> level;         // level index of each position
+  std::vector<int> reader;        // position of the cell reading its outflow, or -1
+  std::vector<int> sourceBegin;   // sources of position p: sources[sourceBegin[p] ..
+  std::vector<int> sources;       //   sourceBegin[p + 1]), in upstream slot order
+  std::vector<int> startOrder;    // positions without sources, branch by branch
+  // For each study-area cell in the result files' order (south row first, west to
+  // east): its position, kNoDataSlot or kNeverRunSlot (result_files.h).
+  std::vector<std::int32_t> resultSlots;
+
+  int Count() const { return int(cells.size()); }
+  double* NodeState(int p) { return nodeState.data() + std::size_t(p) * std::size_t(constants.spaceSteps + 1); }
+};
+
+// The selected cells with a positive accumulation, set up, in the order of the levels
+// (ascending accumulation, each level north to south and west to east).
+RunPlan MakeRunPlan(const StudyArea& area, const RiverList& rivers, const ProcessingLevels& levels,
+                    RainGrid& rainGrid, const RunParameters& parameters);
