@@ -38,14 +38,10 @@ std::string HydrographHelp() {
 
 HydrographOptions ParseHydrographOptions(const std::vector<std::string>& words) {
   HydrographOptions options;
-  std::vector<std::string> folders;
+  ToolWords common;
   for (std::size_t at = 0; at < words.size(); ++at) {
     const std::string& word = words[at];
-    if (word == "--help" || word == "-h") {
-      options.help = true;
-    } else if (word == "--version") {
-      options.version = true;
-    } else if (word == "--json") {
+    if (word == "--json") {
       options.json = true;
     } else if (word == "--cell") {
       CellRequest request{CellPick::Cell};
@@ -68,17 +64,15 @@ HydrographOptions ParseHydrographOptions(const std::vector<std::string>& words) 
       options.pictures.push_back(OptionValue(words, at));
     } else if (word == "--csv") {
       options.tables.push_back(OptionValue(words, at));
-    } else if (word == "--start") {
-      options.start = OptionValue(words, at);
-    } else if (word.size() > 1 && word[0] == '-') {
-      Stop("unknown option " + word + "; see --help.");
     } else {
-      folders.push_back(word);
+      TakeToolWord(words, at, common);
     }
   }
+  options.help = common.help;
+  options.version = common.version;
+  options.start = common.start;
   if (options.help || options.version) return options;
-  if (folders.size() != 1) Stop("one RUN_FOLDER is expected; see --help.");
-  options.runFolder = folders[0];
+  options.runFolder = TheRunFolder(common);
   const std::size_t cells = std::max<std::size_t>(options.cells.size(), 1);
   auto perCell = [&](const std::vector<std::string>& values, const char* option) {
     if (values.size() > cells) {

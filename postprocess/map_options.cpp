@@ -32,15 +32,11 @@ std::string MapHelp() {
 
 MapOptions ParseMapOptions(const std::vector<std::string>& words) {
   MapOptions options;
-  std::vector<std::string> folders;
+  ToolWords common;
   int views = 0;
   for (std::size_t at = 0; at < words.size(); ++at) {
     const std::string& word = words[at];
-    if (word == "--help" || word == "-h") {
-      options.help = true;
-    } else if (word == "--version") {
-      options.version = true;
-    } else if (word == "--peak") {
+    if (word == "--peak") {
       options.view = MapView::Peak;
       ++views;
     } else if (word == "--hour") {
@@ -63,17 +59,15 @@ MapOptions ParseMapOptions(const std::vector<std::string>& words) {
       OptionDoublePair(word, OptionValue(words, at), options.minimum, options.maximum);
     } else if (word == "--png") {
       options.picture = OptionValue(words, at);
-    } else if (word == "--start") {
-      options.start = OptionValue(words, at);
-    } else if (word.size() > 1 && word[0] == '-') {
-      Stop("unknown option " + word + "; see --help.");
     } else {
-      folders.push_back(word);
+      TakeToolWord(words, at, common);
     }
   }
+  options.help = common.help;
+  options.version = common.version;
+  options.start = common.start;
   if (options.help || options.version) return options;
-  if (folders.size() != 1) Stop("one RUN_FOLDER is expected; see --help.");
-  options.runFolder = folders[0];
+  options.runFolder = TheRunFolder(common);
   if (views > 1) Stop("--peak, --hour, --day and --frames exclude each other.");
   if (options.dailyMax && options.view != MapView::Day) Stop("--daily-max goes with --day D.");
   if (options.fixedRange) {

@@ -75,3 +75,23 @@ std::string OptionValue(const std::vector<std::string>& words, std::size_t& at) 
   if (at + 1 >= words.size()) Stop(words[at] + " needs a value; see --help.");
   return words[++at];
 }
+
+void TakeToolWord(const std::vector<std::string>& words, std::size_t& at, ToolWords& common) {
+  const std::string& word = words[at];
+  if (word == "--help" || word == "-h") {
+    common.help = true;
+  } else if (word == "--version") {
+    common.version = true;
+  } else if (word == "--start") {
+    common.start = OptionValue(words, at);
+  } else if (word.size() > 1 && word[0] == '-') {
+    Stop("unknown option " + word + "; see --help.");
+  } else {
+    common.folders.push_back(word);
+  }
+}
+
+std::string TheRunFolder(const ToolWords& common) {
+  if (common.folders.size() != 1) Stop("one RUN_FOLDER is expected; see --help.");
+  return common.folders[0];
+}

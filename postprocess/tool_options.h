@@ -2,6 +2,7 @@
 // read strictly (the whole word, C locale), and the tools' version.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,3 +21,15 @@ void OptionDoublePair(const std::string& option, const std::string& text, double
 std::vector<std::string> OptionWords(int argc, char** argv);
 // The value after words[at] (advancing at); stops when there is none.
 std::string OptionValue(const std::vector<std::string>& words, std::size_t& at);
+
+// What both tools take alike, asked after their own options: --help (-h),
+// --version, --start DATE, and the RUN_FOLDER operand; stops on any other option.
+struct ToolWords {
+  bool help = false;
+  bool version = false;
+  std::optional<std::string> start;
+  std::vector<std::string> folders;
+};
+void TakeToolWord(const std::vector<std::string>& words, std::size_t& at, ToolWords& common);
+// The one RUN_FOLDER; stops when there is not exactly one.
+std::string TheRunFolder(const ToolWords& common);
