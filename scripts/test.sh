@@ -15,9 +15,7 @@ scripts/install-deps.sh
 
 jobs=${JOBS:-$(nproc)}
 # -U: the whole suite even where an earlier configuration chose a subset.
-# -O1 with line tables only: the sanitizers' usual level, and a quicker build.
-CXX=clang++-14 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" -DRUNOFF_SANITIZE=ON \
+CXX=clang++-14 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNOFF_SANITIZE=ON \
   -DRUNOFF_FUZZ=ON -DRUNOFF_BENCH=OFF -URUNOFF_TEST_AREAS >/dev/null
 cmake --build build/sanitize -j "$jobs"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -URUNOFF_TEST_AREAS >/dev/null
