@@ -8,26 +8,10 @@
 #include "d8_codes.h"
 #include "depression_fill.h"
 
-namespace {
-
-struct FloodEntry {
-  float elevation;
-  std::int32_t index;
-};
-
-struct HigherFirst {
-  bool operator()(const FloodEntry& a, const FloodEntry& b) const {
-    if (a.elevation != b.elevation) return a.elevation > b.elevation;
-    return a.index > b.index;
-  }
-};
-
-}  // namespace
-
 void FillDepressionsWithEpsilon(TerrainGrid& grid) {
   const std::int64_t cells = CellCount(grid);
   std::vector<std::uint8_t> closed(static_cast<std::size_t>(cells), 0);
-  std::priority_queue<FloodEntry, std::vector<FloodEntry>, HigherFirst> open;
+  FloodQueue open;
   std::vector<std::int32_t> pits;
   std::size_t pitHead = 0;
   std::vector<float>& elevation = grid.elevation;

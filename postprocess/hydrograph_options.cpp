@@ -68,11 +68,7 @@ HydrographOptions ParseHydrographOptions(const std::vector<std::string>& words) 
       TakeToolWord(words, at, common);
     }
   }
-  options.help = common.help;
-  options.version = common.version;
-  options.start = common.start;
-  if (options.help || options.version) return options;
-  options.runFolder = TheRunFolder(common);
+  if (!ApplyToolWords(common, options)) return options;
   const std::size_t cells = std::max<std::size_t>(options.cells.size(), 1);
   auto perCell = [&](const std::vector<std::string>& values, const char* option) {
     if (values.size() > cells) {

@@ -63,11 +63,7 @@ MapOptions ParseMapOptions(const std::vector<std::string>& words) {
       TakeToolWord(words, at, common);
     }
   }
-  options.help = common.help;
-  options.version = common.version;
-  options.start = common.start;
-  if (options.help || options.version) return options;
-  options.runFolder = TheRunFolder(common);
+  if (!ApplyToolWords(common, options)) return options;
   if (views > 1) Stop("--peak, --hour, --day and --frames exclude each other.");
   if (options.dailyMax && options.view != MapView::Day) Stop("--daily-max goes with --day D.");
   if (options.fixedRange) {

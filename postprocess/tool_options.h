@@ -33,3 +33,14 @@ struct ToolWords {
 void TakeToolWord(const std::vector<std::string>& words, std::size_t& at, ToolWords& common);
 // The one RUN_FOLDER; stops when there is not exactly one.
 std::string TheRunFolder(const ToolWords& common);
+// Copies what TakeToolWord gathered into a tool's options; false for --help or
+// --version, which need no run folder.
+template <typename Options>
+bool ApplyToolWords(const ToolWords& common, Options& options) {
+  options.help = common.help;
+  options.version = common.version;
+  options.start = common.start;
+  if (options.help || options.version) return false;
+  options.runFolder = TheRunFolder(common);
+  return true;
+}

@@ -7,21 +7,6 @@
 
 namespace {
 
-struct FloodEntry {
-  float elevation;
-  std::int32_t index;
-};
-
-// Orders the priority queue lowest first, ties by index.
-struct HigherFirst {
-  bool operator()(const FloodEntry& a, const FloodEntry& b) const {
-    if (a.elevation != b.elevation) return a.elevation > b.elevation;
-    return a.index > b.index;
-  }
-};
-
-using FloodQueue = std::priority_queue<FloodEntry, std::vector<FloodEntry>, HigherFirst>;
-
 // A cell reached from a lower one keeps its own elevation, whatever the order of the
 // flood: the path it was reached by rises to it and no further. So do its
 // neighbours that are not lower, and theirs, up the slope, without the priority

@@ -24,8 +24,25 @@
 // the slopes turn.
 #pragma once
 
+#include <cstdint>
+#include <queue>
+#include <vector>
+
 #include "progress.h"
 #include "terrain_grid.h"
+
+// An entry of the flood's priority queue: the lowest elevation first, ties by index.
+struct FloodEntry {
+  float elevation;
+  std::int32_t index;
+};
+struct HigherFirst {
+  bool operator()(const FloodEntry& a, const FloodEntry& b) const {
+    if (a.elevation != b.elevation) return a.elevation > b.elevation;
+    return a.index > b.index;
+  }
+};
+using FloodQueue = std::priority_queue<FloodEntry, std::vector<FloodEntry>, HigherFirst>;
 
 // Fills grid.elevation in place; cells without data keep their value.
 void FillDepressions(TerrainGrid& grid, Progress* progress);
