@@ -141,6 +141,7 @@ struct Schedule {
   const LoopConstants& constants;
   RainWindows& rain;
   ResultFileSet& results;
+  const WindowSink& takeWindow;
   ConsoleOrder console;
 
   int count = 0;
@@ -174,11 +175,12 @@ struct Schedule {
   std::atomic<long long> nodeUpdates{0}, powCalls{0};
 
   Schedule(RunPlan& p, const ProcessingLevels& levels, RainWindows& r, ResultFileSet& set,
-           int days, int windowDays, int ahead)
+           const WindowSink& sink, int days, int windowDays, int ahead)
       : plan(p),
         constants(p.constants),
         rain(r),
         results(set),
+        takeWindow(sink),
         console(p, int(levels.levels.size())),
         count(p.Count()),
         hours(days * 24),
@@ -247,8 +249,10 @@ struct Schedule {
            cellsInWindow[std::size_t(windowsWritten)].load(std::memory_order_acquire) == 0) {
       const int w = windowsWritten;
       const int days = std::min(windowHours, hours - w * windowHours) / 24;
-      if (!AppendResultDays(results, days, plan.resultSlots, WindowMeans(w),
-                            std::size_t(windowHours))) {
+      const bool taken = takeWindow ? takeWindow(w, days, WindowMeans(w), std::size_t(windowHours))
+                                    : AppendResultDays(results, days, plan.resultSlots, WindowMeans(w),
+                                                       std::size_t(windowHours));
+      if (!taken) {
         stopped.store(true);
         return;
       }
@@ -353,7 +357,8 @@ void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParamet
   const int levelCount = int(levels.levels.size());
   if (levelCount > 0) std::cout.precision(3);
 
-  Schedule schedule(plan, levels, rain, results, parameters.durationDays, WindowDays(options),
+  Schedule schedule(plan, levels, rain, results, options.takeWindow, parameters.durationDays,
+                    WindowDays(options),
                     WindowsAhead(options));
   if (results.failedFile >= 0) schedule.stopped.store(true);
   for (int w = 0; w < std::min(schedule.windowCount, schedule.slotCount); ++w) LoadRainWindow(rain, w);

@@ -19,6 +19,8 @@
 // order of the levels.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 #include "cell_solver.h"
@@ -28,12 +30,18 @@
 #include "run_plan.h"
 #include "run_parameters.h"
 
+// Takes the hourly means of a finished window instead of the result files: dayCount
+// days of every cell, cell at position p from means + p x stride, hour 0 of the window
+// first. Returns false to stop the run (as a result file that fails does).
+using WindowSink = std::function<bool(int window, int dayCount, const float* means, std::size_t stride)>;
+
 struct LoopOptions {
   int threads = 0;         // 0: as many as the process may use
   int windowDays = 0;      // 0: the measured default
   int windowsAhead = -1;   // below 0: the measured default
   CellRunCounters* counters = nullptr;
   bool showProgress = false;  // the progress line of progress_meter.h on standard error's terminal
+  WindowSink takeWindow;      // empty: each window is appended to the result files
 };
 
 // The window and the run-ahead bound that options leave to the loop.
