@@ -1,0 +1,137 @@
+#include "calibration_outputs.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <plplot.h>
+#include <sys/stat.h>
+
+#include "parameter_file.h"
+#include "plot_page.h"
+#include "run_folder_input.h"
+#include "stop.h"
+
+namespace {
+
+std::string Number(double value) { return std::isnan(value) ? "nan" : ShortestText(value); }
+
+// A CSV field in double quotes when it holds a comma or a quote.
+std::string Field(const std::string& text) {
+  if (text.find_first_of(",\"\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c == '\n' ? ' ' : c;
+  }
+  return quoted + "\"";
+}
+
+}  // namespace
+
+std::string MakeCalibrationFolder(const std::string& runFolder) {
+  const std::string folder = InRunFolder(runFolder, "calibration");
+  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+    Stop(folder + " cannot be created: " + std::strerror(errno));
+  }
+  struct stat status;
+  if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    Stop(folder + " is no folder.");
+  }
+  return folder;
+}
+
+std::string BestParameterText(const std::string& sourcePath,
+                              const std::vector<CalibratedValue>& calibrated,
+                              const std::vector<double>& values) {
+  std::vector<std::string> words;
+  if (!ReadParameterWords(sourcePath, words) || int(words.size()) < kParameterCount) {
+    Stop(sourcePath + " cannot be read again.");
+  }
+  for (std::size_t k = 0; k < calibrated.size(); ++k) {
+    words[std::size_t(calibrated[k].number - 1)] = ShortestText(values[k]);
+  }
+  return FormatParameterFile(words);
+}
+
+std::string EvaluationTable(const std::vector<CalibratedValue>& calibrated,
+                            const std::vector<Evaluation>& evaluations) {
+  std::string text = "simulation,phase";
+  for (const CalibratedValue& value : calibrated) text += "," + value.name;
+  text += ",objective,nse,kge,pbias_percent,note\n";
+  for (const Evaluation& e : evaluations) {
+    text += std::to_string(e.simulation) + "," + PhaseName(e.phase);
+    for (double value : e.values) text += "," + Number(value);
+    text += "," + Number(e.objective) + "," + Number(e.fit.nse) + "," + Number(e.fit.kge) + "," +
+            Number(e.fit.pbiasPercent) + "," + Field(e.note) + "\n";
+  }
+  return text;
+}
+
+void DrawConvergence(const std::string& path, const std::vector<Evaluation>& evaluations,
+                     int globalEnd, const std::string& objectiveName) {
+  const std::size_t count = evaluations.size();
+  std::vector<PLFLT> x(count), best(count), each;
+  std::vector<PLFLT> eachX;
+  double top = -1e300;
+  for (std::size_t k = 0; k < count; ++k) {
+    x[k] = PLFLT(k + 1);
+    const double value = evaluations[k].objective;
+    const double previous = k > 0 ? best[k - 1] : -1e300;
+    best[k] = std::isfinite(value) ? std::max(previous, value) : previous;
+    if (std::isfinite(value)) {
+      eachX.push_back(x[k]);
+      each.push_back(value);
+      top = std::max(top, value);
+    }
+  }
+  // From the first best value down, so that the curve fills the height; poorer
+  // candidates fall below the frame.
+  double bottom = top;
+  for (double value : best) {
+    if (value > -1e300) bottom = std::min(bottom, value);
+  }
+  if (!(top > -1e300)) top = 1, bottom = 0;
+  const double margin = std::max(0.05 * (top - bottom), 1e-3);
+  BeginPngPage(path, 900, 520);
+  plschr(0, 0.9);
+  plvpor(0.10, 0.95, 0.13, 0.90);
+  plwind(0.5, double(std::max<std::size_t>(count, 1)) + 0.5, bottom - margin, top + margin);
+  plcol0(kGridGrey);
+  plbox("g", 0, 0, "g", 0, 0);
+  plcol0(kBlack);
+  plbox("bcnst", 0, 0, "bcnstv", 0, 0);
+  plmtex("b", 2.8, 0.5, 0.5, "simulation");
+  plmtex("l", 4.0, 0.5, 0.5, objectiveName.c_str());
+  const std::string title = "Calibration: best " + objectiveName + " against simulations";
+  plmtex("t", 1.2, 0.5, 0.5, title.c_str());
+  if (globalEnd > 0 && std::size_t(globalEnd) < count) {
+    PLFLT lineX[2] = {globalEnd + 0.5, globalEnd + 0.5};
+    PLFLT lineY[2] = {bottom - margin, top + margin};
+    plcol0(kGridGrey);
+    pllsty(2);
+    plline(2, lineX, lineY);
+    pllsty(1);
+    plcol0(kBlack);
+    plptex(globalEnd + 0.5, bottom - margin * 0.4, 1, 0, 1.05, "global");
+    plptex(globalEnd + 0.5, bottom - margin * 0.4, 1, 0, -0.05, "local");
+  }
+  plcol0(kObservedRed);
+  if (!each.empty()) plpoin(PLINT(each.size()), eachX.data(), each.data(), 1);
+  std::size_t first = 0;
+  while (first < count && !(best[first] > -1e300)) ++first;
+  plcol0(kSimulatedBlue);
+  plwidth(2.5);
+  if (count - first >= 2) plline(PLINT(count - first), x.data() + first, best.data() + first);
+  plwidth(1);
+  plcol0(kBlack);
+  EndPngPage();
+}
+
+void WriteCalibrationFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) Stop(path + " cannot be written.");
+}
