@@ -33,8 +33,9 @@ struct SearchState {
   SearchPhase phase = SearchPhase::Start;
   int simulations = 0;
   int phaseLimit = 0;  // simulations allowed up to the end of this phase
-  std::vector<double> best;
+  std::vector<double> best;  // the starting point until a score is known
   double bestScore = 0;
+  bool scored = false;
   std::exception_ptr failure;  // of the score function, thrown again after the method
 };
 
@@ -45,9 +46,10 @@ double Evaluate(SearchState& state, const std::vector<double>& point) {
   const double value = state.score(point, state.phase);
   ++state.simulations;
   state.known.emplace(point, value);
-  if (state.best.empty() || value > state.bestScore) {
+  if (!state.scored || value > state.bestScore) {
     state.best = point;
     state.bestScore = value;
+    state.scored = true;
   }
   return value;
 }
