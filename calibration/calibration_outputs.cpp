@@ -60,11 +60,17 @@ std::string EvaluationTable(const std::vector<CalibratedValue>& calibrated,
   std::string text = "simulation,phase";
   for (const CalibratedValue& value : calibrated) text += "," + value.name;
   text += ",objective,nse,kge,pbias_percent,note\n";
+  auto add = [&](const std::string& field) {
+    text += ',';
+    text += field;
+  };
   for (const Evaluation& e : evaluations) {
-    text += std::to_string(e.simulation) + "," + PhaseName(e.phase);
-    for (double value : e.values) text += "," + Number(value);
-    text += "," + Number(e.objective) + "," + Number(e.fit.nse) + "," + Number(e.fit.kge) + "," +
-            Number(e.fit.pbiasPercent) + "," + Field(e.note) + "\n";
+    text += std::to_string(e.simulation);
+    add(PhaseName(e.phase));
+    for (double value : e.values) add(Number(value));
+    for (double measure : {e.objective, e.fit.nse, e.fit.kge, e.fit.pbiasPercent}) add(Number(measure));
+    add(Field(e.note));
+    text += '\n';
   }
   return text;
 }
