@@ -66,135 +66,176 @@ std::vector<double> Widened(const std::vector<float>& series) {
   return std::vector<double>(series.begin(), series.end());
 }
 
-void NoteFailures(Evaluation& evaluation) {
-  if (evaluation.note.empty() && !std::isfinite(evaluation.objective)) {
-    evaluation.note = "the objective is not a number";
-  }
-}
+// The observations as the calibration uses them: every hour for the pictures, the
+// hours before the split for the objective, the hours from it on for the validation.
+struct Observations {
+  ObservedSeries series;
+  std::vector<double> calibration;
+  std::vector<double> validation;
+  std::int64_t calibrationHours = 0;
+};
 
-}  // namespace
-
-CalibrationResult Calibrate(const CalibrationOptions& options) {
-  const Clock::time_point begin = Clock::now();
-  CalibrationResult result;
-  BasinModel basin = LoadBasinModel(options.runFolder);
-  const RunParameters& parameters = basin.parameters;
-  const std::int64_t hours = std::int64_t{parameters.durationDays} * 24;
-  if (hours == 0) Stop("the run has no hours (durationDays is 0).");
-  const GaugeCell target = ResolveCell(basin, options.cell);
-  if (!IsSimulated(CellAt(basin, target), basin.rivers)) {
-    Stop("cell " + CellLabel(target) + " is no simulated cell of a listed river.");
-  }
-  result.target = target;
-  const CivilDate start = RunStartDate(options.runFolder, options.start);
-  const ObservedSeries observed =
-      ReadObservedSeries(options.observed, options.observedColumn, hours, start);
+Observations ReadObservations(const CalibrationOptions& options, std::int64_t hours,
+                              const CivilDate& start) {
+  Observations observed;
+  observed.series = ReadObservedSeries(options.observed, options.observedColumn, hours, start);
   if (options.splitHour > hours) {
     Stop("--split-sample " + std::to_string(options.splitHour) + ": the run has " +
          std::to_string(hours) + " hours.");
   }
   const std::int64_t split = options.splitHour > 0 ? options.splitHour - 1 : hours;
-  const std::vector<double> calibrationObserved = HoursOf(observed.values, 0, split);
-  const std::vector<double> validationObserved = HoursOf(observed.values, split, hours);
-  CheckedHours(observed.values, options.observed + " within the run's hours 1 to " +
-                                    std::to_string(hours));
-  result.calibrationHours = CheckedHours(
-      calibrationObserved, options.observed + " before hour " + std::to_string(split + 1));
+  observed.calibration = HoursOf(observed.series.values, 0, split);
+  observed.validation = HoursOf(observed.series.values, split, hours);
+  CheckedHours(observed.series.values,
+               options.observed + " within the run's hours 1 to " + std::to_string(hours));
+  observed.calibrationHours = CheckedHours(
+      observed.calibration, options.observed + " before hour " + std::to_string(split + 1));
   if (options.splitHour > 0) {
-    CheckedHours(validationObserved,
+    CheckedHours(observed.validation,
                  options.observed + " from hour " + std::to_string(split + 1) + " on");
   }
+  return observed;
+}
+
+// The file's values where they lie in their boxes, else the nearest bound.
+std::vector<double> StartingValues(const CalibrationOptions& options, const RunParameters& parameters) {
+  std::vector<double> values;
+  for (const CalibratedValue& value : options.values) {
+    const double own = ValueOf(parameters, value);
+    values.push_back(own >= value.low && own <= value.high ? own
+                                                           : FromUnit(value, ToUnit(value, own)));
+  }
+  return values;
+}
+
+// One simulation of the search: its values, its run and its fit over the hours
+// calibrated on.
+Evaluation EvaluateCandidate(CandidateModel& model, const CalibrationOptions& options,
+                             const std::vector<double>& values, const Observations& observed,
+                             std::vector<float>& series, double& simulationSeconds) {
+  Evaluation evaluation;
+  evaluation.values = values;
+  RunParameters candidate = model.parameters;
+  for (std::size_t k = 0; k < values.size(); ++k) SetValue(candidate, options.values[k], values[k]);
+  const Clock::time_point begin = Clock::now();
+  CandidateRun run = SimulateCandidate(model, candidate);
+  simulationSeconds += SecondsSince(begin);
+  evaluation.objective = kNaN;
+  evaluation.fit = CompareSeries({}, {});
+  if (run.ran) {
+    const std::vector<double> simulated = Widened(run.series);
+    evaluation.objective = ObjectiveValue(options.objective, simulated, observed.calibration);
+    evaluation.fit = CompareSeries(simulated, observed.calibration);
+    if (!std::isfinite(evaluation.objective)) evaluation.note = "the objective is not a number";
+  } else {
+    evaluation.note = run.stop;
+  }
+  series = std::move(run.series);
+  return evaluation;
+}
+
+void WriteTables(const CalibrationOptions& options, CalibrationResult& result) {
+  const Evaluation& best = result.evaluations[result.bestIndex];
+  const std::string parameterPath = result.folder + "/" + kParameterFileName;
+  WriteCalibrationFile(parameterPath,
+                       BestParameterText(InRunFolder(options.runFolder, kParameterFileName),
+                                         options.values, best.values));
+  const std::string tablePath = result.folder + "/evaluations.csv";
+  WriteCalibrationFile(tablePath, EvaluationTable(options.values, result.evaluations));
+  const std::string convergencePath = result.folder + "/convergence.png";
+  DrawConvergence(convergencePath, result.evaluations,
+                  1 + (options.search.localMethod.empty() ? 0 : result.globalSimulations),
+                  ObjectiveName(options.objective));
+  result.written = {parameterPath, tablePath, convergencePath};
+}
+
+// The hydrograph of a series as discharge_hydrograph draws it, observed on every hour.
+CellHydrograph DrawSeries(BasinModel& basin, const GaugeCell& target, const std::vector<float>& series,
+                          const Observations& observed, const std::string& observedPath,
+                          const CivilDate& start, const std::string& path) {
+  CellHydrograph cell = HydrographOfSeries(basin, target, Widened(series));
+  cell.hasObserved = true;
+  cell.observedPath = observedPath;
+  cell.observed = observed.series;
+  cell.fit = CompareSeries(cell.simulated, observed.series.values);
+  cell.picturePath = path;
+  DrawHydrograph(cell.picturePath, cell, start);
+  return cell;
+}
+
+}  // namespace
+
+CalibrationResult Calibrate(const CalibrationOptions& options, const CalibrationProgress& progress) {
+  const Clock::time_point begin = Clock::now();
+  CalibrationResult result;
+  BasinModel basin = LoadBasinModel(options.runFolder);
+  const std::int64_t hours = std::int64_t{basin.parameters.durationDays} * 24;
+  if (hours == 0) Stop("the run has no hours (durationDays is 0).");
+  result.target = ResolveCell(basin, options.cell);
+  if (!IsSimulated(CellAt(basin, result.target), basin.rivers)) {
+    Stop("cell " + CellLabel(result.target) + " is no simulated cell of a listed river.");
+  }
+  const CivilDate start = RunStartDate(options.runFolder, options.start);
+  const Observations observed = ReadObservations(options, hours, start);
+  result.calibrationHours = observed.calibrationHours;
 
   LoadBasinRain(basin, options.runFolder);
   CandidateModel model;
-  PrepareCandidateModel(model, basin, target, options.threads);
+  PrepareCandidateModel(model, basin, result.target, options.threads);
   result.folder = MakeCalibrationFolder(options.runFolder);
 
-  const std::vector<CalibratedValue>& calibrated = options.values;
-  std::vector<double> startValues, startUnit;
-  for (const CalibratedValue& value : calibrated) {
-    const double own = ValueOf(parameters, value);
-    startUnit.push_back(ToUnit(value, own));
-    // A value outside the box starts at the nearest bound.
-    startValues.push_back(own >= value.low && own <= value.high ? own
-                                                                : FromUnit(value, startUnit.back()));
+  const std::vector<double> startValues = StartingValues(options, basin.parameters);
+  std::vector<double> startUnit;
+  for (std::size_t k = 0; k < startValues.size(); ++k) {
+    startUnit.push_back(ToUnit(options.values[k], startValues[k]));
   }
-  std::vector<float> startSeries, bestSeries;
+  std::vector<float> startSeries, bestSeries, series;
   double bestScore = 0;
   const ScoreFunction score = [&](const std::vector<double>& unit, SearchPhase phase) {
-    Evaluation evaluation;
+    // The starting values as the file holds them, not as they come back from the box.
+    std::vector<double> values = startValues;
+    if (phase != SearchPhase::Start) {
+      for (std::size_t k = 0; k < unit.size(); ++k) values[k] = FromUnit(options.values[k], unit[k]);
+    }
+    Evaluation evaluation =
+        EvaluateCandidate(model, options, values, observed, series, result.simulationSeconds);
     evaluation.simulation = int(result.evaluations.size()) + 1;
     evaluation.phase = phase;
-    RunParameters candidate = parameters;
-    for (std::size_t k = 0; k < calibrated.size(); ++k) {
-      // The starting values as the file holds them, not as they come back from the box.
-      const double value = phase == SearchPhase::Start ? startValues[k] : FromUnit(calibrated[k], unit[k]);
-      SetValue(candidate, calibrated[k], value);
-      evaluation.values.push_back(value);
-    }
-    const Clock::time_point simulationBegin = Clock::now();
-    CandidateRun run = SimulateCandidate(model, candidate);
-    result.simulationSeconds += SecondsSince(simulationBegin);
-    evaluation.objective = kNaN;
-    evaluation.fit = CompareSeries({}, {});
-    if (run.ran) {
-      const std::vector<double> simulated = Widened(run.series);
-      evaluation.objective = ObjectiveValue(options.objective, simulated, calibrationObserved);
-      evaluation.fit = CompareSeries(simulated, calibrationObserved);
-    } else {
-      evaluation.note = run.stop;
-    }
-    NoteFailures(evaluation);
     const double value = ScoreOf(evaluation.objective);
-    if (phase == SearchPhase::Start) startSeries = run.series;
+    if (phase == SearchPhase::Start) startSeries = series;
     if (result.evaluations.empty() || value > bestScore) {
       bestScore = value;
       result.bestIndex = result.evaluations.size();
-      bestSeries = std::move(run.series);
+      bestSeries.swap(series);
     }
     result.evaluations.push_back(std::move(evaluation));
+    if (progress) progress(result.evaluations.back(), result.evaluations[result.bestIndex]);
     return value;
   };
   const SearchOutcome outcome = RunSearch(startUnit, options.search, score);
   result.globalSimulations = outcome.globalSimulations;
   result.searchNotes = outcome.notes;
 
-  // The best run, measured on every hour for its picture, on both parts for the report.
-  const Evaluation& best = result.evaluations[result.bestIndex];
-  std::string parameterText = BestParameterText(
-      InRunFolder(options.runFolder, kParameterFileName), calibrated, best.values);
-  const std::string parameterPath = result.folder + "/" + kParameterFileName;
-  WriteCalibrationFile(parameterPath, parameterText);
-  const std::string tablePath = result.folder + "/evaluations.csv";
-  WriteCalibrationFile(tablePath, EvaluationTable(calibrated, result.evaluations));
-  const std::string convergencePath = result.folder + "/convergence.png";
-  DrawConvergence(convergencePath, result.evaluations,
-                  1 + (options.search.localMethod.empty() ? 0 : result.globalSimulations),
-                  ObjectiveName(options.objective));
-  result.written = {parameterPath, tablePath, convergencePath};
-
-  auto picture = [&](CellHydrograph& cell, const std::vector<float>& series, const std::string& name) {
-    cell = HydrographOfSeries(basin, target, Widened(series));
-    cell.hasObserved = true;
-    cell.observedPath = options.observed;
-    cell.observed = observed;
-    cell.fit = CompareSeries(cell.simulated, observed.values);
-    cell.picturePath = result.folder + "/" + name;
-    DrawHydrograph(cell.picturePath, cell, start);
-    result.written.push_back(cell.picturePath);
-  };
-  const std::string label = std::to_string(target.column) + "-" + std::to_string(target.row);
+  WriteTables(options, result);
+  const std::string label = std::to_string(result.target.column) + "-" + std::to_string(result.target.row);
+  const std::string picture = result.folder + "/hydrograph_" + label;
   if (!bestSeries.empty()) {
-    picture(result.best, bestSeries, "hydrograph_" + label + ".png");
-    result.calibrationFit = CompareSeries(result.best.simulated, calibrationObserved);
+    result.best = DrawSeries(basin, result.target, bestSeries, observed, options.observed, start,
+                             picture + ".png");
+    result.written.push_back(result.best.picturePath);
+    result.calibrationFit = CompareSeries(result.best.simulated, observed.calibration);
     if (options.splitHour > 0) {
       result.validated = true;
-      result.validationFit = CompareSeries(result.best.simulated, validationObserved);
+      result.validationFit = CompareSeries(result.best.simulated, observed.validation);
       result.validationObjective =
-          ObjectiveValue(options.objective, result.best.simulated, validationObserved);
+          ObjectiveValue(options.objective, result.best.simulated, observed.validation);
     }
   }
-  if (!startSeries.empty()) picture(result.starting, startSeries, "hydrograph_" + label + "_start.png");
+  if (!startSeries.empty()) {
+    result.starting = DrawSeries(basin, result.target, startSeries, observed, options.observed,
+                                 start, picture + "_start.png");
+    result.written.push_back(result.starting.picturePath);
+  }
   result.seconds = SecondsSince(begin);
   return result;
 }
@@ -257,8 +298,18 @@ std::string FormatCalibrationReport(const CalibrationOptions& options,
   return text;
 }
 
-int RunCalibrationTool(const CalibrationOptions& options, std::ostream& out) {
-  const CalibrationResult result = Calibrate(options);
+int RunCalibrationTool(const CalibrationOptions& options, std::ostream& out, bool showProgress) {
+  CalibrationProgress progress;
+  if (showProgress) {
+    progress = [&](const Evaluation& latest, const Evaluation& best) {
+      std::fprintf(stderr, "\rsimulation %d of %d (%s), best %s %.4f   ", latest.simulation,
+                   options.search.budget, PhaseName(latest.phase), ObjectiveName(options.objective),
+                   best.objective);
+      std::fflush(stderr);
+    };
+  }
+  const CalibrationResult result = Calibrate(options, progress);
+  if (showProgress) std::fprintf(stderr, "\r%60s\r", "");
   out << FormatCalibrationReport(options, result);
   out.flush();
   return 0;

@@ -5,6 +5,7 @@
 // (search.h). Times in seconds, discharge in m3/s.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -32,14 +33,20 @@ struct CalibrationResult {
   double simulationSeconds = 0;  // inside the candidates' simulations
 };
 
+// Called after every simulation with it and the best so far.
+using CalibrationProgress = std::function<void(const Evaluation& latest, const Evaluation& best)>;
+
 // Reads the inputs, checks the observations (stops before any simulation when the
 // file cannot be read or holds no value the objective can use), runs the search and
 // writes the outputs.
-CalibrationResult Calibrate(const CalibrationOptions& options);
+CalibrationResult Calibrate(const CalibrationOptions& options,
+                            const CalibrationProgress& progress = {});
 
 // The report: target, search, best values, their fit (and the validation) and time.
 std::string FormatCalibrationReport(const CalibrationOptions& options,
                                     const CalibrationResult& result);
 
-// The program after its options; gives the exit status.
-int RunCalibrationTool(const CalibrationOptions& options, std::ostream& out);
+// The program after its options, the report on out and, with showProgress, a line
+// of progress on standard error while it runs; gives the exit status.
+int RunCalibrationTool(const CalibrationOptions& options, std::ostream& out,
+                       bool showProgress = false);

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "calibration.h"
+#include "stage_lines.h"
 #include "stop.h"
 #include "tool_options.h"
 
@@ -17,6 +18,6 @@ int main(int argc, char** argv) {
       std::cout << "runoff_calibrate " << PlotToolsVersion() << std::endl;
       return 0;
     }
-    return RunCalibrationTool(options, std::cout);
+    return RunCalibrationTool(options, std::cout, StandardErrorIsTerminal());
   });
 }
