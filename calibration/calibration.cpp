@@ -279,8 +279,12 @@ std::string FormatCalibrationReport(const CalibrationOptions& options,
     name.resize(26, ' ');
     text += name + ShortestText(best.values[k]) + "  (was " + ShortestText(first.values[k]) + ")\n";
   }
-  text += "  calibration: " + std::string(objective) + " " + Fixed(best.objective, 4) + "; " +
-          measures(result.calibrationFit) + "\n";
+  if (result.best.simulated.empty()) {
+    text += "  no candidate ran: " + best.note + "\n";
+  } else {
+    text += "  calibration: " + std::string(objective) + " " + Fixed(best.objective, 4) + "; " +
+            measures(result.calibrationFit) + "\n";
+  }
   if (result.validated) {
     text += "  validation (from hour " + std::to_string(options.splitHour) + "): " + objective +
             " " + Fixed(result.validationObjective, 4) + "; " + measures(result.validationFit) +

@@ -187,7 +187,7 @@ TEST(CandidateRun, ValueOutsideTheRangeRulesStopsOnlyThatCandidate) {
 // Synthetic truth: the gauge is the simulation with known values, the folder holds
 // others; the calibration finds values that fit it, and the same seed repeats it.
 
-TEST(Calibration, RecoversSyntheticTruthAndRepeatsWithTheSameSeed) {
+TEST(Calibration, RecoversSyntheticTruthSplitsSamplesAndRepeatsWithTheSameSeed) {
   const std::string folder = MakeScratchFolder("calibration_truth");
   // Coarse steps keep the default budget of 200 simulations quick.
   RunFolder run = SmallRun(1);
@@ -238,15 +238,14 @@ TEST(Calibration, RecoversSyntheticTruthAndRepeatsWithTheSameSeed) {
   EXPECT_TRUE(FileExists(first.best.picturePath));
   EXPECT_TRUE(FileExists(first.starting.picturePath));
 
-  const CalibrationResult again = Calibrate(options);
-  EXPECT_EQ(ReadWholeFile(folder + "/calibration/evaluations.csv"), table);
-  EXPECT_EQ(again.bestIndex, first.bestIndex);
-
   // A split sample: the objective over the hours before the split only, and the
-  // best values measured on the hours from it on.
+  // best values measured on the hours from it on. Run twice with the same seed, it
+  // asks for the same candidates (global and local ones) and writes the same table.
   std::vector<std::string> split = words;
   split.insert(split.begin(), {"--budget", "12", "--split-sample", "16"});
   const CalibrationResult parts = Calibrate(ParseCalibrationOptions(split));
+  const std::string splitTable = ReadWholeFile(folder + "/calibration/evaluations.csv");
+  EXPECT_NE(splitTable.find(",local,"), std::string::npos);
   EXPECT_EQ(parts.calibrationHours, 15);
   EXPECT_EQ(parts.calibrationFit.hours, 15);
   EXPECT_EQ(parts.calibrationFit.kge, parts.evaluations[parts.bestIndex].objective);
@@ -257,6 +256,13 @@ TEST(Calibration, RecoversSyntheticTruthAndRepeatsWithTheSameSeed) {
   EXPECT_EQ(parts.validationFit.hours, 9);
   EXPECT_EQ(parts.validationFit.kge, validation.kge);
   EXPECT_EQ(parts.validationFit.nse, validation.nse);
+
+  const CalibrationResult again = Calibrate(ParseCalibrationOptions(split));
+  EXPECT_EQ(ReadWholeFile(folder + "/calibration/evaluations.csv"), splitTable);
+  EXPECT_EQ(again.bestIndex, parts.bestIndex);
+  split[split.size() - 2] = "8";  // another seed, other candidates
+  Calibrate(ParseCalibrationOptions(split));
+  EXPECT_NE(ReadWholeFile(folder + "/calibration/evaluations.csv"), splitTable);
   if (!HasFailure()) RemoveTree(folder);
 }
 
