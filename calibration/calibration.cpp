@@ -45,8 +45,8 @@ std::vector<double> HoursOf(const std::vector<double>& observed, std::int64_t fr
   return part;
 }
 
-// Hours with a value, and whether they hold two different values (the measures need
-// a spread of the observations).
+// The hours with a value; stops when there is none, or when they hold no two
+// different values (every measure divides by the spread of the observations).
 std::int64_t CheckedHours(const std::vector<double>& observed, const std::string& what) {
   std::int64_t hours = 0;
   std::set<double> distinct;
@@ -57,7 +57,7 @@ std::int64_t CheckedHours(const std::vector<double>& observed, const std::string
   }
   if (hours == 0) Stop(what + " holds no observed value.");
   if (distinct.size() < 2) {
-    Stop(what + " holds only one observed value; the fit needs two different ones.");
+    Stop(what + " holds only equal observed values; the fit needs two different ones.");
   }
   return hours;
 }

@@ -288,7 +288,7 @@ TEST(Calibration, StopsBeforeAnySimulation) {
       {"no observed file given", {}, "--observed FILE is needed; see --help."},
       {"observed file missing", {"--observed", folder + "/missing.csv"}, "the observed series cannot be opened"},
       {"no overlap", {"--observed", folder + "/late.csv"}, "holds no observed value"},
-      {"constant observation", {"--observed", folder + "/flat.csv"}, "holds only one observed value"},
+      {"constant observation", {"--observed", folder + "/flat.csv"}, "holds only equal observed values"},
       {"value not calibratable", {"--observed", good, "--parameters", "spaceStep"}, "'spaceStep' is no value that can be calibrated"},
       {"bound breaks a range rule", {"--observed", good, "--bounds", "channelManning=0:0.1"}, "channelManning must be greater than 0."},
       {"bounds reversed", {"--observed", good, "--bounds", "soilDepth=2:1"}, "LOW must be below HIGH."},
