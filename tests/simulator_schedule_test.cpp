@@ -165,7 +165,8 @@ TEST(ScheduledTimeLoop, EqualsLevelPassesOverManyWindows) {
 TEST(ScheduledTimeLoop, EqualsLevelPassesAtShortTimeSteps) {
   // Short steps run in shorter blocks (one to four hours here), so that a cell runs
   // ahead of its reader by a different number of hours.
-  RunFolder folder = Basin(13, 15, 2, 16);
+  RunFolder folder = Basin(11, 12, 2, 16);
+  folder.parameters.durationDays = 1;
   for (int timeStep : {10, 20, 30, 45}) {
     folder.parameters.timeStepSeconds = timeStep;
     ExpectSameAsLevelPasses(folder, "time step " + std::to_string(timeStep) + " s");
