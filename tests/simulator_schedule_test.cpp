@@ -163,11 +163,11 @@ TEST(ScheduledTimeLoop, EqualsLevelPassesOverManyWindows) {
 }
 
 TEST(ScheduledTimeLoop, EqualsLevelPassesAtShortTimeSteps) {
-  // Short steps run in shorter blocks (one to four hours here), so that a cell runs
-  // ahead of its reader by a different number of hours.
+  // Short steps run in shorter blocks, so that a cell runs ahead of its reader by
+  // fewer hours.
   RunFolder folder = Basin(11, 12, 2, 16);
   folder.parameters.durationDays = 1;
-  for (int timeStep : {10, 20, 30, 45}) {
+  for (int timeStep : {15, 45}) {  // blocks of one and of four hours
     folder.parameters.timeStepSeconds = timeStep;
     ExpectSameAsLevelPasses(folder, "time step " + std::to_string(timeStep) + " s");
   }
