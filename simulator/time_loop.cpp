@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #ifdef RUNOFF_HAVE_TBB
 #include <functional>
+#include <optional>
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 #endif
@@ -82,6 +84,7 @@ struct ConsoleOrder {
   std::mutex printing;
   int nextPosition = 0;
   int nextLevel = 0;
+  bool collect = false;  // a share of a distributed run: its process prints the console
 
   ConsoleOrder(const RunPlan& p, int levels)
       : plan(p), levelCount(levels), finished(std::size_t(p.Count())) {}
@@ -121,7 +124,7 @@ struct ConsoleOrder {
 
   void Finish(int position) {
     finished[std::size_t(position)].store(true, std::memory_order_release);
-    if (printing.try_lock()) {  // whoever prints catches up with the others later
+    if (!collect && printing.try_lock()) {  // whoever prints catches up with the others later
       PrintFinished();
       printing.unlock();
     }
@@ -142,6 +145,7 @@ struct Schedule {
   RainWindows& rain;
   ResultFileSet& results;
   const WindowSink& takeWindow;
+  RemoteLinks* remote = nullptr;
   ConsoleOrder console;
 
   int count = 0;
@@ -171,16 +175,19 @@ struct Schedule {
   std::mutex writing;
   int windowsWritten = 0;
   std::atomic<bool> stopped{false};
+  std::mutex failureGuard;
+  std::exception_ptr failure;  // a share's stop, thrown by the loop once the cells are idle
 
   std::atomic<long long> nodeUpdates{0}, powCalls{0};
 
   Schedule(RunPlan& p, const ProcessingLevels& levels, RainWindows& r, ResultFileSet& set,
-           const WindowSink& sink, int days, int windowDays, int ahead)
+           const WindowSink& sink, RemoteLinks* links, int days, int windowDays, int ahead)
       : plan(p),
         constants(p.constants),
         rain(r),
         results(set),
         takeWindow(sink),
+        remote(links),
         console(p, int(levels.levels.size())),
         count(p.Count()),
         hours(days * 24),
@@ -197,7 +204,9 @@ struct Schedule {
     for (int p = 0; p < count; ++p) {
       for (int g = 0; g < ringBlocks; ++g) Waiting(p, g).store(Conditions(p, g));
     }
-    for (std::atomic<int>& cells : cellsInWindow) cells.store(count);
+    int cellsRunHere = count;
+    if (remote) cellsRunHere -= int(std::count(remote->arriving.begin(), remote->arriving.end(), 1));
+    for (std::atomic<int>& cells : cellsInWindow) cells.store(cellsRunHere);
     startRank.assign(std::size_t(count), count);
     for (std::size_t k = 0; k < plan.startOrder.size(); ++k) {
       startRank[std::size_t(plan.startOrder[k])] = int(k);
@@ -226,6 +235,7 @@ struct Schedule {
   float* WindowMeans(int w) {
     return means.data() + std::size_t(w % slotCount) * std::size_t(count) * std::size_t(windowHours);
   }
+  bool Leaves(int p) const { return remote && remote->leaving[std::size_t(p)]; }
   // Counts down one of the conditions of block g of cell p; true when it was the last.
   bool Delivered(int p, int g) { return Waiting(p, g).fetch_sub(1, std::memory_order_acq_rel) == 1; }
 
@@ -299,7 +309,7 @@ struct Schedule {
         inflows[block.inflowCount++] = Outflow(plan.sources[std::size_t(s)], g);
       }
       block.inflows = inflows;
-      const bool read = plan.reader[std::size_t(p)] >= 0;
+      const bool read = plan.reader[std::size_t(p)] >= 0 || Leaves(p);
       if (read) Outflow(p, g) = block.outflow = buffers.Take();
       block.firstHour = g * blockHours;
       block.hourCount = std::min(blockHours, hours - block.firstHour);
@@ -309,6 +319,11 @@ struct Schedule {
       const long long updatesBefore = work.nodeUpdates;
       RunCellBlock(block, constants, rain, warnings, work);
       CountNodeUpdates(progress, work.nodeUpdates - updatesBefore);
+      if (Leaves(p)) {
+        remote->leave(p, block.firstHour, block.hourCount, block.outflow);
+        buffers.Give(block.outflow);
+        Outflow(p, g) = nullptr;
+      }
       for (int s = plan.sourceBegin[std::size_t(p)]; s < plan.sourceBegin[std::size_t(p) + 1]; ++s) {
         float*& used = Outflow(plan.sources[std::size_t(s)], g);
         buffers.Give(used);
@@ -332,6 +347,45 @@ struct Schedule {
     nodeUpdates += work.nodeUpdates;
     powCalls += work.powCalls;
   }
+
+  // A share's cells stop at their first stop, which goes to the other processes
+  // before the loop throws it.
+  template <typename Spawn, typename SpawnMany>
+  void RunShareBlocks(int p, int g, Spawn&& spawn, SpawnMany&& spawnMany) {
+    try {
+      RunBlocks(p, g, spawn, spawnMany);
+    } catch (const RunStop& stop) {
+      if (Fail(std::current_exception())) remote->failed(stop.text);
+    } catch (...) {
+      if (Fail(std::current_exception())) remote->failed(std::string());
+    }
+  }
+  bool Fail(std::exception_ptr error) {
+    std::lock_guard<std::mutex> lock(failureGuard);
+    stopped.store(true);
+    if (failure) return false;
+    failure = error;
+    return true;
+  }
+
+  // The step outflow of arriving cell p for window w, cut into its blocks; each
+  // block its reader now has in full is handed to inject.
+  template <typename Inject>
+  void Arrive(int p, int w, const float* steps, Inject&& inject) {
+    if (stopped.load()) return;
+    const int reader = plan.reader[std::size_t(p)];
+    const int first = w * blocksPerWindow;
+    const int last = std::min(blockCount, first + blocksPerWindow);
+    for (int g = first; g < last; ++g) {
+      const std::size_t values =
+          std::size_t(std::min(blockHours, hours - g * blockHours)) * std::size_t(constants.stepsPerHour);
+      float* buffer = buffers.Take();
+      std::copy(steps, steps + values, buffer);
+      steps += values;
+      Outflow(p, g) = buffer;
+      if (reader >= 0 && Delivered(reader, g)) inject(reader, g);
+    }
+  }
 };
 
 }  // namespace
@@ -353,13 +407,16 @@ std::string ProgressLine(int k, int levelCount) {
 
 void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParameters& parameters,
                  RainWindows& rain, ResultFileSet& results, const LoopOptions& options) {
-  std::cout << "Runoff simulation starts." << std::endl;
+  RemoteLinks* const remote = options.remote;
   const int levelCount = int(levels.levels.size());
-  if (levelCount > 0) std::cout.precision(3);
+  if (!remote) {
+    std::cout << "Runoff simulation starts." << std::endl;
+    if (levelCount > 0) std::cout.precision(3);
+  }
 
-  Schedule schedule(plan, levels, rain, results, options.takeWindow, parameters.durationDays,
-                    WindowDays(options),
-                    WindowsAhead(options));
+  Schedule schedule(plan, levels, rain, results, options.takeWindow, remote,
+                    parameters.durationDays, WindowDays(options), WindowsAhead(options));
+  schedule.console.collect = remote != nullptr;
   if (results.failedFile >= 0) schedule.stopped.store(true);
   for (int w = 0; w < std::min(schedule.windowCount, schedule.slotCount); ++w) LoadRainWindow(rain, w);
 
@@ -379,15 +436,23 @@ void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParamet
   if (schedule.blockCount > 0) {
     for (int p : plan.startOrder) starts.emplace_back(p, 0);
   }
+
 #ifdef RUNOFF_HAVE_TBB
   const int concurrency = options.threads > 0 ? options.threads : tbb::this_task_arena::max_concurrency();
   tbb::task_arena arena(concurrency);
   arena.execute([&] {
     tbb::task_group group;
+    auto runBlocks = [&](int p, int g, auto& spawn, auto& spawnMany) {
+      if (remote) {
+        schedule.RunShareBlocks(p, g, spawn, spawnMany);
+      } else {
+        schedule.RunBlocks(p, g, spawn, spawnMany);
+      }
+    };
     using Tasks = std::vector<std::pair<int, int>>;
     std::function<void(int, int)> spawn;
     std::function<void(Tasks)> spawnMany;
-    spawn = [&](int p, int g) { group.run([&, p, g] { schedule.RunBlocks(p, g, spawn, spawnMany); }); };
+    spawn = [&](int p, int g) { group.run([&, p, g] { runBlocks(p, g, spawn, spawnMany); }); };
     spawnMany = [&](Tasks tasks) {
       const std::size_t length = std::max(
           kMinBlocksPerTask, tasks.size() / (kTasksPerThread * std::size_t(concurrency)) + 1);
@@ -395,15 +460,36 @@ void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParamet
         Tasks run(tasks.begin() + std::ptrdiff_t(first),
                   tasks.begin() + std::ptrdiff_t(std::min(tasks.size(), first + length)));
         group.run([&, run = std::move(run)] {
-          for (const auto& [p, g] : run) schedule.RunBlocks(p, g, spawn, spawnMany);
+          for (const auto& [p, g] : run) runBlocks(p, g, spawn, spawnMany);
         });
       }
     };
+    // A share's arrivals come on a thread of their own; the group waits for them
+    // through a task that is held back until the last has come.
+    std::optional<tbb::task_handle> awaitArrivals;
+    std::atomic<bool> arrivalsClosed{false};
+    if (remote) {
+      awaitArrivals = group.defer([] {});
+      RemoteInbox inbox;
+      inbox.arrive = [&](int p, int w, const float* steps) {
+        schedule.Arrive(p, w, steps, [&](int reader, int g) {
+          arena.enqueue(group.defer([&, reader, g] { runBlocks(reader, g, spawn, spawnMany); }));
+        });
+      };
+      inbox.halt = [&](const std::string& stopText) {
+        schedule.Fail(std::make_exception_ptr(RunStop{stopText, false}));
+      };
+      inbox.close = [&] {
+        if (!arrivalsClosed.exchange(true)) arena.enqueue(std::move(*awaitArrivals));
+      };
+      remote->connect(inbox);
+    }
     spawnMany(std::move(starts));
     group.wait();
   });
 #else
   (void)options.threads;
+  if (remote) Stop("A share of a distributed run needs oneTBB.");
   std::vector<std::pair<int, int>> ready;
   auto spawn = [&](int p, int g) { ready.emplace_back(p, g); };
   auto spawnMany = [&](std::vector<std::pair<int, int>> tasks) {
@@ -420,11 +506,20 @@ void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParamet
   if (!schedule.stopped.load()) schedule.WriteFinishedWindows([](std::vector<std::pair<int, int>>) {});
 
   if (schedule.progress) StopProgressMeter(meter);
-  schedule.console.meter = nullptr;
-  schedule.console.PrintRest();
-  std::cout << std::endl << "Runoff simulation ends." << std::endl;
   if (options.counters) {
     options.counters->nodeUpdates += schedule.nodeUpdates;
     options.counters->powCalls += schedule.powCalls;
   }
+  if (remote) {
+    if (schedule.failure) std::rethrow_exception(schedule.failure);
+    remote->finished.assign(std::size_t(plan.Count()), 0);
+    for (int p = 0; p < plan.Count(); ++p) {
+      remote->finished[std::size_t(p)] = schedule.console.finished[std::size_t(p)].load();
+    }
+    remote->warnings = std::move(schedule.console.warnings);
+    return;
+  }
+  schedule.console.meter = nullptr;
+  schedule.console.PrintRest();
+  std::cout << std::endl << "Runoff simulation ends." << std::endl;
 }
