@@ -15,7 +15,7 @@ namespace {
 
 constexpr ProgramText kProgram{
     "runoff_simulation_mpi",
-    "Usage: mpirun -np K runoff_simulation_mpi [--threads N] [RUN_FOLDER]\n",
+    "Usage: mpirun -np K runoff_simulation_mpi [--threads N] [--shares] [RUN_FOLDER]\n",
     R"(Runs the simulation of RUN_FOLDER (default: the current folder) on the K ranks of
 an MPI job, with the console and the result files of runoff_simulation started
 inside RUN_FOLDER. Every rank reads the inputs; the ranks share the trees of cells
@@ -26,6 +26,8 @@ console and writes the result files.
 
 Options:
   --threads N    use at most N cores on each rank (default: all the rank may use)
+  --shares       tell on standard error the work of each rank, the cuts between
+                 them and the bytes they send each other per window
   --help         show this text
   --version      show the version
 
@@ -43,6 +45,9 @@ int RunInFolder(int argc, const char* const* argv) {
   while (NextArgument(line, argument)) {
     if (TakeCommonArgument(argument, folder, folders, request)) {
       if (request != Request::Run) return ShowRequest(kProgram, request);
+    } else if (argument.name == "--shares") {
+      ExpectNoValue(argument);
+      options.reportShares = true;
     } else if (argument.name == "--threads") {
       options.threads = ParseWholeNumber(argument.name, OptionValue(line, argument), 1);
     } else {

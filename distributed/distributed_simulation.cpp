@@ -92,6 +92,19 @@ std::optional<RunStop> RunShare(RunSetup& run, LoopOptions& loop, const ForestSh
   return stop;
 }
 
+// The work of each rank and what goes between the ranks in each window.
+void ReportShares(const ForestShares& shares, const RunParameters& parameters, int windowDays) {
+  const double hours = 24.0 * windowDays;
+  const double cutBytes = double(shares.cuts.size()) * hours * parameters.stepsPerHour * sizeof(float);
+  std::int64_t elsewhere = 0;
+  for (int owner : shares.owner) elsewhere += owner != 0;
+  const double meanBytes = double(elsewhere) * hours * sizeof(float);
+  std::cerr << "shares: " << shares.ranks << " ranks, " << shares.owner.size() << " cells, work";
+  for (std::int64_t load : shares.load) std::cerr << ' ' << load;
+  std::cerr << ", " << shares.cuts.size() << " cuts; bytes per window: cut outflow " << cutBytes
+            << ", means to rank 0 " << meanBytes << std::endl;
+}
+
 }  // namespace
 
 int RunDistributedSimulation(const DistributedOptions& options,
@@ -119,6 +132,7 @@ int RunDistributedSimulation(const DistributedOptions& options,
   const ForestShares shares = ShareForest(run.plan.reader, run.plan.sourceBegin, run.plan.sources,
                                           CellWork(run.plan), ranks);
   SharePlan share = ExtractShare(run.plan, shares, rank);
+  if (options.reportShares && rank == 0) ReportShares(shares, run.parameters, WindowDays(loop));
   std::vector<int> levelOf;
   std::vector<std::int32_t> resultSlots;
   if (rank == 0) {

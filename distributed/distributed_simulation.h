@@ -19,6 +19,7 @@
 
 struct DistributedOptions {
   int threads = 0;  // per rank; 0: the cores the rank may use
+  bool reportShares = false;  // rank 0 tells the shares and the bytes per window on standard error
   MPI_Comm comm = MPI_COMM_WORLD;
 };
 
