@@ -6,18 +6,31 @@
 
 namespace {
 
+// A tree heavier than a share is cut into pieces of at most a quarter share where
+// its confluences allow: handed out heaviest first, they fill the ranks to within
+// a quarter share of each other, for a few messages of a few kB per window more.
+constexpr std::int64_t kPiecesPerShare = 4;
+
 int SourceCount(const std::vector<int>& sourceBegin, int p) {
   return sourceBegin[std::size_t(p) + 1] - sourceBegin[std::size_t(p)];
 }
 
-// Marks the roots of the pieces: every tree's outlet, and the sources cut off at a
-// confluence whose sub-tree would still be heavier than target, heaviest first.
-// Sources run before their reader, so one pass in position order sees each
-// sub-tree's weight complete.
+// Marks the roots of the pieces: every tree's outlet, and in a tree heavier than
+// share the sources cut off at a confluence whose sub-tree would still be heavier
+// than a piece, heaviest first. Sources run before their reader, so one pass in
+// position order sees each sub-tree's weight complete.
 std::vector<char> PieceRoots(const std::vector<int>& reader, const std::vector<int>& sourceBegin,
                              const std::vector<int>& sources, const std::vector<std::int64_t>& work,
-                             std::int64_t target) {
+                             std::int64_t share) {
   const int count = int(reader.size());
+  std::vector<int> treeOf(std::size_t(count), -1);
+  std::vector<std::int64_t> treeWork(std::size_t(count), 0);
+  for (int p = count - 1; p >= 0; --p) {
+    const int next = reader[std::size_t(p)];
+    treeOf[std::size_t(p)] = next < 0 ? p : treeOf[std::size_t(next)];
+    treeWork[std::size_t(treeOf[std::size_t(p)])] += work[std::size_t(p)];
+  }
+  const std::int64_t target = std::max<std::int64_t>(1, share / kPiecesPerShare);
   std::vector<std::int64_t> rest(std::size_t(count), 0);
   std::vector<char> root(std::size_t(count), 0);
   std::vector<int> inlets;
@@ -25,7 +38,8 @@ std::vector<char> PieceRoots(const std::vector<int>& reader, const std::vector<i
     std::int64_t weight = work[std::size_t(p)];
     const int first = sourceBegin[std::size_t(p)];
     for (int s = first; s < sourceBegin[std::size_t(p) + 1]; ++s) weight += rest[std::size_t(sources[std::size_t(s)])];
-    if (SourceCount(sourceBegin, p) >= 2 && weight > target) {
+    if (SourceCount(sourceBegin, p) >= 2 && weight > target &&
+        treeWork[std::size_t(treeOf[std::size_t(p)])] > share) {
       inlets.assign(sources.begin() + first, sources.begin() + sourceBegin[std::size_t(p) + 1]);
       std::sort(inlets.begin(), inlets.end(), [&](int a, int b) {
         return rest[std::size_t(a)] != rest[std::size_t(b)] ? rest[std::size_t(a)] > rest[std::size_t(b)] : a < b;
@@ -53,7 +67,7 @@ ForestShares ShareForest(const std::vector<int>& reader, const std::vector<int>&
   std::int64_t total = 0;
   for (std::int64_t w : work) total += w;
   const std::int64_t share = (total + ranks - 1) / ranks;
-  const std::vector<char> root = PieceRoots(reader, sourceBegin, sources, work, std::max<std::int64_t>(share, 1));
+  const std::vector<char> root = PieceRoots(reader, sourceBegin, sources, work, share);
 
   // Each cell's piece: its own root, or its reader's piece (readers come later).
   std::vector<int> piece(std::size_t(count), -1);

@@ -4,7 +4,7 @@
 // one reader. A process owns whole trees, so that no message is needed inside one;
 // the trees go to the processes balanced by work (cells x space steps), the
 // heaviest first to the least loaded. A tree heavier than a process's share is cut
-// first, at confluences only, into sub-trees no heavier than a share where the
+// first, at confluences only, into sub-trees of a quarter share at most where the
 // confluences allow it; the outlet of a sub-tree that lands on another process than
 // the cell downstream is a cut, whose step outflow travels once per window.
 //

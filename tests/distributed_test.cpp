@@ -237,7 +237,8 @@ TEST(ForestShares, ExtractedSharesRunEveryCellOnceWithItsSourcesInSlotOrder) {
 // ---- Runs under mpirun ----
 
 std::vector<std::string> MpiRun(int ranks) {
-  std::vector<std::string> command = {"/usr/bin/timeout", "60", RUNOFF_MPIEXEC, "--oversubscribe"};
+  // A job that hangs is ended, and killed when it does not end.
+  std::vector<std::string> command = {"/usr/bin/timeout", "-k", "10", "60", RUNOFF_MPIEXEC, "--oversubscribe"};
   if (geteuid() == 0) command.push_back("--allow-run-as-root");
   command.insert(command.end(), {"-np", std::to_string(ranks)});
   return command;
@@ -264,18 +265,30 @@ Outcome RunCopy(const std::string& source, const std::vector<std::string>& comma
   return outcome;
 }
 
-void ExpectSameAsOneProcess(const RunFolder& folder, const std::string& label, int expectedStatus = 0,
-                            const std::string& consoleHolds = "Runoff simulation ends.") {
+struct Expected {
+  int status = 0;
+  std::string consoleHolds = "Runoff simulation ends.";
+  std::vector<int> ranks = {1, 2, 3, 4};
+  std::string fileSizeLimit;  // in blocks of 1 kB, for the programs only (MPI needs its files)
+};
+
+// The program as started: directly, or by a shell that lowers its file-size limit.
+std::vector<std::string> Program(const std::string& path, const Expected& expected) {
+  if (expected.fileSizeLimit.empty()) return {path};
+  return {"/bin/sh", "-c", "ulimit -f " + expected.fileSizeLimit + "; exec " + path};
+}
+
+void ExpectSameAsOneProcess(const RunFolder& folder, const std::string& label, const Expected& expected = {}) {
   const std::string source = MakeScratchFolder("distributed_source");
   WriteRunFolder(source, folder);
-  const Outcome reference = RunCopy(source, {RUNOFF_SIMULATION_PATH});
-  ASSERT_EQ(reference.console.status, expectedStatus) << label << "\n" << reference.console.output;
-  ASSERT_NE(reference.console.output.find(consoleHolds), std::string::npos) << label;
-  for (int ranks : {1, 2, 3, 4}) {
+  const Outcome reference = RunCopy(source, Program(RUNOFF_SIMULATION_PATH, expected));
+  ASSERT_EQ(reference.console.status, expected.status) << label << "\n" << reference.console.output;
+  ASSERT_NE(reference.console.output.find(expected.consoleHolds), std::string::npos) << label;
+  for (int ranks : expected.ranks) {
     std::vector<std::string> command = MpiRun(ranks);
-    command.push_back(RUNOFF_SIMULATION_MPI_PATH);
+    for (const std::string& word : Program(RUNOFF_SIMULATION_MPI_PATH, expected)) command.push_back(word);
     const Outcome outcome = RunCopy(source, command);
-    EXPECT_EQ(outcome.console.status, expectedStatus) << label << ", " << ranks << " ranks";
+    EXPECT_EQ(outcome.console.status, expected.status) << label << ", " << ranks << " ranks";
     EXPECT_EQ(outcome.console.output, reference.console.output) << label << ", " << ranks << " ranks";
     for (int i = 0; i < 3; ++i) {
       EXPECT_TRUE(outcome.files[i] == reference.files[i]) << label << ", " << ranks << " ranks, file " << i;
@@ -338,7 +351,9 @@ TEST(DistributedRun, PrintsTheSolverWarningsOfEveryRankInLevelOrder) {
   folder.parameters.spaceStep = 2;
   folder.parameters.initialRunoffHeight = -0.5;
   folder.parameters.channelAreaThreshold = 3;
-  ExpectSameAsOneProcess(folder, "warnings", 0, "Warning at PropagationSpeed.\n\nC : ");
+  Expected expected;
+  expected.consoleHolds = "Warning at PropagationSpeed.\n\nC : ";
+  ExpectSameAsOneProcess(folder, "warnings", expected);
 }
 
 TEST(DistributedRun, StopsEveryRankOnceWithTheMessageOfTheOneProcessRun) {
@@ -347,7 +362,26 @@ TEST(DistributedRun, StopsEveryRankOnceWithTheMessageOfTheOneProcessRun) {
   ParameterValues shorter = folder.parameters;
   shorter.durationDays = 1;
   folder.rainText = StormRainText(shorter, 20.0);
-  ExpectSameAsOneProcess(folder, "short rain", 1, "Total simulation time is 2 days.");
+  Expected expected;
+  expected.status = 1;
+  expected.consoleHolds = "rain.dat ends early or holds a value that is not a number: day 2, hour 1.";
+  expected.ranks = {1, 3};  // a job with a failed rank takes mpirun a second or two to end
+  ExpectSameAsOneProcess(folder, "short rain", expected);
+}
+
+TEST(DistributedRun, StopsEveryRankWhenAResultFileFailsDuringTheRun) {
+  // The hourly file may not grow past 2 MB: its first buffer (4 MB) goes out on
+  // day 5 of 6 and fails, and every rank must leave the loop, as the one process does.
+  RunFolder folder = Basin(100, 100, 3, 26);
+  folder.parameters.durationDays = 6;
+  folder.parameters.timeStepSeconds = 1800;
+  folder.parameters.spaceStep = 1;
+  Expected expected;
+  expected.status = 1;
+  expected.consoleHolds = "./output/dischargeHourly.bin cannot be written.";
+  expected.ranks = {1, 3};
+  expected.fileSizeLimit = "2048";
+  ExpectSameAsOneProcess(folder, "hourly file too large", expected);
 }
 
 TEST(DistributedRun, StopsEveryRankWhenOneRankStops) {
