@@ -22,10 +22,20 @@
 
 namespace {
 
-// Hours a cell runs before the cells downstream may go on with them. Shorter
-// blocks only let more cells hold a block of outflow at once: the block buffers
-// held (about a tenth of the cells on eight cores) then grow, not shrink.
+// Hours a cell runs before the cells downstream may go on with them: six, or fewer
+// where six hours take more than kMostStepsPerBlock steps (a block of outflow is held
+// until its reader has run it, so its size is what small time steps would multiply).
+// Shorter blocks at larger steps only let more cells hold a block of outflow at once.
 constexpr int kHoursPerBlock = 6;
+constexpr int kMostStepsPerBlock = 360;
+// Blocks of its outflow a cell may run ahead of its reader. Without a bound a cell
+// whose sibling branch is still running could fill every block of its windows; with
+// one, a cell's blocks under way need a ring of only kUnreadBlocks places. Measured
+// with bench_simulator --memory (100 x 100 x 2 days, 8 threads): at a 10 s step
+// (one-hour blocks) 25.7 MB with one block, 26.7 MB with two, 28.2 MB with three,
+// against 22 MB at 60 s; on 200 x 200 x 2 days one block was no slower than eight
+// (3.9 s against 4.6 s on 8 threads, 30.7 s against 38.3 s on one).
+constexpr int kUnreadBlocks = 1;
 // Blocks that become ready together (the headwaters at the start of a window) go
 // out in branch order in runs of at least kMinBlocksPerTask, and in no more than
 // kTasksPerThread tasks per thread. Measured: long runs spread the threads over
@@ -156,10 +166,10 @@ struct Schedule {
   int blocksPerWindow = 0;
   int windowCount = 0;
   int slotCount = 0;   // windows held at once: the oldest unfinished one and those ahead
-  int ringBlocks = 0;  // blocks of a cell that can be under way at once
+  int unreadBlocks = 0;  // blocks of its outflow a cell may have run ahead of its reader
+  int ringBlocks = 0;    // blocks of a cell that can be under way at once
 
-  // Conditions still missing for block g of cell p, at [p][g % ringBlocks]: its
-  // sources' block g and its own block g - 1.
+  // Conditions still missing for block g of cell p, at [p][g % ringBlocks].
   std::vector<std::atomic<int>> waitingFor;
   // Step outflow of block g of cell p, at [p][g % ringBlocks], until its reader ran it.
   std::vector<float*> outflow;
@@ -191,13 +201,14 @@ struct Schedule {
         console(p, int(levels.levels.size())),
         count(p.Count()),
         hours(days * 24),
-        blockHours(kHoursPerBlock),
+        blockHours(BlockHours(p.constants.stepsPerHour)),
         blockCount((hours + blockHours - 1) / blockHours),
         windowHours(windowDays * 24),
         blocksPerWindow(windowHours / blockHours),
         windowCount((days + windowDays - 1) / windowDays),
         slotCount(ahead + 1),
-        ringBlocks(blocksPerWindow * slotCount),
+        unreadBlocks(kUnreadBlocks),
+        ringBlocks(kUnreadBlocks),
         waitingFor(std::size_t(count) * std::size_t(ringBlocks)),
         outflow(std::size_t(count) * std::size_t(ringBlocks), nullptr),
         cellsInWindow(std::size_t(windowCount)) {
@@ -220,11 +231,19 @@ struct Schedule {
     lastAllowedWindow.store(std::min(windowCount, slotCount) - 1);
   }
 
+  static int BlockHours(int stepsPerHour) {
+    for (int hours : {kHoursPerBlock, 4, 3, 2}) {  // divisors of a window's hours
+      if (hours * stepsPerHour <= kMostStepsPerBlock) return hours;
+    }
+    return 1;
+  }
   int WindowOf(int g) const { return g / blocksPerWindow; }
-  // What block g of cell p waits for: its sources' block g and its own block g - 1.
+  // What block g of cell p waits for: its sources' block g, its own block g - 1, and
+  // its reader having run block g - unreadBlocks (so that its place in the ring is free).
   int Conditions(int p, int g) const {
     const int sources = plan.sourceBegin[std::size_t(p) + 1] - plan.sourceBegin[std::size_t(p)];
-    return sources + (g > 0 ? 1 : 0);
+    const bool read = plan.reader[std::size_t(p)] >= 0;
+    return sources + (g > 0 ? 1 : 0) + (read && g >= unreadBlocks ? 1 : 0);
   }
   std::atomic<int>& Waiting(int p, int g) {
     return waitingFor[std::size_t(p) * std::size_t(ringBlocks) + std::size_t(g % ringBlocks)];
@@ -325,9 +344,12 @@ struct Schedule {
         Outflow(p, g) = nullptr;
       }
       for (int s = plan.sourceBegin[std::size_t(p)]; s < plan.sourceBegin[std::size_t(p) + 1]; ++s) {
-        float*& used = Outflow(plan.sources[std::size_t(s)], g);
+        const int source = plan.sources[std::size_t(s)];
+        float*& used = Outflow(source, g);
         buffers.Give(used);
         used = nullptr;
+        const int freed = g + unreadBlocks;
+        if (freed < blockCount && Delivered(source, freed)) spawn(source, freed);
       }
       if (!warnings.empty()) {
         console.AddWarnings(p, warnings);

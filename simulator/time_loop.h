@@ -10,7 +10,8 @@
 //
 // Memory does not grow with the period or the time step:
 // - a block of a cell's step outflow lives until the cell reading it has run that
-//   block, then its buffer serves another block;
+//   block, then its buffer serves another block; a cell runs no further ahead of
+//   its reader than one block, and blocks are shorter at short time steps;
 // - the period is run in windows of days; when every cell has finished a window,
 //   its daily and hourly frames are appended to the result files and its hourly
 //   means dropped. Cells run ahead of the oldest unfinished window by a bounded

@@ -2,8 +2,8 @@
 // exactly what the plain loop of one pass per level gives: the same console output
 // and the same three result files, byte for byte, for 1, 2 and all threads, also on
 // basins whose accumulations disagree with their directions, on runs with solver
-// warnings, on runs of many windows with any run-ahead, and when a result file
-// fails during the run.
+// warnings, on runs of many windows with any run-ahead, at short time steps, and
+// when a result file fails during the run.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -159,6 +159,16 @@ TEST(ScheduledTimeLoop, EqualsLevelPassesOverManyWindows) {
     ExpectSameAsLevelPasses(folder, "windows of " + std::to_string(c.windowDays) + " days, " +
                                         std::to_string(c.windowsAhead) + " ahead",
                             c.windowDays, c.windowsAhead);
+  }
+}
+
+TEST(ScheduledTimeLoop, EqualsLevelPassesAtShortTimeSteps) {
+  // Short steps run in shorter blocks (one to four hours here), so that a cell runs
+  // ahead of its reader by a different number of hours.
+  RunFolder folder = Basin(13, 15, 2, 16);
+  for (int timeStep : {10, 20, 30, 45}) {
+    folder.parameters.timeStepSeconds = timeStep;
+    ExpectSameAsLevelPasses(folder, "time step " + std::to_string(timeStep) + " s");
   }
 }
 
