@@ -82,6 +82,17 @@ struct BlockBuffers {
   }
 };
 
+// A cell of another process whose outflow a cell here reads. Its windows arrive
+// whole, but its reader takes them block by block as from a cell run here: block g
+// goes to the reader once it has come and the reader has run block g - 1.
+struct ArrivingCell {
+  std::mutex guard;
+  std::vector<float*> blocks;  // block g at g % blocks.size(), from arrival to release
+  int arrived = 0;             // blocks come so far
+  int freed = 0;               // blocks the reader may take
+  int released = 0;            // blocks handed to the reader
+};
+
 // Prints the progress lines and the warnings of the cells in the order of the
 // levels, as far as the cells have finished.
 struct ConsoleOrder {
@@ -187,6 +198,7 @@ struct Schedule {
   std::atomic<bool> stopped{false};
   std::mutex failureGuard;
   std::exception_ptr failure;  // a share's stop, thrown by the loop once the cells are idle
+  std::vector<std::unique_ptr<ArrivingCell>> arriving;  // by position; a share's arriving cells
 
   std::atomic<long long> nodeUpdates{0}, powCalls{0};
 
@@ -216,7 +228,18 @@ struct Schedule {
       for (int g = 0; g < ringBlocks; ++g) Waiting(p, g).store(Conditions(p, g));
     }
     int cellsRunHere = count;
-    if (remote) cellsRunHere -= int(std::count(remote->arriving.begin(), remote->arriving.end(), 1));
+    if (remote) {
+      // A window arrives only when every process has finished the one before the
+      // last (the run-ahead), so the windows held give room for all its blocks.
+      arriving.resize(std::size_t(count));
+      for (int p = 0; p < count; ++p) {
+        if (!remote->arriving[std::size_t(p)]) continue;
+        arriving[std::size_t(p)] = std::make_unique<ArrivingCell>();
+        arriving[std::size_t(p)]->blocks.assign(std::size_t(blocksPerWindow) * std::size_t(slotCount), nullptr);
+        arriving[std::size_t(p)]->freed = unreadBlocks;
+        --cellsRunHere;
+      }
+    }
     for (std::atomic<int>& cells : cellsInWindow) cells.store(cellsRunHere);
     startRank.assign(std::size_t(count), count);
     for (std::size_t k = 0; k < plan.startOrder.size(); ++k) {
@@ -349,7 +372,11 @@ struct Schedule {
         buffers.Give(used);
         used = nullptr;
         const int freed = g + unreadBlocks;
-        if (freed < blockCount && Delivered(source, freed)) spawn(source, freed);
+        if (Arrives(source)) {
+          FreeArriving(source, freed + 1, spawn);
+        } else if (freed < blockCount && Delivered(source, freed)) {
+          spawn(source, freed);
+        }
       }
       if (!warnings.empty()) {
         console.AddWarnings(p, warnings);
@@ -390,23 +417,54 @@ struct Schedule {
     return true;
   }
 
-  // The step outflow of arriving cell p for window w, cut into its blocks; each
-  // block its reader now has in full is handed to inject.
-  template <typename Inject>
-  void Arrive(int p, int w, const float* steps, Inject&& inject) {
+  bool Arrives(int p) const { return remote && arriving[std::size_t(p)]; }
+
+  // The step outflow of arriving cell p for window w, cut into its blocks.
+  template <typename Spawn>
+  void Arrive(int p, int w, const float* steps, Spawn&& spawn) {
     if (stopped.load()) return;
-    const int reader = plan.reader[std::size_t(p)];
+    ArrivingCell& cell = *arriving[std::size_t(p)];
     const int first = w * blocksPerWindow;
     const int last = std::min(blockCount, first + blocksPerWindow);
-    for (int g = first; g < last; ++g) {
-      const std::size_t values =
-          std::size_t(std::min(blockHours, hours - g * blockHours)) * std::size_t(constants.stepsPerHour);
-      float* buffer = buffers.Take();
-      std::copy(steps, steps + values, buffer);
-      steps += values;
-      Outflow(p, g) = buffer;
-      if (reader >= 0 && Delivered(reader, g)) inject(reader, g);
+    {
+      std::lock_guard<std::mutex> lock(cell.guard);
+      for (int g = first; g < last; ++g) {
+        const std::size_t values =
+            std::size_t(std::min(blockHours, hours - g * blockHours)) * std::size_t(constants.stepsPerHour);
+        float* buffer = buffers.Take();
+        std::copy(steps, steps + values, buffer);
+        steps += values;
+        cell.blocks[std::size_t(g) % cell.blocks.size()] = buffer;
+      }
+      cell.arrived = last;
     }
+    ReleaseArrived(p, spawn);
+  }
+  // The reader of arriving cell p may take its blocks before block freed.
+  template <typename Spawn>
+  void FreeArriving(int p, int freed, Spawn&& spawn) {
+    ArrivingCell& cell = *arriving[std::size_t(p)];
+    {
+      std::lock_guard<std::mutex> lock(cell.guard);
+      cell.freed = std::max(cell.freed, freed);
+    }
+    ReleaseArrived(p, spawn);
+  }
+  // Hands the reader the blocks of p that have come and that it may take.
+  template <typename Spawn>
+  void ReleaseArrived(int p, Spawn&& spawn) {
+    ArrivingCell& cell = *arriving[std::size_t(p)];
+    const int reader = plan.reader[std::size_t(p)];
+    std::vector<int> ready;
+    {
+      std::lock_guard<std::mutex> lock(cell.guard);
+      while (cell.released < cell.arrived && cell.released < cell.freed) {
+        const int g = cell.released++;
+        Outflow(p, g) = cell.blocks[std::size_t(g) % cell.blocks.size()];
+        if (Delivered(reader, g)) ready.push_back(g);
+      }
+    }
+    for (int g : ready) spawn(reader, g);
   }
 };
 
