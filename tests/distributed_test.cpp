@@ -240,6 +240,12 @@ std::vector<std::string> MpiRun(int ranks) {
   // A job that hangs is ended, and killed when it does not end.
   std::vector<std::string> command = {"/usr/bin/timeout", "-k", "10", "60", RUNOFF_MPIEXEC, "--oversubscribe"};
   if (geteuid() == 0) command.push_back("--allow-run-as-root");
+#ifdef RUNOFF_ADDRESS_SANITIZER
+  // Open MPI leaves allocations of its own at exit (in components it has unloaded by
+  // then, so no suppression can name them); the ranks are checked for everything
+  // but leaks, and the one-process runs for leaks too.
+  command.insert(command.end(), {"-x", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
+#endif
   command.insert(command.end(), {"-np", std::to_string(ranks)});
   return command;
 }
