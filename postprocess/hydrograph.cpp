@@ -42,6 +42,20 @@ CellHydrograph AnalyseCell(BasinModel& model, const std::string& hourlyPath,
     Stop("cell " + CellLabel(gauge) + " has no results (" + General(kNoData) + " in " +
          hourlyPath + "): it is no simulated cell of a listed river.");
   }
+  return HydrographOfSeries(model, gauge, std::vector<double>(series.begin(), series.end()));
+}
+
+void WriteTextFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) Stop(path + " cannot be written.");
+}
+
+}  // namespace
+
+CellHydrograph HydrographOfSeries(BasinModel& model, const GaugeCell& gauge,
+                                  std::vector<double> simulated) {
   CellHydrograph cell;
   cell.gauge = gauge;
   const GridCell& gridCell = CellAt(model, gauge);
@@ -53,22 +67,13 @@ CellHydrograph AnalyseCell(BasinModel& model, const std::string& hourlyPath,
   cell.areaKm2 = basin.areaSquareMetres / 1e6;
   cell.rainCubicMetres = rain.cubicMetres;
   cell.meanRain = rain.meanRain;
-  cell.simulated.assign(series.begin(), series.end());
+  cell.simulated = std::move(simulated);
   for (double q : cell.simulated) cell.outflowCubicMetres += q * 3600;
   cell.runoffCoefficient =
       cell.rainCubicMetres > 0 ? cell.outflowCubicMetres / cell.rainCubicMetres : kNaN;
   cell.peak = FindPeak(cell.simulated);
   return cell;
 }
-
-void WriteTextFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) Stop(path + " cannot be written.");
-}
-
-}  // namespace
 
 GaugeCell ResolveCell(const BasinModel& model, const CellRequest& request) {
   const RunParameters& p = model.parameters;

@@ -44,6 +44,12 @@ struct HydrographRun {
 // simulated cell (--river, the default).
 GaugeCell ResolveCell(const BasinModel& model, const CellRequest& request);
 
+// A cell's hydrograph from its simulated hourly series: the basin above it, the rain
+// on it (which needs the rain read, LoadBasinRain), the outflow and the peak; without
+// observations.
+CellHydrograph HydrographOfSeries(BasinModel& model, const GaugeCell& gauge,
+                                  std::vector<double> simulated);
+
 // Reads the run folder and the observed files and forms every number; draws and
 // writes nothing. Stops on a missing or short result file, a cell without results
 // and an unreadable observed file.

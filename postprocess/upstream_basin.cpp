@@ -70,8 +70,8 @@ bool LargestSimulatedCell(const BasinModel& model, int river, GaugeCell& gauge) 
   return true;
 }
 
-UpstreamBasin FindUpstreamBasin(BasinModel& model, const GaugeCell& gauge) {
-  CellGrid& grid = model.grid;
+std::vector<bool> DrainsThrough(const BasinModel& model, const GaugeCell& gauge) {
+  const CellGrid& grid = model.grid;
   enum : std::uint8_t { kUnknown, kReaches, kMisses, kOnPath };
   std::vector<std::uint8_t> state(grid.cells.size(), kUnknown);
   const std::size_t target = IndexOf(grid, &CellAt(model, gauge));
@@ -100,11 +100,18 @@ UpstreamBasin FindUpstreamBasin(BasinModel& model, const GaugeCell& gauge) {
     }
     for (std::size_t at : path) state[at] = answer;
   }
+  std::vector<bool> drains(grid.cells.size());
+  for (std::size_t at = 0; at < grid.cells.size(); ++at) drains[at] = state[at] == kReaches;
+  return drains;
+}
 
+UpstreamBasin FindUpstreamBasin(BasinModel& model, const GaugeCell& gauge) {
+  CellGrid& grid = model.grid;
+  const std::vector<bool> drains = DrainsThrough(model, gauge);
   UpstreamBasin basin;
   std::vector<double> areaOfPoint(model.rainGrid.points.size(), 0.0);
   for (std::size_t at = 0; at < grid.cells.size(); ++at) {
-    if (state[at] != kReaches) continue;
+    if (!drains[at]) continue;
     GridCell& cell = grid.cells[at];
     const double area = kCellLengthMetres * double(cell.width);
     ++basin.cells;

@@ -54,6 +54,10 @@ struct UpstreamBasin {
   std::vector<double> pointAreas;
 };
 
+// For every cell of the grid (grid order, row 0 in the north): whether it is a
+// simulated cell that drains through gauge, the gauge itself included.
+std::vector<bool> DrainsThrough(const BasinModel& model, const GaugeCell& gauge);
+
 // The simulated cells that drain through gauge, itself included (none when the gauge
 // is no simulated cell). Ties each of them to its nearest rain point.
 UpstreamBasin FindUpstreamBasin(BasinModel& model, const GaugeCell& gauge);

@@ -21,6 +21,7 @@ void OpenRainWindows(RainWindows& rain, const RainGrid& grid, int durationDays, 
 }
 
 void LoadRainWindow(RainWindows& rain, int w) {
+  if (rain.allHeld) return;
   const std::size_t points = std::size_t(rain.points);
   float* slot = rain.values.data() +
                 std::size_t(w % rain.slots) * std::size_t(rain.windowHours + 1) * points;
@@ -41,4 +42,29 @@ void LoadRainWindow(RainWindows& rain, int w) {
     std::copy(out, out + points, rain.previousHour.begin());
   }
   rain.hoursRead = last;
+}
+
+void HoldAllRainWindows(RainWindows& rain, const RainGrid& grid, int durationDays, int windowHours) {
+  rain.rows = grid.rows;
+  rain.columns = grid.columns;
+  rain.points = grid.rows * grid.columns;
+  rain.windowHours = windowHours;
+  rain.durationHours = durationDays * 24;
+  rain.slots = std::max(1, (rain.durationHours + windowHours - 1) / windowHours);
+  rain.hoursRead = rain.durationHours;
+  rain.allHeld = true;
+  const std::size_t points = std::size_t(rain.points);
+  rain.values.assign(std::size_t(rain.slots) * std::size_t(windowHours + 1) * points, 0.0f);
+  for (int w = 0; w < rain.slots; ++w) {
+    float* slot = rain.values.data() + std::size_t(w) * std::size_t(windowHours + 1) * points;
+    // Offset 0 is the hour before the window: hour -1 is the last of the dry day 0.
+    const int last = std::min(rain.durationHours, (w + 1) * windowHours);
+    for (int hour = w * windowHours - 1; hour < last; ++hour) {
+      const int day = (hour + 24) / 24, hourIndex = (hour + 24) % 24;
+      float* out = slot + std::size_t(hour - w * windowHours + 1) * points;
+      for (std::size_t point = 0; point < points; ++point) {
+        out[point] = grid.points[point].Rain(day, hourIndex);
+      }
+    }
+  }
 }

@@ -24,6 +24,7 @@ struct RainWindows {
   std::vector<float> previousHour;  // the last hour read, by point
   std::vector<float> values;        // [slot][hour of the window + 1][point]
   int hoursRead = 0;
+  bool allHeld = false;             // every window in its own slot (HoldAllRainWindows)
 };
 
 // Opens the file (already checked by CheckRainFile) for windows of windowHours,
@@ -31,8 +32,12 @@ struct RainWindows {
 void OpenRainWindows(RainWindows& rain, const RainGrid& grid, int durationDays, int windowHours,
                      int slots, const std::string& path = "./input/rain.dat");
 // Reads the hours of window w (the next one in the file) into its slot, which must
-// no longer be in use.
+// no longer be in use; nothing to do when every window is held.
 void LoadRainWindow(RainWindows& rain, int w);
+// Every window of the period at once, from the series of a rain grid that was read
+// whole (ReadRainFile), each window in its own slot: for callers that run the same
+// period many times and read the file once. No file stays open.
+void HoldAllRainWindows(RainWindows& rain, const RainGrid& grid, int durationDays, int windowHours);
 
 // Rain of point at hour (from 0 over the whole period) of window w, or at the hour
 // before the window's first; w must be loaded.

@@ -1,0 +1,42 @@
+// What a calibration leaves in RUN_FOLDER/calibration/: the parameter file of the
+// best values, the table of every simulation and the convergence picture (PNG
+// through PLplot's cairo driver, as the other plots).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fit_metrics.h"
+#include "search.h"
+#include "search_space.h"
+
+struct Evaluation {
+  int simulation = 0;  // from 1
+  SearchPhase phase = SearchPhase::Start;
+  std::vector<double> values;  // of the calibrated values, in their order
+  double objective = 0;        // NaN when it could not be formed
+  FitMetrics fit;              // over the hours calibrated on
+  std::string note;            // why the candidate did not run, or why it scores worst
+};
+
+// Creates the folder when it is missing; stops when it cannot be.
+std::string MakeCalibrationFolder(const std::string& runFolder);
+
+// The words of the parameter file at sourcePath with the calibrated values replaced
+// by the shortest texts that read back as them; every other word kept as written.
+std::string BestParameterText(const std::string& sourcePath,
+                              const std::vector<CalibratedValue>& calibrated,
+                              const std::vector<double>& values);
+
+// A header line, then one line per simulation: simulation, phase, the values, the
+// objective, NSE, KGE, PBIAS (percent) and the note.
+std::string EvaluationTable(const std::vector<CalibratedValue>& calibrated,
+                            const std::vector<Evaluation>& evaluations);
+
+// The best objective against the simulations, every simulation's objective as a
+// point, the end of the global method marked.
+void DrawConvergence(const std::string& path, const std::vector<Evaluation>& evaluations,
+                     int globalEnd, const std::string& objectiveName);
+
+// Writes text to path; stops when it cannot.
+void WriteCalibrationFile(const std::string& path, const std::string& text);

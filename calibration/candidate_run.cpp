@@ -1,0 +1,92 @@
+#include "candidate_run.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "result_files.h"
+#include "run_plan.h"
+#include "stop.h"
+#include "time_loop.h"
+
+namespace {
+
+// The time loop and the readers print the simulator's console; a candidate prints
+// nothing. A failed stream writes nothing, and the loop's change of precision is
+// undone for the tool's own report.
+struct SilentConsole {
+  std::ios::iostate state = std::cout.rdstate();
+  std::streamsize precision = std::cout.precision();
+  SilentConsole() { std::cout.setstate(std::ios::badbit); }
+  ~SilentConsole() {
+    std::cout.clear(state);
+    std::cout.precision(precision);
+  }
+};
+
+// The study area as the scheduled run reads it (study_area.h), from the cell grid of
+// the basin model, with only the cells of the upstream basin left to run.
+StudyArea BasinStudyArea(const BasinModel& basin, const std::vector<bool>& inBasin) {
+  const CellGrid& grid = basin.grid;
+  StudyArea area = CreateStudyArea(grid.rows, grid.columns);
+  for (std::size_t i = 0; i < grid.cells.size(); ++i) {
+    const GridCell& cell = grid.cells[i];
+    area.elevation[i] = cell.elevation;
+    const int code = cell.flowDirection;
+    area.direction[i] = std::int8_t(code >= 1 && code <= 8 ? code : 0);
+    area.riverNumber[i] = cell.riverNumber;
+    area.accumulation[i] = inBasin[i] ? cell.flowAccumulation : 0;
+  }
+  return area;
+}
+
+}  // namespace
+
+void PrepareCandidateModel(CandidateModel& model, const BasinModel& basin, const GaugeCell& target,
+                           int threads) {
+  const RunParameters& p = basin.parameters;
+  model.parameters = p;
+  model.rivers = basin.rivers;
+  model.area = BasinStudyArea(basin, DrainsThrough(basin, target));
+  {
+    SilentConsole silent;  // the level count line
+    model.levels = BuildProcessingLevels(basin.grid);
+  }
+  model.rainPoints = CreateRainGrid(p, false);
+  LoopOptions loop;
+  model.windowDays = WindowDays(loop);
+  HoldAllRainWindows(model.rain, basin.rainGrid, p.durationDays, model.windowDays * 24);
+  model.targetSlot = std::size_t(target.row - 1) * std::size_t(p.areaColumns) +
+                     std::size_t(target.column - 1);
+  model.threads = threads;
+}
+
+CandidateRun SimulateCandidate(CandidateModel& model, const RunParameters& parameters) {
+  CandidateRun run;
+  run.stop = FirstRangeViolation(parameters, AllRangeRules());
+  if (!run.stop.empty()) return run;
+  SilentConsole silent;
+  try {
+    RunPlan plan = MakeRunPlan(model.area, model.rivers, model.levels, model.rainPoints, parameters);
+    const std::int32_t position = plan.resultSlots[model.targetSlot];
+    if (position < 0) Stop("the target cell is no simulated cell.");
+    const std::size_t windowHours = std::size_t(model.windowDays) * 24;
+    run.series.assign(std::size_t(parameters.durationDays) * 24, 0.0f);
+    LoopOptions loop;
+    loop.threads = model.threads;
+    loop.windowDays = model.windowDays;
+    loop.takeWindow = [&](int window, int dayCount, const float* means, std::size_t stride) {
+      const float* own = means + std::size_t(position) * stride;
+      std::copy(own, own + std::size_t(dayCount) * 24,
+                run.series.begin() + std::ptrdiff_t(std::size_t(window) * windowHours));
+      return true;
+    };
+    ResultFileSet unused;  // never opened: every window goes to the sink
+    RunTimeLoop(plan, model.levels, parameters, model.rain, unused, loop);
+    run.ran = true;
+  } catch (const RunStop& stop) {
+    run.stop = stop.text;
+    while (!run.stop.empty() && run.stop.back() == '\n') run.stop.pop_back();
+    run.series.clear();
+  }
+  return run;
+}

@@ -1,0 +1,26 @@
+// What a calibration maximises: the fit of the simulated hourly discharge to the
+// observed one over the hours that hold both (fit_metrics.h). nse-log is the NSE of
+// log(Q + e) with e a hundredth of the mean observation, which weighs the low flows
+// as much as the floods and keeps hours without flow finite.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fit_metrics.h"
+
+enum class Objective { Kge, Nse, NseLog };
+
+// "kge", "nse" or "nse-log"; stops on any other name.
+Objective ParseObjective(const std::string& name);
+const char* ObjectiveName(Objective objective);
+
+// The objective of a simulated series; NaN when it cannot be formed.
+double ObjectiveValue(Objective objective, const std::vector<double>& simulated,
+                      const std::vector<double>& observed);
+
+// The score the search maximises: the objective, or kWorstScore for a candidate that
+// did not run or whose objective is not a number. Finite, so that the local methods'
+// models of the objective stay finite.
+inline constexpr double kWorstScore = -1e9;
+double ScoreOf(double objective);
