@@ -7,8 +7,10 @@
 namespace {
 
 // How long the pump sleeps when nothing is to be sent; messages that come in
-// meanwhile wait that long at most.
-constexpr auto kPollInterval = std::chrono::microseconds(100);
+// meanwhile wait that long at most. A rank sends and takes a few messages per window
+// (seconds of work at the least), so a millisecond costs nothing there; waking more
+// often takes a core from the loop's threads (every 100 us cost a few per cent).
+constexpr auto kPollInterval = std::chrono::milliseconds(1);
 
 struct Sending {
   std::vector<MPI_Request> requests;
