@@ -156,8 +156,7 @@ void StartPump(SharePump& pump, const RemoteInbox& inbox) {
     std::lock_guard<std::mutex> lock(pump.guard);
     pump.inbox = inbox;
     pump.inboxOpen = true;
-    if (pump.halted) pump.inbox.halt(std::string());
-    if (pump.halted || pump.arrivalsDue == 0) CloseArrivalsLocked(pump);
+    if (pump.arrivalsDue == 0) CloseArrivalsLocked(pump);
   }
   pump.thread = std::thread([&pump] { Pump(pump); });
 }

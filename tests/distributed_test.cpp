@@ -240,6 +240,9 @@ std::vector<std::string> MpiRun(int ranks) {
   // A job that hangs is ended, and killed when it does not end.
   std::vector<std::string> command = {"/usr/bin/timeout", "-k", "10", "60", RUNOFF_MPIEXEC, "--oversubscribe"};
   if (geteuid() == 0) command.push_back("--allow-run-as-root");
+  // Containers often forbid one process reading another's memory, which Open MPI's
+  // shared-memory transport does for large messages by default.
+  command.insert(command.end(), {"--mca", "btl_vader_single_copy_mechanism", "none"});
 #ifdef RUNOFF_ADDRESS_SANITIZER
   // Open MPI leaves allocations of its own at exit (in components it has unloaded by
   // then, so no suppression can name them); the ranks are checked for everything
