@@ -87,6 +87,11 @@ std::optional<RunStop> RunShare(RunSetup& run, LoopOptions& loop, const ForestSh
   } catch (const RunStop& stopped) {
     stop = stopped;
     ReportLocalStop(pump, stopped.text);
+  } catch (...) {
+    // Not a stop: the program's entry ends the whole job, once this rank's pump is done.
+    ReportLocalStop(pump, std::string());
+    FinishPump(pump);
+    throw;
   }
   FinishPump(pump);
   return stop;
