@@ -20,7 +20,13 @@
 #include "study_area.h"
 #include "time_loop.h"
 
-namespace {
+void CheckRunLength(const RunParameters& parameters) {
+  // The hours of the run are counted in an int: a longer period cannot be run.
+  if (parameters.durationDays > std::numeric_limits<int>::max() / 24) {
+    Stop("param-event.dat: durationDays must be at most " +
+         std::to_string(std::numeric_limits<int>::max() / 24) + ".");
+  }
+}
 
 void CheckOutputFolder() {
   // A long run must not find out at its end that its results cannot be written.
@@ -34,6 +40,8 @@ void CheckOutputFolder() {
 void PrintDuration(const RunParameters& parameters) {
   std::cout << "Total simulation time is " << parameters.durationDays << " days.\n" << std::endl;
 }
+
+namespace {
 
 // Nearest rain point, hydraulics, initial state and kind of every interior cell with
 // a river number, north to south and west to east.
@@ -108,11 +116,7 @@ void RunScheduled(const RunParameters& parameters, const RiverList& rivers,
 
 int RunSimulation(const SimulationOptions& options) {
   const RunParameters parameters = ReadRunParameters();
-  // The hours of the run are counted in an int: a longer period cannot be run.
-  if (parameters.durationDays > std::numeric_limits<int>::max() / 24) {
-    Stop("param-event.dat: durationDays must be at most " +
-         std::to_string(std::numeric_limits<int>::max() / 24) + ".");
-  }
+  CheckRunLength(parameters);
   CheckOutputFolder();
   const RiverList rivers = ReadRiverList();
   if (options.levelPasses) {

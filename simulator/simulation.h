@@ -13,6 +13,11 @@ struct SimulationOptions {
   int windowsAhead = -1;     // run-ahead of the scheduled loop; below 0: its default
 };
 
+// Phases that a run spread over processes (distributed/) shares with this one.
+void CheckRunLength(const RunParameters& parameters);
+void CheckOutputFolder();
+void PrintDuration(const RunParameters& parameters);
+
 // Runs every phase; returns the exit status of a complete run (0). Early stops end
 // the program with status 1 from inside.
 int RunSimulation(const SimulationOptions& options = {});

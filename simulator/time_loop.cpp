@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #ifdef RUNOFF_HAVE_TBB
 #include <functional>
+#include <optional>
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 #endif
@@ -80,6 +82,17 @@ struct BlockBuffers {
   }
 };
 
+// A cell of another process whose outflow a cell here reads. Its windows arrive
+// whole, but its reader takes them block by block as from a cell run here: block g
+// goes to the reader once it has come and the reader has run block g - 1.
+struct ArrivingCell {
+  std::mutex guard;
+  std::vector<float*> blocks;  // block g at g % blocks.size(), from arrival to release
+  int arrived = 0;             // blocks come so far
+  int freed = 0;               // blocks the reader may take
+  int released = 0;            // blocks handed to the reader
+};
+
 // Prints the progress lines and the warnings of the cells in the order of the
 // levels, as far as the cells have finished.
 struct ConsoleOrder {
@@ -92,6 +105,7 @@ struct ConsoleOrder {
   std::mutex printing;
   int nextPosition = 0;
   int nextLevel = 0;
+  bool collect = false;  // a share of a distributed run: its process prints the console
 
   ConsoleOrder(const RunPlan& p, int levels)
       : plan(p), levelCount(levels), finished(std::size_t(p.Count())) {}
@@ -131,7 +145,7 @@ struct ConsoleOrder {
 
   void Finish(int position) {
     finished[std::size_t(position)].store(true, std::memory_order_release);
-    if (printing.try_lock()) {  // whoever prints catches up with the others later
+    if (!collect && printing.try_lock()) {  // whoever prints catches up with the others later
       PrintFinished();
       printing.unlock();
     }
@@ -152,6 +166,7 @@ struct Schedule {
   RainWindows& rain;
   ResultFileSet& results;
   const WindowSink& takeWindow;
+  RemoteLinks* remote = nullptr;
   ConsoleOrder console;
 
   int count = 0;
@@ -181,16 +196,20 @@ struct Schedule {
   std::mutex writing;
   int windowsWritten = 0;
   std::atomic<bool> stopped{false};
+  std::mutex failureGuard;
+  std::exception_ptr failure;  // a share's stop, thrown by the loop once the cells are idle
+  std::vector<std::unique_ptr<ArrivingCell>> arriving;  // by position; a share's arriving cells
 
   std::atomic<long long> nodeUpdates{0}, powCalls{0};
 
   Schedule(RunPlan& p, const ProcessingLevels& levels, RainWindows& r, ResultFileSet& set,
-           const WindowSink& sink, int days, int windowDays, int ahead)
+           const WindowSink& sink, RemoteLinks* links, int days, int windowDays, int ahead)
       : plan(p),
         constants(p.constants),
         rain(r),
         results(set),
         takeWindow(sink),
+        remote(links),
         console(p, int(levels.levels.size())),
         count(p.Count()),
         hours(days * 24),
@@ -208,7 +227,20 @@ struct Schedule {
     for (int p = 0; p < count; ++p) {
       for (int g = 0; g < ringBlocks; ++g) Waiting(p, g).store(Conditions(p, g));
     }
-    for (std::atomic<int>& cells : cellsInWindow) cells.store(count);
+    int cellsRunHere = count;
+    if (remote) {
+      // A window arrives only when every process has finished the one before the
+      // last (the run-ahead), so the windows held give room for all its blocks.
+      arriving.resize(std::size_t(count));
+      for (int p = 0; p < count; ++p) {
+        if (!remote->arriving[std::size_t(p)]) continue;
+        arriving[std::size_t(p)] = std::make_unique<ArrivingCell>();
+        arriving[std::size_t(p)]->blocks.assign(std::size_t(blocksPerWindow) * std::size_t(slotCount), nullptr);
+        arriving[std::size_t(p)]->freed = unreadBlocks;
+        --cellsRunHere;
+      }
+    }
+    for (std::atomic<int>& cells : cellsInWindow) cells.store(cellsRunHere);
     startRank.assign(std::size_t(count), count);
     for (std::size_t k = 0; k < plan.startOrder.size(); ++k) {
       startRank[std::size_t(plan.startOrder[k])] = int(k);
@@ -245,6 +277,7 @@ struct Schedule {
   float* WindowMeans(int w) {
     return means.data() + std::size_t(w % slotCount) * std::size_t(count) * std::size_t(windowHours);
   }
+  bool Leaves(int p) const { return remote && remote->leaving[std::size_t(p)]; }
   // Counts down one of the conditions of block g of cell p; true when it was the last.
   bool Delivered(int p, int g) { return Waiting(p, g).fetch_sub(1, std::memory_order_acq_rel) == 1; }
 
@@ -318,7 +351,7 @@ struct Schedule {
         inflows[block.inflowCount++] = Outflow(plan.sources[std::size_t(s)], g);
       }
       block.inflows = inflows;
-      const bool read = plan.reader[std::size_t(p)] >= 0;
+      const bool read = plan.reader[std::size_t(p)] >= 0 || Leaves(p);
       if (read) Outflow(p, g) = block.outflow = buffers.Take();
       block.firstHour = g * blockHours;
       block.hourCount = std::min(blockHours, hours - block.firstHour);
@@ -328,13 +361,22 @@ struct Schedule {
       const long long updatesBefore = work.nodeUpdates;
       RunCellBlock(block, constants, rain, warnings, work);
       CountNodeUpdates(progress, work.nodeUpdates - updatesBefore);
+      if (Leaves(p)) {
+        remote->leave(p, block.firstHour, block.hourCount, block.outflow);
+        buffers.Give(block.outflow);
+        Outflow(p, g) = nullptr;
+      }
       for (int s = plan.sourceBegin[std::size_t(p)]; s < plan.sourceBegin[std::size_t(p) + 1]; ++s) {
         const int source = plan.sources[std::size_t(s)];
         float*& used = Outflow(source, g);
         buffers.Give(used);
         used = nullptr;
         const int freed = g + unreadBlocks;
-        if (freed < blockCount && Delivered(source, freed)) spawn(source, freed);
+        if (Arrives(source)) {
+          FreeArriving(source, freed + 1, spawn);
+        } else if (freed < blockCount && Delivered(source, freed)) {
+          spawn(source, freed);
+        }
       }
       if (!warnings.empty()) {
         console.AddWarnings(p, warnings);
@@ -353,6 +395,76 @@ struct Schedule {
     }
     nodeUpdates += work.nodeUpdates;
     powCalls += work.powCalls;
+  }
+
+  // A share's cells stop at their first stop, which goes to the other processes
+  // before the loop throws it.
+  template <typename Spawn, typename SpawnMany>
+  void RunShareBlocks(int p, int g, Spawn&& spawn, SpawnMany&& spawnMany) {
+    try {
+      RunBlocks(p, g, spawn, spawnMany);
+    } catch (const RunStop& stop) {
+      if (Fail(std::current_exception())) remote->failed(stop.text);
+    } catch (...) {
+      if (Fail(std::current_exception())) remote->failed(std::string());
+    }
+  }
+  bool Fail(std::exception_ptr error) {
+    std::lock_guard<std::mutex> lock(failureGuard);
+    stopped.store(true);
+    if (failure) return false;
+    failure = error;
+    return true;
+  }
+
+  bool Arrives(int p) const { return remote && arriving[std::size_t(p)]; }
+
+  // The step outflow of arriving cell p for window w, cut into its blocks.
+  template <typename Spawn>
+  void Arrive(int p, int w, const float* steps, Spawn&& spawn) {
+    if (stopped.load()) return;
+    ArrivingCell& cell = *arriving[std::size_t(p)];
+    const int first = w * blocksPerWindow;
+    const int last = std::min(blockCount, first + blocksPerWindow);
+    {
+      std::lock_guard<std::mutex> lock(cell.guard);
+      for (int g = first; g < last; ++g) {
+        const std::size_t values =
+            std::size_t(std::min(blockHours, hours - g * blockHours)) * std::size_t(constants.stepsPerHour);
+        float* buffer = buffers.Take();
+        std::copy(steps, steps + values, buffer);
+        steps += values;
+        cell.blocks[std::size_t(g) % cell.blocks.size()] = buffer;
+      }
+      cell.arrived = last;
+    }
+    ReleaseArrived(p, spawn);
+  }
+  // The reader of arriving cell p may take its blocks before block freed.
+  template <typename Spawn>
+  void FreeArriving(int p, int freed, Spawn&& spawn) {
+    ArrivingCell& cell = *arriving[std::size_t(p)];
+    {
+      std::lock_guard<std::mutex> lock(cell.guard);
+      cell.freed = std::max(cell.freed, freed);
+    }
+    ReleaseArrived(p, spawn);
+  }
+  // Hands the reader the blocks of p that have come and that it may take.
+  template <typename Spawn>
+  void ReleaseArrived(int p, Spawn&& spawn) {
+    ArrivingCell& cell = *arriving[std::size_t(p)];
+    const int reader = plan.reader[std::size_t(p)];
+    std::vector<int> ready;
+    {
+      std::lock_guard<std::mutex> lock(cell.guard);
+      while (cell.released < cell.arrived && cell.released < cell.freed) {
+        const int g = cell.released++;
+        Outflow(p, g) = cell.blocks[std::size_t(g) % cell.blocks.size()];
+        if (Delivered(reader, g)) ready.push_back(g);
+      }
+    }
+    for (int g : ready) spawn(reader, g);
   }
 };
 
@@ -375,13 +487,16 @@ std::string ProgressLine(int k, int levelCount) {
 
 void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParameters& parameters,
                  RainWindows& rain, ResultFileSet& results, const LoopOptions& options) {
-  std::cout << "Runoff simulation starts." << std::endl;
+  RemoteLinks* const remote = options.remote;
   const int levelCount = int(levels.levels.size());
-  if (levelCount > 0) std::cout.precision(3);
+  if (!remote) {
+    std::cout << "Runoff simulation starts." << std::endl;
+    if (levelCount > 0) std::cout.precision(3);
+  }
 
-  Schedule schedule(plan, levels, rain, results, options.takeWindow, parameters.durationDays,
-                    WindowDays(options),
-                    WindowsAhead(options));
+  Schedule schedule(plan, levels, rain, results, options.takeWindow, remote,
+                    parameters.durationDays, WindowDays(options), WindowsAhead(options));
+  schedule.console.collect = remote != nullptr;
   if (results.failedFile >= 0) schedule.stopped.store(true);
   for (int w = 0; w < std::min(schedule.windowCount, schedule.slotCount); ++w) LoadRainWindow(rain, w);
 
@@ -401,15 +516,23 @@ void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParamet
   if (schedule.blockCount > 0) {
     for (int p : plan.startOrder) starts.emplace_back(p, 0);
   }
+
 #ifdef RUNOFF_HAVE_TBB
   const int concurrency = options.threads > 0 ? options.threads : tbb::this_task_arena::max_concurrency();
   tbb::task_arena arena(concurrency);
   arena.execute([&] {
     tbb::task_group group;
+    auto runBlocks = [&](int p, int g, auto& spawn, auto& spawnMany) {
+      if (remote) {
+        schedule.RunShareBlocks(p, g, spawn, spawnMany);
+      } else {
+        schedule.RunBlocks(p, g, spawn, spawnMany);
+      }
+    };
     using Tasks = std::vector<std::pair<int, int>>;
     std::function<void(int, int)> spawn;
     std::function<void(Tasks)> spawnMany;
-    spawn = [&](int p, int g) { group.run([&, p, g] { schedule.RunBlocks(p, g, spawn, spawnMany); }); };
+    spawn = [&](int p, int g) { group.run([&, p, g] { runBlocks(p, g, spawn, spawnMany); }); };
     spawnMany = [&](Tasks tasks) {
       const std::size_t length = std::max(
           kMinBlocksPerTask, tasks.size() / (kTasksPerThread * std::size_t(concurrency)) + 1);
@@ -417,15 +540,36 @@ void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParamet
         Tasks run(tasks.begin() + std::ptrdiff_t(first),
                   tasks.begin() + std::ptrdiff_t(std::min(tasks.size(), first + length)));
         group.run([&, run = std::move(run)] {
-          for (const auto& [p, g] : run) schedule.RunBlocks(p, g, spawn, spawnMany);
+          for (const auto& [p, g] : run) runBlocks(p, g, spawn, spawnMany);
         });
       }
     };
+    // A share's arrivals come on a thread of their own; the group waits for them
+    // through a task that is held back until the last has come.
+    std::optional<tbb::task_handle> awaitArrivals;
+    std::atomic<bool> arrivalsClosed{false};
+    if (remote) {
+      awaitArrivals = group.defer([] {});
+      RemoteInbox inbox;
+      inbox.arrive = [&](int p, int w, const float* steps) {
+        schedule.Arrive(p, w, steps, [&](int reader, int g) {
+          arena.enqueue(group.defer([&, reader, g] { runBlocks(reader, g, spawn, spawnMany); }));
+        });
+      };
+      inbox.halt = [&](const std::string& stopText) {
+        schedule.Fail(std::make_exception_ptr(RunStop{stopText, false}));
+      };
+      inbox.close = [&] {
+        if (!arrivalsClosed.exchange(true)) arena.enqueue(std::move(*awaitArrivals));
+      };
+      remote->connect(inbox);
+    }
     spawnMany(std::move(starts));
     group.wait();
   });
 #else
   (void)options.threads;
+  if (remote) Stop("A share of a distributed run needs oneTBB.");
   std::vector<std::pair<int, int>> ready;
   auto spawn = [&](int p, int g) { ready.emplace_back(p, g); };
   auto spawnMany = [&](std::vector<std::pair<int, int>> tasks) {
@@ -442,11 +586,20 @@ void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParamet
   if (!schedule.stopped.load()) schedule.WriteFinishedWindows([](std::vector<std::pair<int, int>>) {});
 
   if (schedule.progress) StopProgressMeter(meter);
-  schedule.console.meter = nullptr;
-  schedule.console.PrintRest();
-  std::cout << std::endl << "Runoff simulation ends." << std::endl;
   if (options.counters) {
     options.counters->nodeUpdates += schedule.nodeUpdates;
     options.counters->powCalls += schedule.powCalls;
   }
+  if (remote) {
+    if (schedule.failure) std::rethrow_exception(schedule.failure);
+    remote->finished.assign(std::size_t(plan.Count()), 0);
+    for (int p = 0; p < plan.Count(); ++p) {
+      remote->finished[std::size_t(p)] = schedule.console.finished[std::size_t(p)].load();
+    }
+    remote->warnings = std::move(schedule.console.warnings);
+    return;
+  }
+  schedule.console.meter = nullptr;
+  schedule.console.PrintRest();
+  std::cout << std::endl << "Runoff simulation ends." << std::endl;
 }

@@ -22,7 +22,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "cell_solver.h"
 #include "processing_levels.h"
@@ -36,6 +38,38 @@
 // first. Returns false to stop the run (as a result file that fails does).
 using WindowSink = std::function<bool(int window, int dayCount, const float* means, std::size_t stride)>;
 
+// What the loop of one share of a run spread over processes (distributed/) gives
+// to the messages of its process, valid from the connect call until close:
+// - arrive: the step outflow of an arriving cell for a whole window (the window's
+//   hours x stepsPerHour values, hour by hour), from any thread, windows in order;
+// - halt: a stop found elsewhere; the loop stops and throws it (stopText);
+// - close: no more arrivals (all have come, or the run stops); called once.
+struct RemoteInbox {
+  std::function<void(int position, int window, const float* steps)> arrive;
+  std::function<void(const std::string& stopText)> halt;
+  std::function<void()> close;
+};
+
+// Links of a share: cells whose step outflow is read by a cell of another process
+// (leaving), and cells of another process whose step outflow a cell here reads
+// (arriving; they stand in the plan, are not run, and feed their reader as the
+// messages come). The console of the loop is then collected here, not printed.
+struct RemoteLinks {
+  std::vector<char> arriving;  // by position
+  std::vector<char> leaving;   // by position
+  // From a worker after a leaving cell ran a block: hourCount x stepsPerHour values
+  // from firstHour (counted over the whole period); the values live during the call.
+  std::function<void(int position, int firstHour, int hourCount, const float* steps)> leave;
+  // Called once from the loop's thread before any cell runs.
+  std::function<void(const RemoteInbox& inbox)> connect;
+  // A stop raised by a cell here, before the loop throws it (the other processes
+  // must hear of it, or they wait for this one).
+  std::function<void(const std::string& stopText)> failed;
+  // Collected console: the cells that finished and their solver warnings.
+  std::vector<char> finished;             // by position
+  std::map<int, std::string> warnings;    // by position
+};
+
 struct LoopOptions {
   int threads = 0;         // 0: as many as the process may use
   int windowDays = 0;      // 0: the measured default
@@ -43,6 +77,7 @@ struct LoopOptions {
   CellRunCounters* counters = nullptr;
   bool showProgress = false;  // the progress line of progress_meter.h on standard error's terminal
   WindowSink takeWindow;      // empty: each window is appended to the result files
+  RemoteLinks* remote = nullptr;  // a share of a run over processes (needs oneTBB)
 };
 
 // The window and the run-ahead bound that options leave to the loop.

@@ -1,0 +1,81 @@
+#include "distributed_command.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+#include "arguments.h"
+#include "distributed_simulation.h"
+#include "option_mode.h"
+#include "stop.h"
+
+namespace {
+
+constexpr ProgramText kProgram{
+    "runoff_simulation_mpi",
+    "Usage: mpirun -np K runoff_simulation_mpi [--threads N] [--shares] [RUN_FOLDER]\n",
+    R"(Runs the simulation of RUN_FOLDER (default: the current folder) on the K ranks of
+an MPI job, with the console and the result files of runoff_simulation started
+inside RUN_FOLDER. Every rank reads the inputs; the ranks share the trees of cells
+(a tree larger than a rank's share is cut at confluences) and rank 0 prints the
+console and writes the result files.
+
+  RUN_FOLDER     the run folder (default: the current folder)
+
+Options:
+  --threads N    use at most N cores on each rank (default: all the rank may use)
+  --shares       tell on standard error the work of each rank, the cuts between
+                 them and the bytes they send each other per window
+  --help         show this text
+  --version      show the version
+
+A stop on any rank stops every rank; rank 0 prints it on standard error and every
+rank ends with status 1; a usage error ends with status 2.
+)"};
+
+int RunInFolder(int argc, const char* const* argv) {
+  CommandLine line = MakeCommandLine(argc, argv);
+  std::string folder = ".";
+  int folders = 0;
+  Request request = Request::Run;
+  DistributedOptions options;
+  Argument argument;
+  while (NextArgument(line, argument)) {
+    if (TakeCommonArgument(argument, folder, folders, request)) {
+      if (request != Request::Run) return ShowRequest(kProgram, request);
+    } else if (argument.name == "--shares") {
+      ExpectNoValue(argument);
+      options.reportShares = true;
+    } else if (argument.name == "--threads") {
+      options.threads = ParseWholeNumber(argument.name, OptionValue(line, argument), 1);
+    } else {
+      FailUsage("unknown option " + argument.name);
+    }
+  }
+  if (chdir(folder.c_str()) != 0) Stop("cannot enter the run folder " + folder + ": " + std::strerror(errno));
+  return RunDistributedSimulation(options, [](const RunStop& stop) {
+    std::cerr << StopMessage(kProgram, stop.text) << std::flush;
+  });
+}
+
+}  // namespace
+
+int RunDistributedProgram(int argc, const char* const* argv, int threadSupport) {
+  int rank = 0;
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  // Every rank decides alike on the arguments; only rank 0 says so.
+  if (rank != 0) {
+    std::cout.setstate(std::ios::badbit);
+    std::cerr.setstate(std::ios::badbit);
+  }
+  if (threadSupport < MPI_THREAD_SERIALIZED) {
+    std::cerr << "runoff_simulation_mpi: the MPI library runs no threads." << std::endl;
+    return 1;
+  }
+  if (argc <= 1) {
+    return RunDistributedSimulation({}, [](const RunStop& stop) { ReportStop(stop, std::cout); });
+  }
+  return RunOptionMode(kProgram, [&] { return RunInFolder(argc, argv); });
+}

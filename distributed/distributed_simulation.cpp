@@ -1,0 +1,191 @@
+#include "distributed_simulation.h"
+
+#include <iostream>
+#include <optional>
+
+#include "forest_shares.h"
+#include "loop_console.h"
+#include "message_pump.h"
+#include "processing_levels.h"
+#include "rain_grid.h"
+#include "rain_window.h"
+#include "rank_agreement.h"
+#include "result_files.h"
+#include "river_list.h"
+#include "run_parameters.h"
+#include "run_plan.h"
+#include "simulation.h"
+#include "study_area.h"
+#include "time_loop.h"
+
+namespace {
+
+struct RunSetup {
+  RunParameters parameters;
+  RiverList rivers;
+  ProcessingLevels levels;
+  RunPlan plan;
+  RainGrid rainGrid;
+  RainWindows rain;
+};
+
+// The phases before the loop, as the one-process run has them; only rank 0 opens
+// the result files.
+void SetUpRun(RunSetup& run, const LoopOptions& loop, ResultFileSet* results) {
+  run.parameters = ReadRunParameters();
+  CheckRunLength(run.parameters);
+  CheckOutputFolder();
+  run.rivers = ReadRiverList();
+  StudyArea area = CreateStudyArea(run.parameters.areaRows, run.parameters.areaColumns);
+  run.rainGrid = CreateRainGrid(run.parameters, false);
+  LoadStudyArea(area);
+  run.levels = BuildProcessingLevels(area.accumulation);
+  run.plan = MakeRunPlan(area, run.rivers, run.levels, run.rainGrid, run.parameters);
+  area = StudyArea{};
+  PrintDuration(run.parameters);
+  CheckRainFile(run.rainGrid, run.parameters.durationDays);
+  OpenRainWindows(run.rain, run.rainGrid, run.parameters.durationDays, WindowDays(loop) * 24,
+                  WindowsAhead(loop) + 1);
+  if (results) OpenResultFileSet(*results);
+}
+
+void CheckCutTags(const ForestShares& shares, MPI_Comm comm) {
+  void* value = nullptr;
+  int found = 0;
+  MPI_Comm_get_attr(comm, MPI_TAG_UB, &value, &found);
+  if (found && std::size_t(kFirstCutTag) + shares.cuts.size() > std::size_t(*static_cast<int*>(value))) {
+    Stop("MPI: too many cuts between the ranks for the message tags of this MPI.");
+  }
+}
+
+// Runs this rank's share; a stop goes to the other ranks before it is thrown on.
+std::optional<RunStop> RunShare(RunSetup& run, LoopOptions& loop, const ForestShares& shares,
+                                SharePlan& share, const std::vector<std::int32_t>& resultSlots,
+                                ResultFileSet& results, RemoteLinks& links, MPI_Comm comm) {
+  SharePump pump;
+  SetUpPump(pump, comm);
+  const int days = run.parameters.durationDays;
+  pump.arrivalsDue = SetUpCutExchange(pump.cuts, share, int(shares.cuts.size()), share.plan.constants, days,
+                                      WindowDays(loop));
+  SetUpWindowGather(pump.gather, share, shares, resultSlots, pump.rank == 0 ? &results : nullptr, pump.rank,
+                    days, WindowDays(loop));
+  links.arriving = share.arriving;
+  links.leaving = share.leaving;
+  links.leave = [&](int q, int firstHour, int hourCount, const float* steps) {
+    LeaveCutBlock(pump, q, firstHour, hourCount, steps);
+  };
+  links.connect = [&](const RemoteInbox& inbox) { StartPump(pump, inbox); };
+  links.failed = [&](const std::string& stopText) { ReportLocalStop(pump, stopText); };
+  loop.remote = &links;
+  loop.takeWindow = [&](int w, int dayCount, const float* means, std::size_t stride) {
+    return TakeShareWindow(pump, w, dayCount, means, stride);
+  };
+  std::optional<RunStop> stop;
+  ResultFileSet none;  // the ranks after rank 0 write no files
+  try {
+    RunTimeLoop(share.plan, run.levels, run.parameters, run.rain, pump.rank == 0 ? results : none, loop);
+  } catch (const RunStop& stopped) {
+    stop = stopped;
+    ReportLocalStop(pump, stopped.text);
+  } catch (...) {
+    // Not a stop: the program's entry ends the whole job, once this rank's pump is done.
+    ReportLocalStop(pump, std::string());
+    FinishPump(pump);
+    throw;
+  }
+  FinishPump(pump);
+  return stop;
+}
+
+// The work of each rank and what goes between the ranks in each window.
+void ReportShares(const ForestShares& shares, const RunParameters& parameters, int windowDays) {
+  const double hours = 24.0 * windowDays;
+  const double cutBytes = double(shares.cuts.size()) * hours * parameters.stepsPerHour * sizeof(float);
+  std::int64_t elsewhere = 0;
+  for (int owner : shares.owner) elsewhere += owner != 0;
+  const double meanBytes = double(elsewhere) * hours * sizeof(float);
+  std::cerr << "shares: " << shares.ranks << " ranks, " << shares.owner.size() << " cells, work";
+  for (std::int64_t load : shares.load) std::cerr << ' ' << load;
+  std::cerr << ", " << shares.cuts.size() << " cuts; bytes per window: cut outflow " << cutBytes
+            << ", means to rank 0 " << meanBytes << std::endl;
+}
+
+}  // namespace
+
+int RunDistributedSimulation(const DistributedOptions& options,
+                             const std::function<void(const RunStop&)>& printStop) {
+  MPI_Comm comm = options.comm;
+  int rank = 0, ranks = 1;
+  MPI_Comm_rank(comm, &rank);
+  MPI_Comm_size(comm, &ranks);
+  LoopOptions loop;
+  loop.threads = options.threads;
+  RunSetup run;
+  ResultFileSet results;
+  std::optional<RunStop> stop;
+  try {
+    SetUpRun(run, loop, rank == 0 ? &results : nullptr);
+  } catch (const RunStop& stopped) {
+    stop = stopped;
+  }
+  RunStop chosen;
+  if (AnyRankStopped(stop, comm, chosen)) {
+    if (rank == 0) printStop(chosen);
+    return 1;
+  }
+
+  const ForestShares shares = ShareForest(run.plan.reader, run.plan.sourceBegin, run.plan.sources,
+                                          CellWork(run.plan), ranks);
+  SharePlan share = ExtractShare(run.plan, shares, rank);
+  if (options.reportShares && rank == 0) ReportShares(shares, run.parameters, WindowDays(loop));
+  std::vector<int> levelOf;
+  std::vector<std::int32_t> resultSlots;
+  if (rank == 0) {
+    levelOf = std::move(run.plan.level);
+    resultSlots = std::move(run.plan.resultSlots);
+  }
+  run.plan = RunPlan{};
+  try {
+    CheckCutTags(shares, comm);
+  } catch (const RunStop& stopped) {
+    stop = stopped;
+  }
+  if (AnyRankStopped(stop, comm, chosen)) {
+    if (rank == 0) printStop(chosen);
+    return 1;
+  }
+
+  const int levelCount = int(run.levels.levels.size());
+  if (rank == 0) {
+    std::cout << "Runoff simulation starts." << std::endl;
+    if (levelCount > 0) std::cout.precision(3);
+  }
+  // A result file that could not be created: no cell runs, as in the one-process run.
+  int resultsFailed = rank == 0 && results.failedFile >= 0;
+  MPI_Bcast(&resultsFailed, 1, MPI_INT, 0, comm);
+  RemoteLinks links;
+  if (!resultsFailed) {
+    stop = RunShare(run, loop, shares, share, resultSlots, results, links, comm);
+    if (AnyRankStopped(stop, comm, chosen)) {
+      if (rank == 0) printStop(chosen);
+      return 1;
+    }
+  }
+
+  const std::vector<std::vector<char>> packs = GatherOnRankZero(PackLoopConsole(share, links), comm);
+  int status = 0;
+  if (rank == 0) {
+    std::vector<char> finished(levelOf.size(), 0);
+    std::map<int, std::string> warnings;
+    for (const std::vector<char>& pack : packs) UnpackLoopConsole(pack, finished, warnings);
+    PrintLoopConsole(std::cout, levelOf, levelCount, finished, warnings);
+    std::cout << std::endl << "Runoff simulation ends." << std::endl;
+    try {
+      CommitResultFiles(results);
+    } catch (const RunStop& stopped) {
+      printStop(stopped);
+      status = 1;
+    }
+  }
+  return ShareStatus(status, comm);
+}

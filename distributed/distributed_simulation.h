@@ -1,0 +1,29 @@
+// The simulator spread over the ranks of an MPI job, started in a run folder as
+//   mpirun -np K runoff_simulation_mpi
+// Every rank reads the inputs and builds the same plan; each then runs its share
+// of the cells (forest_shares.h) with the threaded time loop on the cores it has,
+// the cut outflow going between ranks window by window (cut_exchange.h) and the
+// windows' means to rank 0, which writes the result files (window_gather.h) and
+// prints the console. The console and every result byte are those of the
+// one-process run, for any number of ranks.
+//
+// A stop on any rank stops every rank: rank 0 prints it once (its own, or else
+// that of the lowest rank that stopped) and every rank ends with status 1.
+#pragma once
+
+#include <mpi.h>
+
+#include <functional>
+
+#include "stop.h"
+
+struct DistributedOptions {
+  int threads = 0;  // per rank; 0: the cores the rank may use
+  bool reportShares = false;  // rank 0 tells the shares and the bytes per window on standard error
+  MPI_Comm comm = MPI_COMM_WORLD;
+};
+
+// Collective: every rank of comm calls it with MPI initialized (serialized threads
+// at least). printStop prints a stop on rank 0. Gives the same status on every rank.
+int RunDistributedSimulation(const DistributedOptions& options,
+                             const std::function<void(const RunStop&)>& printStop);

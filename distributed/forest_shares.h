@@ -1,0 +1,48 @@
+// How the cells of a run are shared out among the processes of a distributed run.
+//
+// The cells form a forest: each reads the outflow of its sources and feeds at most
+// one reader. A process owns whole trees, so that no message is needed inside one;
+// the trees go to the processes balanced by work (cells x space steps), the
+// heaviest first to the least loaded. A tree heavier than a process's share is cut
+// first, at confluences only, into sub-trees of a quarter share at most where the
+// confluences allow it; the outlet of a sub-tree that lands on another process than
+// the cell downstream is a cut, whose step outflow travels once per window.
+//
+// Pure functions of the plan: every process computes the same shares from the same
+// inputs, and the tests call them without processes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "run_plan.h"
+#include "time_loop.h"
+
+struct ForestShares {
+  int ranks = 0;
+  std::vector<int> owner;          // rank of each position of the whole run
+  std::vector<int> cuts;           // positions read on another rank, ascending; index = cut id
+  std::vector<std::int64_t> load;  // work of each rank
+};
+
+// reader, sourceBegin and sources as in RunPlan; work of each position.
+ForestShares ShareForest(const std::vector<int>& reader, const std::vector<int>& sourceBegin,
+                         const std::vector<int>& sources, const std::vector<std::int64_t>& work,
+                         int ranks);
+// The work of the cells of a plan: its space steps for a cell that steps, 1 else.
+std::vector<std::int64_t> CellWork(const RunPlan& plan);
+
+// The part of the whole run that one rank runs: its cells and, standing before
+// their readers, the cells of other ranks whose outflow they read, in the order of
+// the whole run. The loop's links mark which of them arrive and which leave.
+struct SharePlan {
+  RunPlan plan;
+  std::vector<int> whole;        // position in the whole run of each position here
+  std::vector<int> cutId;        // of an arriving or leaving position, else -1
+  std::vector<int> peer;         // rank a leaving position feeds or an arriving one comes from, else -1
+  std::vector<char> arriving;
+  std::vector<char> leaving;
+  int ownedCount = 0;            // positions run here
+};
+
+SharePlan ExtractShare(const RunPlan& whole, const ForestShares& shares, int rank);

@@ -1,0 +1,420 @@
+// The simulator over the ranks of an MPI job. The shares of the cell forest are
+// checked as a function: every cell owned once, whole trees kept, cuts only at
+// confluences and only where a tree is heavier than a share, the work balanced.
+// The program is checked under mpirun with 1 to 4 ranks against runoff_simulation:
+// the same console and the same three result files, byte for byte, on basins of
+// many trees, of one tree that must be cut, and with solver warnings; and a stop
+// on one rank or on all of them ends every rank once, with status 1.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "forest_shares.h"
+#include "generated_basin.h"
+#include "processing_levels.h"
+#include "rain_grid.h"
+#include "river_list.h"
+#include "run_parameters.h"
+#include "run_plan.h"
+#include "study_area.h"
+#include "test_support.h"
+
+namespace {
+
+// A forest given by the reader of each position (readers come after their sources).
+struct Forest {
+  std::vector<int> reader;
+  std::vector<int> sourceBegin;
+  std::vector<int> sources;
+  std::vector<std::int64_t> work;
+};
+
+Forest FromReaders(const std::vector<int>& reader, std::int64_t cellWork = 4) {
+  Forest forest;
+  forest.reader = reader;
+  const int count = int(reader.size());
+  forest.sourceBegin.assign(std::size_t(count) + 1, 0);
+  for (int p = 0; p < count; ++p) {
+    forest.sourceBegin[std::size_t(p)] = int(forest.sources.size());
+    for (int q = 0; q < p; ++q) {
+      if (reader[std::size_t(q)] == p) forest.sources.push_back(q);
+    }
+  }
+  forest.sourceBegin[std::size_t(count)] = int(forest.sources.size());
+  forest.work.assign(std::size_t(count), cellWork);
+  return forest;
+}
+
+struct Lcg {
+  unsigned state;
+  int Below(int n) {
+    state = state * 1664525u + 1013904223u;
+    return int((state >> 8) % unsigned(n));
+  }
+};
+
+// trees trees of 1 .. maxCells cells, their positions interleaved as levels mix them.
+std::vector<int> ManyTrees(int trees, int maxCells, unsigned seed) {
+  Lcg random{seed};
+  std::vector<std::vector<int>> local;  // reader within the tree, or -1
+  for (int t = 0; t < trees; ++t) {
+    const int n = 1 + random.Below(maxCells);
+    std::vector<int> reader(std::size_t(n), -1);
+    for (int i = 0; i + 1 < n; ++i) reader[std::size_t(i)] = i + 1 + random.Below(std::min(4, n - 1 - i));
+    local.push_back(reader);
+  }
+  std::vector<int> next(std::size_t(trees), 0);
+  std::vector<std::vector<int>> positionOf(static_cast<std::size_t>(trees));
+  std::vector<std::pair<int, int>> order;  // (tree, index)
+  for (int left = 0; ; ) {
+    left = 0;
+    for (int t = 0; t < trees; ++t) left += next[std::size_t(t)] < int(local[std::size_t(t)].size());
+    if (left == 0) break;
+    int t = random.Below(trees);
+    while (next[std::size_t(t)] >= int(local[std::size_t(t)].size())) t = (t + 1) % trees;
+    order.emplace_back(t, next[std::size_t(t)]++);
+  }
+  for (int t = 0; t < trees; ++t) positionOf[std::size_t(t)].resize(local[std::size_t(t)].size());
+  for (std::size_t p = 0; p < order.size(); ++p) positionOf[std::size_t(order[p].first)][std::size_t(order[p].second)] = int(p);
+  std::vector<int> reader(order.size(), -1);
+  for (std::size_t p = 0; p < order.size(); ++p) {
+    const auto [t, i] = order[p];
+    const int r = local[std::size_t(t)][std::size_t(i)];
+    reader[p] = r < 0 ? -1 : positionOf[std::size_t(t)][std::size_t(r)];
+  }
+  return reader;
+}
+
+// One tree of n cells, each feeding one of the next few: many confluences.
+std::vector<int> OneTree(int n, unsigned seed) {
+  Lcg random{seed};
+  std::vector<int> reader(std::size_t(n), -1);
+  for (int i = 0; i + 1 < n; ++i) reader[std::size_t(i)] = i + 1 + random.Below(std::min(6, n - 1 - i));
+  return reader;
+}
+
+std::vector<int> Chain(int n) {
+  std::vector<int> reader(static_cast<std::size_t>(n));
+  std::iota(reader.begin(), reader.end(), 1);
+  reader.back() = -1;
+  return reader;
+}
+
+int RootOf(const Forest& forest, int p) {
+  while (forest.reader[std::size_t(p)] >= 0) p = forest.reader[std::size_t(p)];
+  return p;
+}
+
+// What must hold of any shares; gives the largest load over the share.
+double ExpectValidShares(const Forest& forest, const ForestShares& shares, int ranks, const std::string& label) {
+  const int count = int(forest.reader.size());
+  EXPECT_EQ(int(shares.owner.size()), count) << label;
+  std::vector<std::int64_t> load(std::size_t(ranks), 0), treeWork(std::size_t(count), 0);
+  for (int p = 0; p < count; ++p) {
+    const int r = shares.owner[std::size_t(p)];
+    EXPECT_TRUE(r >= 0 && r < ranks) << label << ": cell " << p;
+    if (r < 0 || r >= ranks) return 0;
+    load[std::size_t(r)] += forest.work[std::size_t(p)];
+    treeWork[std::size_t(RootOf(forest, p))] += forest.work[std::size_t(p)];
+  }
+  EXPECT_EQ(load, shares.load) << label;
+  const std::int64_t total = std::accumulate(load.begin(), load.end(), std::int64_t(0));
+  const double share = double(total) / ranks;
+  std::vector<int> cuts;
+  for (int p = 0; p < count; ++p) {
+    const int next = forest.reader[std::size_t(p)];
+    if (next < 0 || shares.owner[std::size_t(p)] == shares.owner[std::size_t(next)]) continue;
+    cuts.push_back(p);
+    EXPECT_GE(forest.sourceBegin[std::size_t(next) + 1] - forest.sourceBegin[std::size_t(next)], 2)
+        << label << ": cut above cell " << next << ", which is no confluence";
+    EXPECT_GT(double(treeWork[std::size_t(RootOf(forest, p))]), share)
+        << label << ": a tree no heavier than a share was cut at " << p;
+  }
+  EXPECT_EQ(shares.cuts, cuts) << label;
+  return double(*std::max_element(load.begin(), load.end())) / share;
+}
+
+TEST(ForestShares, KeepWholeTreesAndBalanceTheirWork) {
+  struct Case {
+    int trees, maxCells;
+    unsigned seed;
+  };
+  for (const Case c : {Case{40, 20, 1}, Case{200, 8, 2}, Case{7, 30, 3}}) {
+    const Forest forest = FromReaders(ManyTrees(c.trees, c.maxCells, c.seed));
+    std::int64_t heaviestTree = 0;
+    std::map<int, std::int64_t> trees;
+    for (int p = 0; p < int(forest.reader.size()); ++p) trees[RootOf(forest, p)] += forest.work[std::size_t(p)];
+    for (const auto& [root, work] : trees) heaviestTree = std::max(heaviestTree, work);
+    for (int ranks : {1, 2, 3, 4}) {
+      const std::string label = std::to_string(c.trees) + " trees on " + std::to_string(ranks) + " ranks";
+      const ForestShares shares = ShareForest(forest.reader, forest.sourceBegin, forest.sources, forest.work, ranks);
+      ExpectValidShares(forest, shares, ranks, label);
+      // Largest first to the least loaded: no rank carries more than a tree over the lightest.
+      const auto [lightest, heaviest] = std::minmax_element(shares.load.begin(), shares.load.end());
+      if (heaviestTree * ranks <= std::accumulate(shares.load.begin(), shares.load.end(), std::int64_t(0))) {
+        EXPECT_TRUE(shares.cuts.empty()) << label;
+        EXPECT_LE(*heaviest - *lightest, heaviestTree) << label;
+      }
+    }
+  }
+}
+
+TEST(ForestShares, CutATreeHeavierThanAShareAtConfluences) {
+  const Forest forest = FromReaders(OneTree(400, 5));
+  for (int ranks : {2, 3, 4, 7}) {
+    const std::string label = "one tree on " + std::to_string(ranks) + " ranks";
+    const ForestShares shares = ShareForest(forest.reader, forest.sourceBegin, forest.sources, forest.work, ranks);
+    const double heaviest = ExpectValidShares(forest, shares, ranks, label);
+    EXPECT_FALSE(shares.cuts.empty()) << label;
+    EXPECT_LE(heaviest, 1.25) << label;
+  }
+  // Without confluences nothing can be cut: the chain stays on one rank.
+  const Forest chain = FromReaders(Chain(50));
+  const ForestShares shares = ShareForest(chain.reader, chain.sourceBegin, chain.sources, chain.work, 3);
+  ExpectValidShares(chain, shares, 3, "chain");
+  EXPECT_TRUE(shares.cuts.empty());
+}
+
+TEST(ForestShares, ExtractedSharesRunEveryCellOnceWithItsSourcesInSlotOrder) {
+  const Forest forest = FromReaders(ManyTrees(5, 150, 9));
+  RunPlan whole;
+  whole.constants.spaceSteps = 2;
+  whole.reader = forest.reader;
+  whole.sourceBegin = forest.sourceBegin;
+  whole.sources = forest.sources;
+  const int count = int(forest.reader.size());
+  whole.cells.resize(std::size_t(count));
+  whole.level.resize(std::size_t(count));
+  whole.nodeState.resize(std::size_t(count) * 3);
+  for (int p = 0; p < count; ++p) {
+    whole.level[std::size_t(p)] = p / 3;
+    whole.nodeState[std::size_t(p) * 3 + 2] = p;
+    if (forest.sourceBegin[std::size_t(p)] == forest.sourceBegin[std::size_t(p) + 1]) whole.startOrder.push_back(p);
+  }
+  const int ranks = 3;
+  const ForestShares shares = ShareForest(forest.reader, forest.sourceBegin, forest.sources, forest.work, ranks);
+  ASSERT_FALSE(shares.cuts.empty());
+  std::vector<int> runs(std::size_t(count), 0), arrivals(std::size_t(count), 0);
+  for (int rank = 0; rank < ranks; ++rank) {
+    const SharePlan share = ExtractShare(whole, shares, rank);
+    const RunPlan& plan = share.plan;
+    ASSERT_TRUE(std::is_sorted(share.whole.begin(), share.whole.end()));
+    for (int q = 0; q < plan.Count(); ++q) {
+      const int p = share.whole[std::size_t(q)];
+      EXPECT_EQ(plan.nodeState[std::size_t(q) * 3 + 2], p);
+      EXPECT_EQ(plan.level[std::size_t(q)], whole.level[std::size_t(p)]);
+      if (share.arriving[std::size_t(q)]) {
+        ++arrivals[std::size_t(p)];
+        EXPECT_EQ(share.whole[std::size_t(plan.reader[std::size_t(q)])], forest.reader[std::size_t(p)]);
+        EXPECT_EQ(share.peer[std::size_t(q)], shares.owner[std::size_t(p)]);
+        continue;
+      }
+      ++runs[std::size_t(p)];
+      EXPECT_EQ(shares.owner[std::size_t(p)], rank);
+      std::vector<int> sources;
+      for (int s = plan.sourceBegin[std::size_t(q)]; s < plan.sourceBegin[std::size_t(q) + 1]; ++s) {
+        sources.push_back(share.whole[std::size_t(plan.sources[std::size_t(s)])]);
+      }
+      EXPECT_EQ(sources, std::vector<int>(forest.sources.begin() + forest.sourceBegin[std::size_t(p)],
+                                          forest.sources.begin() + forest.sourceBegin[std::size_t(p) + 1]));
+      const int next = forest.reader[std::size_t(p)];
+      EXPECT_EQ(bool(share.leaving[std::size_t(q)]), next >= 0 && shares.owner[std::size_t(next)] != rank);
+    }
+  }
+  for (int p = 0; p < count; ++p) {
+    EXPECT_EQ(runs[std::size_t(p)], 1) << "cell " << p;
+    const bool cut = std::binary_search(shares.cuts.begin(), shares.cuts.end(), p);
+    EXPECT_EQ(arrivals[std::size_t(p)], cut ? 1 : 0) << "cell " << p;
+  }
+}
+
+// ---- Runs under mpirun ----
+
+std::vector<std::string> MpiRun(int ranks) {
+  // A job that hangs is ended, and killed when it does not end.
+  std::vector<std::string> command = {"/usr/bin/timeout", "-k", "10", "60", RUNOFF_MPIEXEC, "--oversubscribe"};
+  if (geteuid() == 0) command.push_back("--allow-run-as-root");
+  // Containers often forbid one process reading another's memory, which Open MPI's
+  // shared-memory transport does for large messages by default.
+  command.insert(command.end(), {"--mca", "btl_vader_single_copy_mechanism", "none"});
+#ifdef RUNOFF_ADDRESS_SANITIZER
+  // Open MPI leaves allocations of its own at exit (in components it has unloaded by
+  // then, so no suppression can name them); the ranks are checked for everything
+  // but leaks, and the one-process runs for leaks too.
+  command.insert(command.end(), {"-x", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
+#endif
+  command.insert(command.end(), {"-np", std::to_string(ranks)});
+  return command;
+}
+
+struct Outcome {
+  ProgramResult console;  // standard output
+  std::string files[3];
+};
+
+Outcome RunCopy(const std::string& source, const std::vector<std::string>& command) {
+  const std::string run = MakeScratchFolder("distributed");
+  CopyTree(source, run);
+  Outcome outcome;
+  ChildProgram child = StartChild(command, run);
+  close(child.input);
+  outcome.console = CollectOutput(child.pid, child.output);
+  const char* names[3] = {"dischargeDaily.bin", "dischargeHourlyMaxInDay.bin", "dischargeHourly.bin"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string path = run + "/output/" + names[i];
+    outcome.files[i] = FileExists(path) ? ReadWholeFile(path) : "(missing)";
+  }
+  RemoveTree(run);
+  return outcome;
+}
+
+struct Expected {
+  int status = 0;
+  std::string consoleHolds = "Runoff simulation ends.";
+  std::vector<int> ranks = {1, 2, 3, 4};
+  std::string fileSizeLimit;  // in blocks of 1 kB, for the programs only (MPI needs its files)
+};
+
+// The program as started: directly, or by a shell that lowers its file-size limit.
+std::vector<std::string> Program(const std::string& path, const Expected& expected) {
+  if (expected.fileSizeLimit.empty()) return {path};
+  return {"/bin/sh", "-c", "ulimit -f " + expected.fileSizeLimit + "; exec " + path};
+}
+
+void ExpectSameAsOneProcess(const RunFolder& folder, const std::string& label, const Expected& expected = {}) {
+  const std::string source = MakeScratchFolder("distributed_source");
+  WriteRunFolder(source, folder);
+  const Outcome reference = RunCopy(source, Program(RUNOFF_SIMULATION_PATH, expected));
+  ASSERT_EQ(reference.console.status, expected.status) << label << "\n" << reference.console.output;
+  ASSERT_NE(reference.console.output.find(expected.consoleHolds), std::string::npos) << label;
+  for (int ranks : expected.ranks) {
+    std::vector<std::string> command = MpiRun(ranks);
+    for (const std::string& word : Program(RUNOFF_SIMULATION_MPI_PATH, expected)) command.push_back(word);
+    const Outcome outcome = RunCopy(source, command);
+    EXPECT_EQ(outcome.console.status, expected.status) << label << ", " << ranks << " ranks";
+    EXPECT_EQ(outcome.console.output, reference.console.output) << label << ", " << ranks << " ranks";
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_TRUE(outcome.files[i] == reference.files[i]) << label << ", " << ranks << " ranks, file " << i;
+    }
+  }
+  if (!testing::Test::HasFailure()) RemoveTree(source);
+}
+
+RunFolder Basin(int rows, int columns, int outlets, unsigned seed) {
+  RunFolder folder;
+  folder.parameters.areaRows = rows;
+  folder.parameters.areaColumns = columns;
+  folder.parameters.durationDays = 2;
+  folder.parameters.timeStepSeconds = 600;
+  folder.parameters.spaceStep = 3;
+  folder.parameters.channelAreaThreshold = 8;
+  folder.basin = GenerateBasin(rows, columns, BasinOptions{outlets, seed, 2.0, 4});
+  folder.stormPeak = 30;
+  return folder;
+}
+
+// The shares the program forms for a run folder, from the plan of the whole run.
+ForestShares SharesOf(const RunFolder& folder, int ranks) {
+  const std::string run = MakeScratchFolder("distributed_plan");
+  WriteRunFolder(run, folder);
+  ForestShares shares;
+  const ProgramResult result = RunInFolder(run, [&] {
+    const RunParameters parameters = ReadRunParameters();
+    const RiverList rivers = ReadRiverList();
+    StudyArea area = CreateStudyArea(parameters.areaRows, parameters.areaColumns);
+    RainGrid rainGrid = CreateRainGrid(parameters, false);
+    LoadStudyArea(area);
+    const ProcessingLevels levels = BuildProcessingLevels(area.accumulation);
+    const RunPlan plan = MakeRunPlan(area, rivers, levels, rainGrid, parameters);
+    shares = ShareForest(plan.reader, plan.sourceBegin, plan.sources, CellWork(plan), ranks);
+    return 0;
+  });
+  EXPECT_EQ(result.status, 0) << result.output;
+  RemoveTree(run);
+  return shares;
+}
+
+TEST(DistributedRun, EqualsTheOneProcessRunOnManyTrees) {
+  const RunFolder folder = Basin(18, 22, 10, 21);
+  for (int ranks : {2, 3, 4}) EXPECT_TRUE(SharesOf(folder, ranks).cuts.empty()) << ranks << " ranks";
+  ExpectSameAsOneProcess(folder, "ten basins");
+}
+
+TEST(DistributedRun, EqualsTheOneProcessRunWhenItsOnlyTreeIsCut) {
+  const RunFolder folder = Basin(17, 19, 1, 22);
+  for (int ranks : {2, 3, 4}) EXPECT_FALSE(SharesOf(folder, ranks).cuts.empty()) << ranks << " ranks";
+  ExpectSameAsOneProcess(folder, "one basin");
+}
+
+TEST(DistributedRun, PrintsTheSolverWarningsOfEveryRankInLevelOrder) {
+  // A negative initial runoff height: the Newton iteration of every slope node warns.
+  RunFolder folder = Basin(9, 11, 1, 23);
+  folder.parameters.durationDays = 1;
+  folder.parameters.timeStepSeconds = 1200;
+  folder.parameters.spaceStep = 2;
+  folder.parameters.initialRunoffHeight = -0.5;
+  folder.parameters.channelAreaThreshold = 3;
+  Expected expected;
+  expected.consoleHolds = "Warning at PropagationSpeed.\n\nC : ";
+  ExpectSameAsOneProcess(folder, "warnings", expected);
+}
+
+TEST(DistributedRun, StopsEveryRankOnceWithTheMessageOfTheOneProcessRun) {
+  // The rain file ends a day early: every rank finds it, rank 0 prints it.
+  RunFolder folder = Basin(10, 12, 3, 24);
+  ParameterValues shorter = folder.parameters;
+  shorter.durationDays = 1;
+  folder.rainText = StormRainText(shorter, 20.0);
+  Expected expected;
+  expected.status = 1;
+  expected.consoleHolds = "rain.dat ends early or holds a value that is not a number: day 2, hour 1.";
+  expected.ranks = {1, 3};  // a job with a failed rank takes mpirun a second or two to end
+  ExpectSameAsOneProcess(folder, "short rain", expected);
+}
+
+TEST(DistributedRun, StopsEveryRankWhenAResultFileFailsDuringTheRun) {
+  // The hourly file may not grow past 2 MB: its first buffer (4 MB) goes out on
+  // day 5 of 6 and fails, and every rank must leave the loop, as the one process does.
+  RunFolder folder = Basin(100, 100, 3, 26);
+  folder.parameters.durationDays = 6;
+  folder.parameters.timeStepSeconds = 1800;
+  folder.parameters.spaceStep = 1;
+  Expected expected;
+  expected.status = 1;
+  expected.consoleHolds = "./output/dischargeHourly.bin cannot be written.";
+  expected.ranks = {1, 3};
+  expected.fileSizeLimit = "2048";
+  ExpectSameAsOneProcess(folder, "hourly file too large", expected);
+}
+
+TEST(DistributedRun, StopsEveryRankWhenOneRankStops) {
+  // The last rank runs in a folder whose elevation raster is missing: the others
+  // must not wait for it, and its stop is printed once, by rank 0.
+  const RunFolder folder = Basin(10, 12, 3, 25);
+  const std::string good = MakeScratchFolder("distributed_good");
+  const std::string bad = MakeScratchFolder("distributed_bad");
+  WriteRunFolder(good, folder);
+  WriteRunFolder(bad, folder);
+  ASSERT_EQ(unlink((bad + "/topoData/modDem.bin").c_str()), 0);
+  std::vector<std::string> command = MpiRun(2);
+  command.insert(command.end(), {RUNOFF_SIMULATION_MPI_PATH, good, ":", "-np", "1", RUNOFF_SIMULATION_MPI_PATH, bad});
+  const ProgramResult result = RunCommand(command, good);
+  EXPECT_EQ(result.status, 1) << result.output;
+  const std::string message = "runoff_simulation_mpi: modDem.bin cannot open.";
+  const std::size_t first = result.output.find(message);
+  EXPECT_NE(first, std::string::npos) << result.output;
+  EXPECT_EQ(result.output.find(message, first + 1), std::string::npos) << result.output;
+  EXPECT_FALSE(FileExists(good + "/output/dischargeHourly.bin"));
+  if (!HasFailure()) {
+    RemoveTree(good);
+    RemoveTree(bad);
+  }
+}
+
+}  // namespace
