@@ -11,6 +11,14 @@
 
 namespace {
 
+// A field in quotes for a message (appended, not concatenated: gcc 12 sees a false
+// overflow in "'" + text + "'").
+std::string Quoted(std::string_view field) {
+  std::string text = "'";
+  text.append(field).append("'");
+  return text;
+}
+
 std::string_view Trim(std::string_view text) {
   const char* blanks = " \t\r";
   const std::size_t first = text.find_first_not_of(blanks);
@@ -52,9 +60,8 @@ std::int64_t RowHour(std::string_view field, const CivilDate& start, const std::
     return hour;
   }
   if (ParseHourStamp(field, start, hour)) return hour;
-  StopAtLine(label, line, "'" + std::string(field) +
-                              "' is neither an hour number nor a time stamp YYYY-MM-DD HH:MM "
-                              "on the full hour.");
+  StopAtLine(label, line, Quoted(field).append(" is neither an hour number nor a time stamp "
+                                                "YYYY-MM-DD HH:MM on the full hour."));
 }
 
 // The discharge of a field; NaN when it is missing.
@@ -64,7 +71,7 @@ double RowValue(std::string_view field, const std::string& label, std::int64_t l
   auto result = std::from_chars(field.data(), field.data() + field.size(), value);
   if (result.ec != std::errc{} || result.ptr != field.data() + field.size() ||
       !std::isfinite(value)) {
-    StopAtLine(label, line, "'" + std::string(field) + "' is not a discharge in m3/s.");
+    StopAtLine(label, line, Quoted(field).append(" is not a discharge in m3/s."));
   }
   return value < 0 ? std::numeric_limits<double>::quiet_NaN() : value;
 }

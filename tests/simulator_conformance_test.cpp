@@ -9,7 +9,9 @@ namespace {
 class SimulatorConformance : public testing::TestWithParam<std::string> {};
 
 TEST_P(SimulatorConformance, GivesTheExpectedConsoleAndResultFiles) {
-  const std::string caseFolder = std::string(RUNOFF_CONFORMANCE_DIR) + "/" + GetParam();
+  // Appended rather than concatenated: gcc 12 sees a false overflow in the latter.
+  std::string caseFolder = RUNOFF_CONFORMANCE_DIR;
+  caseFolder.append("/").append(GetParam());
   const std::string run = MakeScratchFolder("conformance");
   CopyTree(caseFolder + "/input-folder", run);
   MakeFolder(run + "/output");
