@@ -10,6 +10,7 @@
 #include "candidate_run.h"
 #include "hydrograph_plot.h"
 #include "hydrograph_report.h"
+#include "number_text.h"
 #include "run_dates.h"
 #include "run_folder_input.h"
 #include "stop.h"
@@ -21,19 +22,6 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::string Fixed(double value, int decimals) {
-  if (!std::isfinite(value)) return "n/a";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
-
-std::string General(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
 }
 
 // The observations of the hours in [from, to), NaN elsewhere.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "number_text.h"
 #include "stop.h"
 #include "tool_options.h"
 
@@ -30,12 +31,6 @@ std::vector<std::string> SplitAt(const std::string& text, char separator) {
     if (at == std::string::npos) return parts;
     from = at + 1;
   }
-}
-
-std::string General(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
 }
 
 // The range rule of the value broken by number, without the file's name; empty when

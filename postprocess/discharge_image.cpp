@@ -47,12 +47,16 @@ DisplayRange ChooseDisplayRange(DischargeStream& discharge, const ParameterPrefi
     range = FindDisplayRange(discharge, prefix);
   }
   CloseDischargeResult(discharge);
+  AnnounceDisplayRange(range);
+  return range;
+}
+
+void AnnounceDisplayRange(const DisplayRange& range) {
   if (range.minimumDischarge >= range.maximumDischarge) {
     Stop("Maximun discharge <= Minimum discharge!");
   }
   std::cout << "Maximun discharge = " << range.maximumDischarge
             << " Minimum discharge = " << range.minimumDischarge << std::endl;
-  return range;
 }
 
 std::string ImageFileName(std::int64_t hour) {

@@ -31,6 +31,9 @@ struct DisplayRange {
 // maximum ("Wrong values inputted!"), and on a range that is not valid.
 DisplayRange ChooseDisplayRange(DischargeStream& discharge, const ParameterPrefix& prefix);
 
+// Stops on a range that is not valid, else prints the range line.
+void AnnounceDisplayRange(const DisplayRange& range);
+
 // The automatic range: starts from maximum -1 and minimum 10000 and takes in every
 // value of the whole result that is neither negative nor not a number.
 DisplayRange FindDisplayRange(DischargeStream& discharge, const ParameterPrefix& prefix);

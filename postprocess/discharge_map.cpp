@@ -6,18 +6,13 @@
 #include <ostream>
 
 #include "map_plot.h"
+#include "number_text.h"
 #include "result_frames.h"
 #include "run_dates.h"
 #include "run_folder_input.h"
 #include "stop.h"
 
 namespace {
-
-std::string General(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
 
 std::string OutputPath(const std::string& runFolder, const std::string& name) {
   return InRunFolder(runFolder, std::string(kOutputFolder) + name);

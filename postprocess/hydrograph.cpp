@@ -9,6 +9,7 @@
 #include "hydrograph_plot.h"
 #include "hydrograph_report.h"
 #include "model_geometry.h"
+#include "number_text.h"
 #include "run_dates.h"
 #include "run_folder_input.h"
 #include "stop.h"
@@ -16,12 +17,6 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-std::string General(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
-}
 
 std::string DefaultPicture(const std::string& runFolder, const GaugeCell& gauge) {
   return InRunFolder(runFolder, std::string(kOutputFolder) + "hydrograph_" +

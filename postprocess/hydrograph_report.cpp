@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "number_text.h"
 #include "run_dates.h"
 
 namespace {
@@ -16,19 +17,6 @@ std::string JsonNumber(double value) {
   return std::string(text, result.ptr);
 }
 
-std::string Fixed(double value, int decimals) {
-  if (!std::isfinite(value)) return "n/a";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
-
-std::string General(double value) {
-  if (!std::isfinite(value)) return "n/a";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
-}
 
 void AppendKey(std::string& json, const char* key, const std::string& value, bool& first) {
   json += first ? "\n    \"" : ",\n    \"";

@@ -70,11 +70,7 @@ int DrawByOptions(const ImageCommand& command) {
     range = FindDisplayRange(discharge, prefix);
   }
   CloseDischargeResult(discharge);
-  if (range.minimumDischarge >= range.maximumDischarge) {
-    Stop("Maximun discharge <= Minimum discharge!");
-  }
-  std::cout << "Maximun discharge = " << range.maximumDischarge
-            << " Minimum discharge = " << range.minimumDischarge << std::endl;
+  AnnounceDisplayRange(range);
   if (!OpenDischargeResult(discharge)) Stop("Discharge data cannot open.");
   if (lastHour >= command.firstHour) {
     ShowStage(stages, kProgram.name,

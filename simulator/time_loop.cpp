@@ -177,8 +177,7 @@ struct Schedule {
   int blocksPerWindow = 0;
   int windowCount = 0;
   int slotCount = 0;   // windows held at once: the oldest unfinished one and those ahead
-  int unreadBlocks = 0;  // blocks of its outflow a cell may have run ahead of its reader
-  int ringBlocks = 0;    // blocks of a cell that can be under way at once
+  int ringBlocks = 0;  // blocks of a cell under way at once: those it may run ahead of its reader
 
   // Conditions still missing for block g of cell p, at [p][g % ringBlocks].
   std::vector<std::atomic<int>> waitingFor;
@@ -219,7 +218,6 @@ struct Schedule {
         blocksPerWindow(windowHours / blockHours),
         windowCount((days + windowDays - 1) / windowDays),
         slotCount(ahead + 1),
-        unreadBlocks(kUnreadBlocks),
         ringBlocks(kUnreadBlocks),
         waitingFor(std::size_t(count) * std::size_t(ringBlocks)),
         outflow(std::size_t(count) * std::size_t(ringBlocks), nullptr),
@@ -236,7 +234,7 @@ struct Schedule {
         if (!remote->arriving[std::size_t(p)]) continue;
         arriving[std::size_t(p)] = std::make_unique<ArrivingCell>();
         arriving[std::size_t(p)]->blocks.assign(std::size_t(blocksPerWindow) * std::size_t(slotCount), nullptr);
-        arriving[std::size_t(p)]->freed = unreadBlocks;
+        arriving[std::size_t(p)]->freed = ringBlocks;
         --cellsRunHere;
       }
     }
@@ -262,11 +260,11 @@ struct Schedule {
   }
   int WindowOf(int g) const { return g / blocksPerWindow; }
   // What block g of cell p waits for: its sources' block g, its own block g - 1, and
-  // its reader having run block g - unreadBlocks (so that its place in the ring is free).
+  // its reader having run block g - ringBlocks (so that its place in the ring is free).
   int Conditions(int p, int g) const {
     const int sources = plan.sourceBegin[std::size_t(p) + 1] - plan.sourceBegin[std::size_t(p)];
     const bool read = plan.reader[std::size_t(p)] >= 0;
-    return sources + (g > 0 ? 1 : 0) + (read && g >= unreadBlocks ? 1 : 0);
+    return sources + (g > 0 ? 1 : 0) + (read && g >= ringBlocks ? 1 : 0);
   }
   std::atomic<int>& Waiting(int p, int g) {
     return waitingFor[std::size_t(p) * std::size_t(ringBlocks) + std::size_t(g % ringBlocks)];
@@ -371,7 +369,7 @@ struct Schedule {
         float*& used = Outflow(source, g);
         buffers.Give(used);
         used = nullptr;
-        const int freed = g + unreadBlocks;
+        const int freed = g + ringBlocks;
         if (Arrives(source)) {
           FreeArriving(source, freed + 1, spawn);
         } else if (freed < blockCount && Delivered(source, freed)) {
