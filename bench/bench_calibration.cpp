@@ -16,6 +16,8 @@
 #include "simulation.h"
 #include "test_support.h"
 
+using namespace runoff;
+
 namespace {
 
 double Seconds(std::chrono::steady_clock::time_point start) {

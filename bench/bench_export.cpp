@@ -17,6 +17,8 @@
 #include "generated_basin.h"
 #include "test_support.h"
 
+using namespace runoff;
+
 namespace {
 
 namespace fs = std::filesystem;

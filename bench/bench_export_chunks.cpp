@@ -19,6 +19,8 @@
 #include "result_frames.h"
 #include "test_support.h"
 
+using namespace runoff;
+
 namespace {
 
 namespace fs = std::filesystem;

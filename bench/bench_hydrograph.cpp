@@ -19,6 +19,8 @@
 #include "test_support.h"
 #include "upstream_basin.h"
 
+using namespace runoff;
+
 namespace {
 
 double Seconds(std::chrono::steady_clock::time_point start) {

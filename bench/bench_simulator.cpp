@@ -32,6 +32,8 @@
 #include "test_support.h"
 #include "time_loop.h"
 
+using namespace runoff;
+
 namespace {
 
 struct Measurement {

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+using namespace runoff;
+
 namespace {
 
 void WriteRainLikeFile(const std::string& path, long long megabytes) {

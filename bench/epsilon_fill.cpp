@@ -8,6 +8,8 @@
 #include "d8_codes.h"
 #include "depression_fill.h"
 
+namespace runoff {
+
 void FillDepressionsWithEpsilon(TerrainGrid& grid) {
   const std::int64_t cells = CellCount(grid);
   std::vector<std::uint8_t> closed(static_cast<std::size_t>(cells), 0);
@@ -52,3 +54,5 @@ void FillDepressionsWithEpsilon(TerrainGrid& grid) {
     }
   }
 }
+
+}  // namespace runoff

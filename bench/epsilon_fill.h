@@ -6,4 +6,8 @@
 
 #include "terrain_grid.h"
 
+namespace runoff {
+
 void FillDepressionsWithEpsilon(TerrainGrid& grid);
+
+}  // namespace runoff

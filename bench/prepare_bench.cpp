@@ -30,6 +30,8 @@
 #include "stream_network.h"
 #include "terrain_grid.h"
 
+using namespace runoff;
+
 namespace {
 
 double Seconds(std::chrono::steady_clock::time_point start) {

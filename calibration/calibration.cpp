@@ -15,6 +15,8 @@
 #include "run_folder_input.h"
 #include "stop.h"
 
+namespace runoff {
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -306,3 +308,5 @@ int RunCalibrationTool(const CalibrationOptions& options, std::ostream& out, boo
   out.flush();
   return 0;
 }
+
+}  // namespace runoff

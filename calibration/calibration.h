@@ -14,6 +14,8 @@
 #include "calibration_outputs.h"
 #include "hydrograph.h"
 
+namespace runoff {
+
 struct CalibrationResult {
   GaugeCell target;
   CellHydrograph best;         // the best run's hydrograph, observed on every hour
@@ -50,3 +52,5 @@ std::string FormatCalibrationReport(const CalibrationOptions& options,
 // of progress on standard error while it runs; gives the exit status.
 int RunCalibrationTool(const CalibrationOptions& options, std::ostream& out,
                        bool showProgress = false);
+
+}  // namespace runoff

@@ -3,6 +3,8 @@
 #include "stop.h"
 #include "tool_options.h"
 
+namespace runoff {
+
 std::string CalibrationHelp() {
   return "Usage: runoff_calibrate [options] --observed FILE RUN_FOLDER\n"
          "\n"
@@ -108,3 +110,5 @@ CalibrationOptions ParseCalibrationOptions(const std::vector<std::string>& words
   for (const std::string& text : bounds) ApplyBounds(options.values, text);
   return options;
 }
+
+}  // namespace runoff

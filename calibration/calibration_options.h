@@ -13,6 +13,8 @@
 #include "search.h"
 #include "search_space.h"
 
+namespace runoff {
+
 struct CalibrationOptions {
   std::string runFolder;
   std::string observed;
@@ -32,3 +34,5 @@ struct CalibrationOptions {
 // missing --observed or a missing or extra run folder.
 CalibrationOptions ParseCalibrationOptions(const std::vector<std::string>& words);
 std::string CalibrationHelp();
+
+}  // namespace runoff

@@ -13,6 +13,8 @@
 #include "run_folder_input.h"
 #include "stop.h"
 
+namespace runoff {
+
 namespace {
 
 std::string Number(double value) { return std::isnan(value) ? "nan" : ShortestText(value); }
@@ -165,3 +167,5 @@ void WriteCalibrationFile(const std::string& path, const std::string& text) {
   out.close();
   if (!out) Stop(path + " cannot be written.");
 }
+
+}  // namespace runoff

@@ -10,6 +10,8 @@
 #include "search.h"
 #include "search_space.h"
 
+namespace runoff {
+
 struct Evaluation {
   int simulation = 0;  // from 1
   SearchPhase phase = SearchPhase::Start;
@@ -40,3 +42,5 @@ void DrawConvergence(const std::string& path, const std::vector<Evaluation>& eva
 
 // Writes text to path; stops when it cannot.
 void WriteCalibrationFile(const std::string& path, const std::string& text);
+
+}  // namespace runoff

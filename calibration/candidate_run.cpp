@@ -8,6 +8,8 @@
 #include "stop.h"
 #include "time_loop.h"
 
+namespace runoff {
+
 namespace {
 
 // The time loop and the readers print the simulator's console; a candidate prints
@@ -90,3 +92,5 @@ CandidateRun SimulateCandidate(CandidateModel& model, const RunParameters& param
   }
   return run;
 }
+
+}  // namespace runoff

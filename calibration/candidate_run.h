@@ -19,6 +19,8 @@
 #include "study_area.h"
 #include "upstream_basin.h"
 
+namespace runoff {
+
 struct CandidateModel {
   RunParameters parameters;  // as read; each candidate changes a copy
   RiverList rivers;
@@ -50,3 +52,5 @@ struct CandidateRun {
 // A value that breaks a range rule of param-event.dat is not run; a stop of the run
 // is returned, not thrown.
 CandidateRun SimulateCandidate(CandidateModel& model, const RunParameters& parameters);
+
+}  // namespace runoff

@@ -6,6 +6,8 @@
 
 #include "stop.h"
 
+namespace runoff {
+
 Objective ParseObjective(const std::string& name) {
   if (name == "kge") return Objective::Kge;
   if (name == "nse") return Objective::Nse;
@@ -56,3 +58,5 @@ double ObjectiveValue(Objective objective, const std::vector<double>& simulated,
 double ScoreOf(double objective) {
   return std::isfinite(objective) ? std::max(objective, kWorstScore) : kWorstScore;
 }
+
+}  // namespace runoff

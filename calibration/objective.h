@@ -9,6 +9,8 @@
 
 #include "fit_metrics.h"
 
+namespace runoff {
+
 enum class Objective { Kge, Nse, NseLog };
 
 // "kge", "nse" or "nse-log"; stops on any other name.
@@ -24,3 +26,5 @@ double ObjectiveValue(Objective objective, const std::vector<double>& simulated,
 // models of the objective stay finite.
 inline constexpr double kWorstScore = -1e9;
 double ScoreOf(double objective);
+
+}  // namespace runoff

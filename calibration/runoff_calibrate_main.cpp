@@ -8,16 +8,16 @@
 #include "tool_options.h"
 
 int main(int argc, char** argv) {
-  return RunUntilStop(std::cerr, [&] {
-    const CalibrationOptions options = ParseCalibrationOptions(OptionWords(argc, argv));
+  return runoff::RunUntilStop(std::cerr, [&] {
+    const runoff::CalibrationOptions options = runoff::ParseCalibrationOptions(runoff::OptionWords(argc, argv));
     if (options.help) {
-      std::cout << CalibrationHelp();
+      std::cout << runoff::CalibrationHelp();
       return 0;
     }
     if (options.version) {
-      std::cout << "runoff_calibrate " << PlotToolsVersion() << std::endl;
+      std::cout << "runoff_calibrate " << runoff::PlotToolsVersion() << std::endl;
       return 0;
     }
-    return RunCalibrationTool(options, std::cout, StandardErrorIsTerminal());
+    return runoff::RunCalibrationTool(options, std::cout, runoff::StandardErrorIsTerminal());
   });
 }

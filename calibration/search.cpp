@@ -7,6 +7,8 @@
 
 #include "stop.h"
 
+namespace runoff {
+
 namespace {
 
 // Derivative-free methods that work on a box alone (no other method, no constraint).
@@ -170,3 +172,5 @@ SearchOutcome RunSearch(const std::vector<double>& startUnit, const SearchSettin
   outcome.simulations = state.simulations;
   return outcome;
 }
+
+}  // namespace runoff

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace runoff {
+
 struct SearchSettings {
   std::string globalMethod = "GN_CRS2_LM";  // empty: none
   std::string localMethod = "LN_BOBYQA";    // empty: none
@@ -41,3 +43,5 @@ struct SearchOutcome {
 
 SearchOutcome RunSearch(const std::vector<double>& startUnit, const SearchSettings& settings,
                         const ScoreFunction& score);
+
+}  // namespace runoff

@@ -8,6 +8,8 @@
 #include "stop.h"
 #include "tool_options.h"
 
+namespace runoff {
+
 namespace {
 
 // Default boxes: wide enough for the soils and channels of the basins the tools are
@@ -135,3 +137,5 @@ void SetValue(RunParameters& parameters, const CalibratedValue& value, double nu
     default: break;
   }
 }
+
+}  // namespace runoff

@@ -9,6 +9,8 @@
 
 #include "parameter_file.h"
 
+namespace runoff {
+
 struct CalibratedValue {
   int number = 0;  // value number in param-event.dat, from 1
   std::string name;
@@ -36,3 +38,5 @@ double ToUnit(const CalibratedValue& value, double number);
 
 double ValueOf(const RunParameters& parameters, const CalibratedValue& value);
 void SetValue(RunParameters& parameters, const CalibratedValue& value, double number);
+
+}  // namespace runoff

@@ -2,6 +2,8 @@
 
 #include "text_scanner.h"
 
+namespace runoff {
+
 void FailUsage(std::string message) { throw UsageError{std::move(message)}; }
 
 CommandLine MakeCommandLine(int argc, const char* const* argv) {
@@ -117,3 +119,5 @@ WholePair ParseWholeRange(std::string_view option, const std::string& text) {
   }
   return range;
 }
+
+}  // namespace runoff

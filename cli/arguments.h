@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace runoff {
+
 struct UsageError {
   std::string message;
 };
@@ -50,3 +52,5 @@ RealPair ParseRealPair(std::string_view option, const std::string& text);
 FloatPair ParseFloatPair(std::string_view option, const std::string& text);
 // "A-B" with 1 <= A <= B.
 WholePair ParseWholeRange(std::string_view option, const std::string& text);
+
+}  // namespace runoff

@@ -6,6 +6,8 @@
 #include "program_version.h"
 #include "stop.h"
 
+namespace runoff {
+
 bool IsHelpOrVersion(const std::string& option, Request& request) {
   if (option == "--help") {
     request = Request::Help;
@@ -60,3 +62,5 @@ int RunOptionMode(const ProgramText& program, const std::function<int()>& body) 
     return 1;
   }
 }
+
+}  // namespace runoff

@@ -13,6 +13,8 @@
 
 #include "arguments.h"
 
+namespace runoff {
+
 struct ProgramText {
   const char* name;   // "discharge_extract"
   const char* usage;  // "Usage: ..." lines, ending with a line break
@@ -44,3 +46,5 @@ std::string StopMessage(const ProgramText& program, const std::string& stopText)
 // Runs body, which reads the command line (throwing UsageError) and then runs the
 // program (throwing RunStop); gives its status, 2 after a usage error, 1 after a stop.
 int RunOptionMode(const ProgramText& program, const std::function<int()>& body);
+
+}  // namespace runoff

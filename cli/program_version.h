@@ -3,7 +3,11 @@
 
 #include <string>
 
+namespace runoff {
+
 const char* ProgramVersion();
 
 // "NAME VERSION".
 std::string ProgramVersionLine(const char* program);
+
+}  // namespace runoff

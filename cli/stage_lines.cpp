@@ -3,6 +3,8 @@
 #include <iostream>
 #include <unistd.h>
 
+namespace runoff {
+
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 void ShowStage(bool shown, std::string_view program, std::string_view text) {
@@ -11,3 +13,5 @@ void ShowStage(bool shown, std::string_view program, std::string_view text) {
   std::cout << std::flush;
   std::cerr << program << ": " << text << std::endl;
 }
+
+}  // namespace runoff

@@ -5,7 +5,11 @@
 
 #include <string_view>
 
+namespace runoff {
+
 bool StandardErrorIsTerminal();
 
 // "NAME: TEXT" and a line break on standard error, when shown is set.
 void ShowStage(bool shown, std::string_view program, std::string_view text);
+
+}  // namespace runoff

@@ -5,6 +5,8 @@
 
 #include "message_pump.h"
 
+namespace runoff {
+
 long long SetUpCutExchange(CutExchange& cuts, const SharePlan& share, int cutCount,
                            const LoopConstants& constants, int durationDays, int windowDays) {
   cuts.stepsPerHour = constants.stepsPerHour;
@@ -59,3 +61,5 @@ void TakeCutWindow(SharePump& pump, int cut, const std::vector<char>& bytes) {
   pump.inbox.arrive(position, w, steps.data());
   if (--pump.arrivalsDue == 0) CloseArrivalsLocked(pump);
 }
+
+}  // namespace runoff

@@ -9,6 +9,8 @@
 
 #include "forest_shares.h"
 
+namespace runoff {
+
 struct SharePump;
 
 struct CutExchange {
@@ -29,3 +31,5 @@ long long SetUpCutExchange(CutExchange& cuts, const SharePlan& share, int cutCou
 void LeaveCutBlock(SharePump& pump, int position, int firstHour, int hourCount, const float* steps);
 // A cut's message of the next window, from the pump with its guard held.
 void TakeCutWindow(SharePump& pump, int cut, const std::vector<char>& bytes);
+
+}  // namespace runoff

@@ -11,6 +11,8 @@
 #include "option_mode.h"
 #include "stop.h"
 
+namespace runoff {
+
 namespace {
 
 constexpr ProgramText kProgram{
@@ -79,3 +81,5 @@ int RunDistributedProgram(int argc, const char* const* argv, int threadSupport) 
   }
   return RunOptionMode(kProgram, [&] { return RunInFolder(argc, argv); });
 }
+
+}  // namespace runoff

@@ -10,5 +10,9 @@
 
 #include <mpi.h>
 
+namespace runoff {
+
 // With MPI initialized; threadSupport as MPI_Init_thread gave it.
 int RunDistributedProgram(int argc, const char* const* argv, int threadSupport);
+
+}  // namespace runoff

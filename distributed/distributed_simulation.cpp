@@ -18,6 +18,8 @@
 #include "study_area.h"
 #include "time_loop.h"
 
+namespace runoff {
+
 namespace {
 
 struct RunSetup {
@@ -189,3 +191,5 @@ int RunDistributedSimulation(const DistributedOptions& options,
   }
   return ShareStatus(status, comm);
 }
+
+}  // namespace runoff

@@ -17,6 +17,8 @@
 
 #include "stop.h"
 
+namespace runoff {
+
 struct DistributedOptions {
   int threads = 0;  // per rank; 0: the cores the rank may use
   bool reportShares = false;  // rank 0 tells the shares and the bytes per window on standard error
@@ -27,3 +29,5 @@ struct DistributedOptions {
 // at least). printStop prints a stop on rank 0. Gives the same status on every rank.
 int RunDistributedSimulation(const DistributedOptions& options,
                              const std::function<void(const RunStop&)>& printStop);
+
+}  // namespace runoff

@@ -4,6 +4,8 @@
 #include <functional>
 #include <queue>
 
+namespace runoff {
+
 namespace {
 
 // A tree heavier than a share is cut into pieces of at most a quarter share where
@@ -178,3 +180,5 @@ SharePlan ExtractShare(const RunPlan& whole, const ForestShares& shares, int ran
   }
   return share;
 }
+
+}  // namespace runoff

@@ -18,6 +18,8 @@
 #include "run_plan.h"
 #include "time_loop.h"
 
+namespace runoff {
+
 struct ForestShares {
   int ranks = 0;
   std::vector<int> owner;          // rank of each position of the whole run
@@ -46,3 +48,5 @@ struct SharePlan {
 };
 
 SharePlan ExtractShare(const RunPlan& whole, const ForestShares& shares, int rank);
+
+}  // namespace runoff

@@ -6,6 +6,8 @@
 
 #include "time_loop.h"
 
+namespace runoff {
+
 namespace {
 
 void PutInt(std::vector<char>& pack, std::int32_t value) {
@@ -66,3 +68,5 @@ void PrintLoopConsole(std::ostream& console, const std::vector<int>& levelOf, in
   }
   printLevelsUpTo(levelCount - 1);
 }
+
+}  // namespace runoff

@@ -12,6 +12,8 @@
 
 #include "forest_shares.h"
 
+namespace runoff {
+
 // What this rank's loop collected, by positions of the whole run.
 std::vector<char> PackLoopConsole(const SharePlan& share, const RemoteLinks& links);
 // Rank 0: the packs of every rank into the finished flags and warnings of the whole run.
@@ -21,3 +23,5 @@ void UnpackLoopConsole(const std::vector<char>& pack, std::vector<char>& finishe
 // the first cell that did not finish, then every progress line still due.
 void PrintLoopConsole(std::ostream& console, const std::vector<int>& levelOf, int levelCount,
                       const std::vector<char>& finished, const std::map<int, std::string>& warnings);
+
+}  // namespace runoff

@@ -7,12 +7,12 @@
 
 int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
-  RemoveTemporaryResultsOnInterrupt();
+  runoff::RemoveTemporaryResultsOnInterrupt();
   int threadSupport = MPI_THREAD_SINGLE;
   MPI_Init_thread(&argc, &argv, MPI_THREAD_SERIALIZED, &threadSupport);
   int status = 1;
   try {
-    status = RunDistributedProgram(argc, argv, threadSupport);
+    status = runoff::RunDistributedProgram(argc, argv, threadSupport);
   } catch (...) {
     // Whatever is not a stop leaves the ranks out of step: end the whole job.
     MPI_Abort(MPI_COMM_WORLD, 1);

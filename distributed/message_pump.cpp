@@ -4,6 +4,8 @@
 
 #include "stop.h"
 
+namespace runoff {
+
 namespace {
 
 // How long the pump sleeps when nothing is to be sent; messages that come in
@@ -186,3 +188,5 @@ void FinishPump(SharePump& pump) {
     Teardown(pump, sending);
   }
 }
+
+}  // namespace runoff

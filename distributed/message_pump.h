@@ -21,6 +21,8 @@
 #include "time_loop.h"
 #include "window_gather.h"
 
+namespace runoff {
+
 enum MessageTag : int {
   kStopTag = 1,     // the text of a stop
   kMeansTag = 2,    // a rank's hourly means of a window, to rank 0
@@ -67,3 +69,5 @@ void FinishPump(SharePump& pump);
 // For the concerns that use the pump; guard must be held.
 void PostLocked(SharePump& pump, int to, int tag, std::vector<char> bytes);
 void CloseArrivalsLocked(SharePump& pump);
+
+}  // namespace runoff

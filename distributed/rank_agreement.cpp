@@ -1,5 +1,7 @@
 #include "rank_agreement.h"
 
+namespace runoff {
+
 std::vector<std::vector<char>> GatherOnRankZero(const std::vector<char>& mine, MPI_Comm comm) {
   int rank = 0, ranks = 1;
   MPI_Comm_rank(comm, &rank);
@@ -49,3 +51,5 @@ int ShareStatus(int status, MPI_Comm comm) {
   MPI_Bcast(&status, 1, MPI_INT, 0, comm);
   return status;
 }
+
+}  // namespace runoff

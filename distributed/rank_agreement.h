@@ -10,6 +10,8 @@
 
 #include "stop.h"
 
+namespace runoff {
+
 // Every rank's bytes on rank 0, in rank order; nothing on the others.
 std::vector<std::vector<char>> GatherOnRankZero(const std::vector<char>& mine, MPI_Comm comm);
 // True on every rank when any rank stopped; rank 0 then holds in chosen its own
@@ -17,3 +19,5 @@ std::vector<std::vector<char>> GatherOnRankZero(const std::vector<char>& mine, M
 bool AnyRankStopped(const std::optional<RunStop>& stop, MPI_Comm comm, RunStop& chosen);
 // Rank 0's exit status, on every rank.
 int ShareStatus(int status, MPI_Comm comm);
+
+}  // namespace runoff

@@ -5,6 +5,8 @@
 
 #include "message_pump.h"
 
+namespace runoff {
+
 namespace {
 
 int DaysOf(const WindowGather& gather, int window) {
@@ -96,3 +98,5 @@ void TakeVerdict(SharePump& pump, const std::vector<char>& bytes) {
   if (pump.gather.verdicts.back() == 0) CloseArrivalsLocked(pump);
   pump.moved.notify_all();
 }
+
+}  // namespace runoff

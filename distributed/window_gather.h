@@ -13,6 +13,8 @@
 #include "forest_shares.h"
 #include "result_files.h"
 
+namespace runoff {
+
 struct SharePump;
 
 struct WindowGather {
@@ -40,3 +42,5 @@ bool TakeShareWindow(SharePump& pump, int window, int days, const float* means, 
 // From the pump with its guard held.
 void TakeWindowMeans(SharePump& pump, int from, const std::vector<char>& bytes);
 void TakeVerdict(SharePump& pump, const std::vector<char>& bytes);
+
+}  // namespace runoff

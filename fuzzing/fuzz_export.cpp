@@ -13,6 +13,8 @@
 #include "fuzz_support.h"
 #include "stop.h"
 
+using namespace runoff;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool started = [] {
     GDALAllRegister();

@@ -8,6 +8,8 @@
 #include "observed_series.h"
 #include "stop.h"
 
+using namespace runoff;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput input{std::string_view(reinterpret_cast<const char*>(data), size)};
   const std::int64_t hours = input.Small(100);

@@ -10,6 +10,8 @@
 #include "run_parameters.h"
 #include "stop.h"
 
+using namespace runoff;
+
 namespace {
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }

@@ -12,6 +12,8 @@
 #include "parameter_prefix.h"
 #include "stop.h"
 
+using namespace runoff;
+
 namespace {
 
 void Walk(const ParameterPrefix& prefix) {

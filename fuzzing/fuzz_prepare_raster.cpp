@@ -13,6 +13,8 @@
 #include "raster_io.h"
 #include "stop.h"
 
+using namespace runoff;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool started = [] {
     StartRasterLibrary();

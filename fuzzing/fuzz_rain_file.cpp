@@ -10,6 +10,8 @@
 #include "rain_grid.h"
 #include "stop.h"
 
+using namespace runoff;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput input{std::string_view(reinterpret_cast<const char*>(data), size)};
   const int rows = 1 + input.Small(3);

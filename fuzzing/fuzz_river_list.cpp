@@ -10,6 +10,8 @@
 #include "river_list_file.h"
 #include "stop.h"
 
+using namespace runoff;
+
 namespace {
 
 bool IsBlankLine(const std::string& line) {

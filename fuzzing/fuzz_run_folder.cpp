@@ -13,6 +13,8 @@
 #include "simulation.h"
 #include "stop.h"
 
+using namespace runoff;
+
 namespace {
 
 std::string Raster(FuzzInput& input, int cells, bool directions) {

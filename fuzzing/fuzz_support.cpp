@@ -7,6 +7,7 @@
 #include <iostream>
 #include <unistd.h>
 
+
 const std::string& FuzzFolder() {
   static const std::string folder = [] {
     std::string path = (std::filesystem::temp_directory_path() /

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace runoff {
+
 int ColourIndex(float value, float minimumDischarge, float maximumDischarge) {
   if (value < 0.0f) return kBlackIndex;
   // Differences, quotient and square root in single precision; only the product
@@ -21,3 +23,5 @@ Colour ColourRamp(int v) {
   if (v <= 255) return {252, static_cast<std::uint8_t>(1020 - 4 * v), 0};
   return {252, 252, 0};
 }
+
+}  // namespace runoff

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace runoff {
+
 // Index of cells drawn black: cells without data and the frame line.
 constexpr int kBlackIndex = -999;
 
@@ -25,3 +27,5 @@ struct Colour {
 int ColourIndex(float value, float minimumDischarge, float maximumDischarge);
 
 Colour ColourRamp(int index);
+
+}  // namespace runoff

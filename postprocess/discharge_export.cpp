@@ -14,6 +14,8 @@
 #include "stop.h"
 #include "vrt_export.h"
 
+namespace runoff {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -149,3 +151,5 @@ std::vector<std::string> ExportDischarge(const ExportOptions& options) {
   staged.Commit();
   return staged.finals;
 }
+
+}  // namespace runoff

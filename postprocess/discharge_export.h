@@ -17,6 +17,8 @@
 
 #include "export_command_line.h"
 
+namespace runoff {
+
 inline constexpr const char* kNetcdfFile = "discharge.nc";
 inline constexpr const char* kPeakFile = "discharge_peak.tif";
 inline constexpr const char* kPeakHourFile = "discharge_peak_hour.tif";
@@ -26,3 +28,5 @@ std::string VrtFileName(const char* resultFileName);
 // Runs the export; gives the paths written, in the order above. Stops (a RunStop)
 // with a message naming the file at fault.
 std::vector<std::string> ExportDischarge(const ExportOptions& options);
+
+}  // namespace runoff

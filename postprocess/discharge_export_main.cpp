@@ -7,17 +7,17 @@
 #include "stop.h"
 
 int main(int argc, char** argv) {
-  return RunUntilStop(std::cerr, [&] {
-    const ExportCommand command = ParseExportArguments(argc, argv);
-    if (command.request == ExportRequest::Help) {
-      std::cout << ExportHelpText() << std::flush;
+  return runoff::RunUntilStop(std::cerr, [&] {
+    const runoff::ExportCommand command = runoff::ParseExportArguments(argc, argv);
+    if (command.request == runoff::ExportRequest::Help) {
+      std::cout << runoff::ExportHelpText() << std::flush;
       return 0;
     }
-    if (command.request == ExportRequest::Version) {
-      std::cout << ExportVersionLine() << std::endl;
+    if (command.request == runoff::ExportRequest::Version) {
+      std::cout << runoff::ExportVersionLine() << std::endl;
       return 0;
     }
-    for (const std::string& path : ExportDischarge(command.options)) {
+    for (const std::string& path : runoff::ExportDischarge(command.options)) {
       std::cout << "Wrote " << path << '\n';
     }
     std::cout << std::flush;

@@ -8,6 +8,8 @@
 #include "raw_output_file.h"
 #include "stop.h"
 
+namespace runoff {
+
 CellChoice AskForCell(const ParameterPrefix& prefix) {
   CellChoice cell;
   std::cout << "Input column number to extract data!" << std::endl;
@@ -192,3 +194,5 @@ void WriteSeriesTable(DischargeStream& discharge, const ParameterPrefix& prefix,
   WriteRawBytes(table, pending);
   CloseRawOutputFile(table);
 }
+
+}  // namespace runoff

@@ -14,6 +14,8 @@
 #include "discharge_reader.h"
 #include "parameter_prefix.h"
 
+namespace runoff {
+
 struct CellChoice {
   int columnNumber = 0;  // 1 .. areaColumns, from the west
   int rowNumber = 0;     // 1 .. areaRows, from the south
@@ -56,3 +58,5 @@ void WriteSeriesOfCells(DischargeStream& discharge, const ParameterPrefix& prefi
 // written as in the series files.
 void WriteSeriesTable(DischargeStream& discharge, const ParameterPrefix& prefix,
                       const std::vector<CellChoice>& cells, const std::string& path);
+
+}  // namespace runoff

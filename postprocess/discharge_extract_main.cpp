@@ -1,4 +1,4 @@
 // discharge_extract: the hourly discharge series of grid cells (extract_command.h).
 #include "extract_command.h"
 
-int main(int argc, char** argv) { return RunExtractProgram(argc, argv); }
+int main(int argc, char** argv) { return runoff::RunExtractProgram(argc, argv); }

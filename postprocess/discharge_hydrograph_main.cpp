@@ -7,16 +7,16 @@
 #include "tool_options.h"
 
 int main(int argc, char** argv) {
-  return RunUntilStop(std::cerr, [&] {
-    const HydrographOptions options = ParseHydrographOptions(OptionWords(argc, argv));
+  return runoff::RunUntilStop(std::cerr, [&] {
+    const runoff::HydrographOptions options = runoff::ParseHydrographOptions(runoff::OptionWords(argc, argv));
     if (options.help) {
-      std::cout << HydrographHelp();
+      std::cout << runoff::HydrographHelp();
       return 0;
     }
     if (options.version) {
-      std::cout << "discharge_hydrograph " << PlotToolsVersion() << std::endl;
+      std::cout << "discharge_hydrograph " << runoff::PlotToolsVersion() << std::endl;
       return 0;
     }
-    return RunHydrographTool(options, std::cout, std::cerr);
+    return runoff::RunHydrographTool(options, std::cout, std::cerr);
   });
 }

@@ -7,6 +7,8 @@
 #include "colour_ramp.h"
 #include "stop.h"
 
+namespace runoff {
+
 namespace {
 
 constexpr int kPixelsPerCell = 5;
@@ -137,3 +139,5 @@ void DrawHours(DischargeStream& discharge, const ParameterPrefix& prefix,
     CloseRawOutputFile(file);
   }
 }
+
+}  // namespace runoff

@@ -16,6 +16,8 @@
 #include "parameter_prefix.h"
 #include "raw_output_file.h"
 
+namespace runoff {
+
 // More hours than this are refused.
 constexpr std::int64_t kMaximumPictureHours = 10000;
 
@@ -57,3 +59,5 @@ void WritePicture(RawOutputFile& file, const std::vector<int>& indices,
 void DrawHours(DischargeStream& discharge, const ParameterPrefix& prefix,
                const DisplayRange& range, std::int64_t firstHour = 1,
                std::int64_t lastHour = -1);
+
+}  // namespace runoff

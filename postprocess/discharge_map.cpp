@@ -12,6 +12,8 @@
 #include "run_folder_input.h"
 #include "stop.h"
 
+namespace runoff {
+
 namespace {
 
 std::string OutputPath(const std::string& runFolder, const std::string& name) {
@@ -176,3 +178,5 @@ int RunMapTool(const MapOptions& options, std::ostream& out) {
   out << "map " << picture << " (" << ScaleNote(map.scale) << ")" << std::endl;
   return 0;
 }
+
+}  // namespace runoff

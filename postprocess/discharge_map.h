@@ -14,6 +14,8 @@
 #include "parameter_file.h"
 #include "rain_blocks.h"
 
+namespace runoff {
+
 struct ColourScale {
   bool logarithmic = false;
   double minimum = 0;  // m3/s
@@ -51,3 +53,5 @@ std::string FramePicturePath(const std::string& path, std::int64_t hour);
 // The whole program after its options; prints the pictures written on out. Gives the
 // exit status.
 int RunMapTool(const MapOptions& options, std::ostream& out);
+
+}  // namespace runoff

@@ -7,16 +7,16 @@
 #include "tool_options.h"
 
 int main(int argc, char** argv) {
-  return RunUntilStop(std::cerr, [&] {
-    const MapOptions options = ParseMapOptions(OptionWords(argc, argv));
+  return runoff::RunUntilStop(std::cerr, [&] {
+    const runoff::MapOptions options = runoff::ParseMapOptions(runoff::OptionWords(argc, argv));
     if (options.help) {
-      std::cout << MapHelp();
+      std::cout << runoff::MapHelp();
       return 0;
     }
     if (options.version) {
-      std::cout << "discharge_map " << PlotToolsVersion() << std::endl;
+      std::cout << "discharge_map " << runoff::PlotToolsVersion() << std::endl;
       return 0;
     }
-    return RunMapTool(options, std::cout);
+    return runoff::RunMapTool(options, std::cout);
   });
 }

@@ -3,6 +3,8 @@
 #include <iostream>
 #include <string>
 
+namespace runoff {
+
 namespace {
 const std::string kDischargePath = std::string("./") + kHourlyFile;
 }  // namespace
@@ -18,3 +20,5 @@ bool DischargeResultIsShort(const DischargeStream& stream, const ParameterPrefix
   const ResultSize size = MeasureResultStream(stream, prefix.areaRows, prefix.areaColumns);
   return size.known && size.wholeFrames < static_cast<std::uint64_t>(prefix.Max_time_counter);
 }
+
+}  // namespace runoff

@@ -6,6 +6,8 @@
 #include "parameter_prefix.h"
 #include "result_frames.h"
 
+namespace runoff {
+
 using DischargeStream = ResultStream;
 
 // Prints "Read ./dischargeHourly.bin" and opens the file. True when the stream is
@@ -21,3 +23,5 @@ bool DischargeResultIsShort(const DischargeStream& stream, const ParameterPrefix
 inline bool ReadDischargeValue(DischargeStream& stream, float& value) {
   return ReadResultValue(stream, value);
 }
+
+}  // namespace runoff

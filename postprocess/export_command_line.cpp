@@ -8,6 +8,8 @@
 
 #include "stop.h"
 
+namespace runoff {
+
 namespace {
 
 constexpr const char* kProgram = "discharge_export";
@@ -131,3 +133,5 @@ const char* ExportHelpText() { return kHelp; }
 std::string ExportVersion() { return RunoffVersion(); }
 
 std::string ExportVersionLine() { return std::string(kProgram) + " " + ExportVersion(); }
+
+}  // namespace runoff

@@ -9,6 +9,8 @@
 
 #include "rain_blocks.h"
 
+namespace runoff {
+
 struct ExportOptions {
   std::string runFolder;
   std::string outputFolder;  // empty: RUN_FOLDER/output
@@ -33,3 +35,5 @@ const char* ExportHelpText();
 std::string ExportVersion();
 // "discharge_export VERSION".
 std::string ExportVersionLine();
+
+}  // namespace runoff

@@ -5,6 +5,8 @@
 #include <cpl_conv.h>
 #include <ogr_srs_api.h>
 
+namespace runoff {
+
 namespace {
 
 // The corner as the simulator holds it (single precision), widened without change.
@@ -68,3 +70,5 @@ std::string HourPeriod(const CivilDate& start, std::int64_t hour) {
 std::string DayPeriod(const CivilDate& start, std::int64_t day) {
   return FormatDate(AddDays(start, static_cast<int>(day - 1)));
 }
+
+}  // namespace runoff

@@ -20,6 +20,8 @@
 #include "parameter_file.h"
 #include "rain_blocks.h"
 
+namespace runoff {
+
 inline constexpr double kCellDegrees = 1.0 / 120.0;
 
 // Centre of stored row index i (from 0 at the south) and of column index j (from 0
@@ -44,3 +46,5 @@ std::string DaysSinceUnits(const CivilDate& start);
 // day d (from 1) as its date.
 std::string HourPeriod(const CivilDate& start, std::int64_t hour);
 std::string DayPeriod(const CivilDate& start, std::int64_t day);
+
+}  // namespace runoff

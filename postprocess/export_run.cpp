@@ -4,6 +4,8 @@
 
 #include "stop.h"
 
+namespace runoff {
+
 namespace {
 
 std::string InFolder(const std::string& folder, const std::string& name) {
@@ -79,3 +81,5 @@ ExportRun LoadExportRun(const ExportOptions& options) {
   }
   return run;
 }
+
+}  // namespace runoff

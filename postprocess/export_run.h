@@ -12,6 +12,8 @@
 #include "rain_blocks.h"
 #include "result_frames.h"
 
+namespace runoff {
+
 enum class StartSource { Option, RainHeading, Default };
 
 struct ExportRun {
@@ -27,3 +29,5 @@ ExportRun LoadExportRun(const ExportOptions& options);
 // RUN_FOLDER/output/FILE of the run.
 std::string ResultPath(const ExportRun& run, ResultKind kind);
 std::int64_t FrameCount(const ExportRun& run, ResultKind kind);
+
+}  // namespace runoff

@@ -11,6 +11,8 @@
 #include "stage_lines.h"
 #include "stop.h"
 
+namespace runoff {
+
 namespace {
 
 constexpr ProgramText kProgram{
@@ -148,3 +150,5 @@ int RunExtractProgram(int argc, const char* const* argv) {
     return ExtractByOptions(command);
   });
 }
+
+}  // namespace runoff

@@ -16,6 +16,8 @@
 
 #include "option_mode.h"
 
+namespace runoff {
+
 struct CellRequest {
   bool byPoint = false;  // --lonlat: first is the longitude, second the latitude
   double first = 0, second = 0;
@@ -34,3 +36,5 @@ ExtractCommand ParseExtractCommand(int argc, const char* const* argv);
 
 // The whole program: the dialogue without arguments, the option mode with them.
 int RunExtractProgram(int argc, const char* const* argv);
+
+}  // namespace runoff

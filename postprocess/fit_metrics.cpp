@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+namespace runoff {
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -70,3 +72,5 @@ FitMetrics CompareSeries(const std::vector<double>& simulated, const std::vector
   fit.peakTimingHours = fit.hours > 0 ? fit.simulatedPeak.hour - fit.observedPeak.hour : 0;
   return fit;
 }
+
+}  // namespace runoff

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace runoff {
+
 struct SeriesPeak {
   double value = 0;       // NaN when the series holds no value
   std::int64_t hour = 0;  // first hour of the largest value; 0 when there is none
@@ -37,3 +39,5 @@ struct FitMetrics {
 };
 
 FitMetrics CompareSeries(const std::vector<double>& simulated, const std::vector<double>& observed);
+
+}  // namespace runoff

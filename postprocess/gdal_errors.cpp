@@ -5,6 +5,8 @@
 
 #include "stop.h"
 
+namespace runoff {
+
 QuietGdal::QuietGdal() {
   GDALAllRegister();
   CPLPushErrorHandler(CPLQuietErrorHandler);
@@ -19,3 +21,5 @@ void StopWithGdalError(const std::string& path, const std::string& what) {
   if (detail != nullptr && detail[0] != '\0') message += std::string(": ") + detail;
   Stop(message + ".");
 }
+
+}  // namespace runoff

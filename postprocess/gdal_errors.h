@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace runoff {
+
 // Silences GDAL's console messages for its lifetime (and registers the drivers).
 struct QuietGdal {
   QuietGdal();
@@ -14,3 +16,5 @@ struct QuietGdal {
 
 // "path: GDAL's last message." for a stop.
 [[noreturn]] void StopWithGdalError(const std::string& path, const std::string& what);
+
+}  // namespace runoff

@@ -7,6 +7,8 @@
 #include "export_geometry.h"
 #include "gdal_errors.h"
 
+namespace runoff {
+
 namespace {
 
 struct PeakPicture {
@@ -80,3 +82,5 @@ void WritePeakGeotiffs(const ExportRun& run, const PeakGrid& peaks, const std::s
             "hour"},
            hourPath);
 }
+
+}  // namespace runoff

@@ -8,5 +8,9 @@
 #include "export_run.h"
 #include "peak_discharge.h"
 
+namespace runoff {
+
 void WritePeakGeotiffs(const ExportRun& run, const PeakGrid& peaks, const std::string& peakPath,
                        const std::string& hourPath);
+
+}  // namespace runoff

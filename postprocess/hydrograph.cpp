@@ -14,6 +14,8 @@
 #include "run_folder_input.h"
 #include "stop.h"
 
+namespace runoff {
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -153,3 +155,5 @@ int RunHydrographTool(const HydrographOptions& options, std::ostream& out, std::
   out.flush();
   return 0;
 }
+
+}  // namespace runoff

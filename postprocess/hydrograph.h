@@ -15,6 +15,8 @@
 #include "observed_series.h"
 #include "upstream_basin.h"
 
+namespace runoff {
+
 struct CellHydrograph {
   GaugeCell gauge;
   double longitude = 0;  // cell centre, degrees
@@ -59,3 +61,5 @@ HydrographRun AnalyseHydrographs(const HydrographOptions& options);
 // or the JSON on out. With the JSON, which holds only the measures, the observed rows
 // skipped as outside the run are noted on notes. Gives the exit status.
 int RunHydrographTool(const HydrographOptions& options, std::ostream& out, std::ostream& notes);
+
+}  // namespace runoff

@@ -5,6 +5,8 @@
 #include "stop.h"
 #include "tool_options.h"
 
+namespace runoff {
+
 std::string HydrographHelp() {
   return "Usage: discharge_hydrograph [options] RUN_FOLDER\n"
          "\n"
@@ -81,3 +83,5 @@ HydrographOptions ParseHydrographOptions(const std::vector<std::string>& words) 
   perCell(options.tables, "--csv");
   return options;
 }
+
+}  // namespace runoff

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace runoff {
+
 enum class CellPick { Largest, Cell, LonLat, River };
 
 struct CellRequest {
@@ -36,3 +38,5 @@ struct HydrographOptions {
 // pictures or tables than cells, or a missing or extra run folder.
 HydrographOptions ParseHydrographOptions(const std::vector<std::string>& words);
 std::string HydrographHelp();
+
+}  // namespace runoff

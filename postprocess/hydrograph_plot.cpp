@@ -8,6 +8,8 @@
 #include "plot_page.h"
 #include "run_dates.h"
 
+namespace runoff {
+
 namespace {
 
 std::string Decimals(double value, int decimals) {
@@ -160,3 +162,5 @@ void DrawHydrograph(const std::string& path, const CellHydrograph& cell, const C
   DrawLegend(cell.hasObserved);
   EndPngPage();
 }
+
+}  // namespace runoff

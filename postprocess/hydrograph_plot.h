@@ -8,6 +8,8 @@
 
 #include "hydrograph.h"
 
+namespace runoff {
+
 inline constexpr int kHydrographWidth = 1000;   // pixels
 inline constexpr int kHydrographHeight = 560;
 
@@ -16,3 +18,5 @@ std::string HydrographTitle(const CellHydrograph& cell);
 
 // Stops when the file cannot be written.
 void DrawHydrograph(const std::string& path, const CellHydrograph& cell, const CivilDate& start);
+
+}  // namespace runoff

@@ -7,6 +7,8 @@
 #include "number_text.h"
 #include "run_dates.h"
 
+namespace runoff {
+
 namespace {
 
 // The shortest text that reads back as the same double; null when not finite.
@@ -119,3 +121,5 @@ std::string FormatTable(const CellHydrograph& cell, const CivilDate& start) {
   }
   return text;
 }
+
+}  // namespace runoff

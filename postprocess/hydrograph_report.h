@@ -6,6 +6,8 @@
 
 #include "hydrograph.h"
 
+namespace runoff {
+
 // "COLUMN,ROW".
 std::string CellLabel(const GaugeCell& gauge);
 
@@ -15,3 +17,5 @@ std::string FormatReport(const HydrographRun& run);
 std::string FormatJson(const HydrographRun& run);
 // hour, end of the hour, upstream mean rain, simulated, observed (empty when missing).
 std::string FormatTable(const CellHydrograph& cell, const CivilDate& start);
+
+}  // namespace runoff

@@ -10,6 +10,8 @@
 #include "stage_lines.h"
 #include "stop.h"
 
+namespace runoff {
+
 namespace {
 
 constexpr ProgramText kProgram{
@@ -131,3 +133,5 @@ int RunImageProgram(int argc, const char* const* argv) {
     return DrawByOptions(command);
   });
 }
+
+}  // namespace runoff

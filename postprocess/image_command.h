@@ -16,6 +16,8 @@
 
 #include "option_mode.h"
 
+namespace runoff {
+
 struct ImageCommand {
   Request request = Request::Run;
   bool typedRange = false;
@@ -29,3 +31,5 @@ ImageCommand ParseImageCommand(int argc, const char* const* argv);
 
 // The whole program: the dialogue without arguments, the option mode with them.
 int RunImageProgram(int argc, const char* const* argv);
+
+}  // namespace runoff

@@ -3,6 +3,8 @@
 #include "stop.h"
 #include "tool_options.h"
 
+namespace runoff {
+
 std::string MapHelp() {
   return "Usage: discharge_map [options] RUN_FOLDER\n"
          "\n"
@@ -74,3 +76,5 @@ MapOptions ParseMapOptions(const std::vector<std::string>& words) {
   }
   return options;
 }
+
+}  // namespace runoff

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace runoff {
+
 enum class MapView { Peak, Hour, Day, Frames };
 
 struct MapOptions {
@@ -28,3 +30,5 @@ struct MapOptions {
 // --daily-max without --day, a range that is not MIN < MAX (MIN > 0 with --log).
 MapOptions ParseMapOptions(const std::vector<std::string>& words);
 std::string MapHelp();
+
+}  // namespace runoff

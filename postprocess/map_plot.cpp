@@ -8,6 +8,8 @@
 #include "model_geometry.h"
 #include "plot_page.h"
 
+namespace runoff {
+
 namespace {
 
 constexpr int kMapWidth = 900;
@@ -109,3 +111,5 @@ void DrawDischargeMap(const std::string& path, const MapPicture& map) {
   DrawColourBar(map.scale);
   EndPngPage();
 }
+
+}  // namespace runoff

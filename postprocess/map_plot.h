@@ -8,8 +8,12 @@
 
 #include "discharge_map.h"
 
+namespace runoff {
+
 // Picture size in pixels for the study area's shape.
 void MapPictureSize(const MapPicture& map, int& width, int& height);
 
 // Stops when the file cannot be written.
 void DrawDischargeMap(const std::string& path, const MapPicture& map);
+
+}  // namespace runoff

@@ -8,6 +8,8 @@
 #include "export_geometry.h"
 #include "stop.h"
 
+namespace runoff {
+
 namespace {
 
 constexpr const char* kStandardName = "water_volume_transport_in_river_channel";
@@ -291,3 +293,5 @@ void CloseDischargeNetcdf(DischargeNetcdf& file) {
   file.id = -1;
   Check(nc_close(id), file, "closing");
 }
+
+}  // namespace runoff

@@ -17,6 +17,8 @@
 #include "export_run.h"
 #include "result_frames.h"
 
+namespace runoff {
+
 struct ChunkShape {
   std::size_t frames = 1;
   std::size_t rows = 1;
@@ -59,3 +61,5 @@ void CreateDischargeNetcdf(DischargeNetcdf& file, const std::string& path, const
 void PutResultFrames(DischargeNetcdf& file, const ExportRun& run, ResultKind kind,
                      std::int64_t first, std::int64_t count, const float* frames);
 void CloseDischargeNetcdf(DischargeNetcdf& file);
+
+}  // namespace runoff

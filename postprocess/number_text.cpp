@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace runoff {
+
 std::string Fixed(double value, int decimals) {
   if (!std::isfinite(value)) return "n/a";
   char text[64];
@@ -16,3 +18,5 @@ std::string General(double value) {
   std::snprintf(text, sizeof text, "%.6g", value);
   return text;
 }
+
+}  // namespace runoff

@@ -4,7 +4,11 @@
 
 #include <string>
 
+namespace runoff {
+
 // "%.*f"; "n/a" when not finite.
 std::string Fixed(double value, int decimals);
 // "%.6g"; "n/a" when not finite.
 std::string General(double value);
+
+}  // namespace runoff

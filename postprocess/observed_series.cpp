@@ -9,6 +9,8 @@
 #include "run_dates.h"
 #include "stop.h"
 
+namespace runoff {
+
 namespace {
 
 // A field in quotes for a message (appended, not concatenated: gcc 12 sees a false
@@ -145,3 +147,5 @@ ObservedSeries ReadObservedSeries(const std::string& path, const std::string& co
   if (in.bad()) Stop(path + ": the observed series cannot be read.");
   return ParseObservedText(text.str(), path, columnName, hours, start);
 }
+
+}  // namespace runoff

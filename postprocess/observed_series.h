@@ -15,6 +15,8 @@
 
 #include "rain_blocks.h"
 
+namespace runoff {
+
 struct ObservedSeries {
   std::vector<double> values;  // hour k at index k - 1; NaN where nothing was observed
   std::string column;          // header of the field read
@@ -31,3 +33,5 @@ ObservedSeries ParseObservedText(std::string_view text, const std::string& label
 // The same from a file; stops when it cannot be read.
 ObservedSeries ReadObservedSeries(const std::string& path, const std::string& columnName,
                                   std::int64_t hours, const CivilDate& start);
+
+}  // namespace runoff

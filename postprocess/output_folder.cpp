@@ -8,6 +8,8 @@
 #include "result_frames.h"
 #include "stop.h"
 
+namespace runoff {
+
 void EnterOutputFolder(const std::string& runFolder) {
   const std::string output = runFolder + "/" + kOutputFolder;
   if (chdir(output.c_str()) != 0) {
@@ -21,3 +23,5 @@ std::string PathFromHere(const std::string& path) {
   const std::filesystem::path here = std::filesystem::current_path(error);
   return error ? path : (here / path).string();
 }
+
+}  // namespace runoff

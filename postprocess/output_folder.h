@@ -5,8 +5,12 @@
 
 #include <string>
 
+namespace runoff {
+
 // Changes the working folder to RUN_FOLDER/output; stops when that is not possible.
 void EnterOutputFolder(const std::string& runFolder);
 
 // path as seen from the current working folder, made to survive a change of it.
 std::string PathFromHere(const std::string& path);
+
+}  // namespace runoff

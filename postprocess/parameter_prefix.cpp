@@ -6,6 +6,8 @@
 #include "parameter_file.h"
 #include "stop.h"
 
+namespace runoff {
+
 namespace {
 
 const char* const kParameterPath = "../param-event.dat";
@@ -80,3 +82,5 @@ ParameterPrefix ReadParameterPrefix(PrefixEcho echo) {
   p.Max_time_counter = std::int64_t{p.durationDays} * 24;
   return p;
 }
+
+}  // namespace runoff

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace runoff {
+
 struct ParameterPrefix {
   int areaColumns = 0;                  // values per stored row of a frame
   int areaRows = 0;                     // stored rows per frame
@@ -36,3 +38,5 @@ enum class PrefixEcho { Image, Extract };
 // wait), when a value is missing or not a number (right at that value), and when
 // areaColumns or areaRows is below 1 or durationDays below 0 (after the echo).
 ParameterPrefix ReadParameterPrefix(PrefixEcho echo);
+
+}  // namespace runoff

@@ -2,6 +2,8 @@
 
 #include "result_frames.h"
 
+namespace runoff {
+
 PeakGrid MakePeakGrid(std::size_t cells) {
   return PeakGrid{std::vector<float>(cells, kNoData), std::vector<std::int32_t>(cells, kNoPeakHour)};
 }
@@ -23,3 +25,5 @@ void UpdatePeaks(PeakGrid& grid, const float* frames, std::int64_t frameCount,
     }
   }
 }
+
+}  // namespace runoff

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace runoff {
+
 inline constexpr std::int32_t kNoPeakHour = -9999;
 
 struct PeakGrid {
@@ -19,3 +21,5 @@ PeakGrid MakePeakGrid(std::size_t cells);
 // Takes frameCount frames of the grid's cells, the first of them hour firstHour.
 void UpdatePeaks(PeakGrid& grid, const float* frames, std::int64_t frameCount,
                  std::int64_t firstHour);
+
+}  // namespace runoff

@@ -7,6 +7,8 @@
 
 #include "stop.h"
 
+namespace runoff {
+
 void BeginPngPage(const std::string& path, int width, int height) {
   std::FILE* probe = std::fopen(path.c_str(), "wb");
   if (probe == nullptr) Stop(path + " cannot be written: " + std::strerror(errno) + ".");
@@ -43,3 +45,5 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
+
+}  // namespace runoff

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace runoff {
+
 // Colour map 0 entries set by BeginPngPage.
 enum PlotColour : int {
   kWhite = 0,
@@ -19,3 +21,5 @@ enum PlotColour : int {
 // Stops when path cannot be written (PLplot itself would end the process).
 void BeginPngPage(const std::string& path, int width, int height);
 void EndPngPage();
+
+}  // namespace runoff

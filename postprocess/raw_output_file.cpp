@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace runoff {
+
 bool OpenRawOutputFile(RawOutputFile& file, const std::string& path) {
   // Neither the file nor the folder it is made in may be a symbolic link: a run
   // folder must not be able to send the output somewhere else.
@@ -31,3 +33,5 @@ void CloseRawOutputFile(RawOutputFile& file) {
   if (file.fileDescriptor >= 0) ::close(file.fileDescriptor);
   file.fileDescriptor = -1;
 }
+
+}  // namespace runoff

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace runoff {
+
 struct RawOutputFile {
   int fileDescriptor = -1;
 };
@@ -16,3 +18,5 @@ struct RawOutputFile {
 bool OpenRawOutputFile(RawOutputFile& file, const std::string& path);
 void WriteRawBytes(RawOutputFile& file, std::string_view bytes);
 void CloseRawOutputFile(RawOutputFile& file);
+
+}  // namespace runoff

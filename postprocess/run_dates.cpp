@@ -7,6 +7,8 @@
 #include "parameter_file.h"
 #include "stop.h"
 
+namespace runoff {
+
 namespace {
 
 CivilDate DateOfDayNumber(std::int64_t dayNumber) {
@@ -84,3 +86,5 @@ bool ParseHourStamp(std::string_view text, const CivilDate& start, std::int64_t&
   hour = (DayNumber(date) - DayNumber(start)) * 24 + hours;
   return true;
 }
+
+}  // namespace runoff

@@ -12,6 +12,8 @@
 
 #include "rain_blocks.h"
 
+namespace runoff {
+
 // The first day of the run in runFolder. start, when given, must be YYYY-MM-DD
 // (stops otherwise); a rain file that cannot be read or whose first heading names
 // no valid date gives 2000-01-01.
@@ -33,3 +35,5 @@ std::string HourSpan(const CivilDate& start, std::int64_t hour);
 // that hour's number in a run starting on start (0 or negative before the run).
 // False when the text is no such stamp.
 bool ParseHourStamp(std::string_view text, const CivilDate& start, std::int64_t& hour);
+
+}  // namespace runoff

@@ -2,6 +2,8 @@
 
 #include "stop.h"
 
+namespace runoff {
+
 std::string InRunFolder(const std::string& runFolder, const std::string& relative) {
   if (runFolder.empty() || runFolder.back() == '/') return runFolder + relative;
   return runFolder + "/" + relative;
@@ -48,3 +50,5 @@ std::vector<float> ReadFrame(const std::string& path, const RunParameters& param
   }
   return frame;
 }
+
+}  // namespace runoff

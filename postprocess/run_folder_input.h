@@ -10,6 +10,8 @@
 #include "parameter_file.h"
 #include "result_frames.h"
 
+namespace runoff {
+
 // runFolder + "/" + relative.
 std::string InRunFolder(const std::string& runFolder, const std::string& relative);
 
@@ -25,3 +27,5 @@ std::string CheckedResultFile(const std::string& runFolder, ResultKind kind,
 // Frame index (from 0) of a checked result file, in file order (south row first).
 std::vector<float> ReadFrame(const std::string& path, const RunParameters& parameters,
                              std::int64_t index);
+
+}  // namespace runoff

@@ -7,6 +7,8 @@
 
 #include "stop.h"
 
+namespace runoff {
+
 const char* PlotToolsVersion() { return RunoffVersion(); }
 
 namespace {
@@ -95,3 +97,5 @@ std::string TheRunFolder(const ToolWords& common) {
   if (common.folders.size() != 1) Stop("one RUN_FOLDER is expected; see --help.");
   return common.folders[0];
 }
+
+}  // namespace runoff

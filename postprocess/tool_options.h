@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace runoff {
+
 // The tools' version text.
 const char* PlotToolsVersion();
 
@@ -44,3 +46,5 @@ bool ApplyToolWords(const ToolWords& common, Options& options) {
   options.runFolder = TheRunFolder(common);
   return true;
 }
+
+}  // namespace runoff

@@ -9,6 +9,8 @@
 #include "river_list_file.h"
 #include "run_folder_input.h"
 
+namespace runoff {
+
 namespace {
 
 // The simulator's readers report their progress on the console; here the console
@@ -146,3 +148,5 @@ BasinRain RainOnBasin(const BasinModel& model, const UpstreamBasin& basin) {
   }
   return rain;
 }
+
+}  // namespace runoff

@@ -18,6 +18,8 @@
 #include "rain_grid.h"
 #include "river_list.h"
 
+namespace runoff {
+
 struct BasinModel {
   RunParameters parameters;
   RiverList rivers;
@@ -68,3 +70,5 @@ struct BasinRain {
 };
 // Needs the rain read (LoadBasinRain).
 BasinRain RainOnBasin(const BasinModel& model, const UpstreamBasin& basin);
+
+}  // namespace runoff

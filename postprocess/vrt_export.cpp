@@ -10,6 +10,8 @@
 #include "export_geometry.h"
 #include "stop.h"
 
+namespace runoff {
+
 namespace {
 
 // GDAL's VRT driver keeps every band of a dataset in memory while it builds one
@@ -94,3 +96,5 @@ void WriteResultVrt(const ExportRun& run, ResultKind kind, const std::string& vr
   xml.file = nullptr;
   if (xml.failed || !closed) Stop(vrtPath + " cannot be written: " + std::strerror(errno) + ".");
 }
+
+}  // namespace runoff

@@ -10,6 +10,8 @@
 
 #include "export_run.h"
 
+namespace runoff {
+
 // The path of rawFile as seen from folder.
 std::string PathFromFolder(const std::string& rawFile, const std::string& folder);
 
@@ -17,3 +19,5 @@ std::string PathFromFolder(const std::string& rawFile, const std::string& folder
 // kind, which rawFromVrt names relative to that folder.
 void WriteResultVrt(const ExportRun& run, ResultKind kind, const std::string& vrtPath,
                     const std::string& rawFromVrt);
+
+}  // namespace runoff

@@ -7,6 +7,8 @@
 
 #include "flow_directions.h"
 
+namespace runoff {
+
 Basins DelineateBasins(const TerrainGrid& grid, const std::vector<std::uint8_t>& codes,
                        const FlowNetwork& network, Progress* progress) {
   const std::int64_t cells = CellCount(grid);
@@ -104,3 +106,5 @@ std::string FormatRiverList(const std::vector<BasinSummary>& summaries, int minC
   }
   return text;
 }
+
+}  // namespace runoff

@@ -27,6 +27,8 @@
 #include "progress.h"
 #include "terrain_grid.h"
 
+namespace runoff {
+
 struct BasinSummary {
   int riverNumber = 0;
   int gaugeColumn = 0;
@@ -51,3 +53,5 @@ Basins DelineateBasins(const TerrainGrid& grid, const std::vector<std::uint8_t>&
 // order, the eight numbers separated by one blank (area with 3 decimals, elevation
 // with 2).
 std::string FormatRiverList(const std::vector<BasinSummary>& summaries, int minCells);
+
+}  // namespace runoff

@@ -10,6 +10,8 @@
 #include "runoff_version.h"
 #include "stop.h"
 
+namespace runoff {
+
 namespace {
 
 constexpr const char* kBasinHelp = R"(Usage: prepare_basin [options] DEM RUN_FOLDER
@@ -306,3 +308,5 @@ StormOptions ParseStormArguments(int argc, const char* const* argv) {
   options.stackPath = reader.positional[1];
   return options;
 }
+
+}  // namespace runoff

@@ -13,6 +13,8 @@
 #include "outlets.h"
 #include "rain_file.h"
 
+namespace runoff {
+
 struct BasinOptions {
   std::string demPath;
   std::string runFolder;
@@ -49,3 +51,5 @@ StormOptions ParseStormArguments(int argc, const char* const* argv);
 // "NAME VERSION", the version being RunoffVersion(): the git description of the
 // source when the program was built.
 std::string VersionLine(const char* program);
+
+}  // namespace runoff

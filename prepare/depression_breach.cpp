@@ -7,6 +7,8 @@
 #include "d8_codes.h"
 #include "depression_fill.h"
 
+namespace runoff {
+
 namespace {
 
 constexpr std::uint8_t kUnknown = 0;
@@ -228,3 +230,5 @@ BreachSummary BreachDepressions(TerrainGrid& grid, int maxLength, Progress* prog
                          " pits breached, " + std::to_string(summary.loweredCells) + " cells lowered");
   return summary;
 }
+
+}  // namespace runoff

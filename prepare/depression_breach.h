@@ -28,6 +28,8 @@
 #include "progress.h"
 #include "terrain_grid.h"
 
+namespace runoff {
+
 inline constexpr int kDefaultBreachLength = 50;
 inline constexpr int kLongestBreach = 65535;  // longer lengths count as this one
 
@@ -41,3 +43,5 @@ struct BreachSummary {
 // Lowers grid.elevation in place (raises single-cell pits); cells without data and
 // sinks keep their value.
 BreachSummary BreachDepressions(TerrainGrid& grid, int maxLength, Progress* progress);
+
+}  // namespace runoff

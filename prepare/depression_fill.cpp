@@ -5,6 +5,8 @@
 
 #include "d8_codes.h"
 
+namespace runoff {
+
 namespace {
 
 // A cell reached from a lower one keeps its own elevation, whatever the order of the
@@ -114,3 +116,5 @@ void FillDepressions(TerrainGrid& grid, Progress* progress) {
   }
   EndStage(progress);
 }
+
+}  // namespace runoff

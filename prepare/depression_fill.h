@@ -31,6 +31,8 @@
 #include "progress.h"
 #include "terrain_grid.h"
 
+namespace runoff {
+
 // An entry of the flood's priority queue: the lowest elevation first, ties by index.
 struct FloodEntry {
   float elevation;
@@ -50,3 +52,5 @@ void FillDepressions(TerrainGrid& grid, Progress* progress);
 // True when cell index lies on the edge of the grid, next to a cell without data or
 // is a sink.
 bool IsFloodSeed(const TerrainGrid& grid, std::int64_t index);
+
+}  // namespace runoff

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace runoff {
+
 namespace {
 
 constexpr double kStartHour = 6.0;
@@ -62,3 +64,5 @@ RainStack MakeExampleStorm(const StormArea& area, double spacing, int days) {
   }
   return stack;
 }
+
+}  // namespace runoff

@@ -20,6 +20,8 @@
 
 #include "rain_file.h"
 
+namespace runoff {
+
 struct StormArea {
   double west = 0.0;   // degrees, edges of the study area
   double south = 0.0;
@@ -28,3 +30,5 @@ struct StormArea {
 };
 
 RainStack MakeExampleStorm(const StormArea& area, double spacing, int days);
+
+}  // namespace runoff

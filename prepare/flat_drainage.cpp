@@ -4,6 +4,8 @@
 #include "depression_fill.h"
 #include "flow_directions.h"
 
+namespace runoff {
+
 // A flat is a set of cells of one level connected through cells of that level;
 // after filling, every flat borders on cells of its level that drain (its low
 // edges). Two neighbours of the same level therefore always belong to the same flat,
@@ -156,3 +158,5 @@ std::int64_t DrainFlats(const TerrainGrid& grid, std::vector<std::uint8_t>& code
   EndStage(progress, std::to_string(assigned) + " cells of flats");
   return assigned;
 }
+
+}  // namespace runoff

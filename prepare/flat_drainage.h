@@ -26,7 +26,11 @@
 #include "progress.h"
 #include "terrain_grid.h"
 
+namespace runoff {
+
 // grid: filled elevations (FillDepressions); codes: SteepestDescentDirections of it,
 // completed in place. Returns the number of cells that got a direction here.
 std::int64_t DrainFlats(const TerrainGrid& grid, std::vector<std::uint8_t>& codes,
                         Progress* progress);
+
+}  // namespace runoff

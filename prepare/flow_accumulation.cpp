@@ -1,5 +1,7 @@
 #include "flow_accumulation.h"
 
+namespace runoff {
+
 FlowNetwork AccumulateFlow(const TerrainGrid& grid, const std::vector<std::uint8_t>& codes,
                            Progress* progress) {
   const std::int64_t cells = CellCount(grid);
@@ -40,3 +42,5 @@ FlowNetwork AccumulateFlow(const TerrainGrid& grid, const std::vector<std::uint8
   EndStage(progress);
   return network;
 }
+
+}  // namespace runoff

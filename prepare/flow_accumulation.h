@@ -16,6 +16,8 @@
 #include "progress.h"
 #include "terrain_grid.h"
 
+namespace runoff {
+
 struct FlowNetwork {
   std::vector<std::int32_t> accumulation;  // per cell; 0 where the cell has no data
   std::vector<std::int32_t> order;         // cells with data, upstream before downstream
@@ -31,3 +33,5 @@ inline std::int64_t DownstreamIndex(const TerrainGrid& grid, std::int64_t index,
 // (as SteepestDescentDirections and ImportDirections give them).
 FlowNetwork AccumulateFlow(const TerrainGrid& grid, const std::vector<std::uint8_t>& codes,
                            Progress* progress);
+
+}  // namespace runoff

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace runoff {
+
 CellGeometry MakeCellGeometry(const TerrainGrid& grid) {
   CellGeometry geometry;
   geometry.eastWest.resize(static_cast<std::size_t>(grid.rows));
@@ -81,3 +83,5 @@ ImportedDirections ImportDirections(const TerrainGrid& grid,
   }
   return imported;
 }
+
+}  // namespace runoff

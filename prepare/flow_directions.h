@@ -20,6 +20,8 @@
 #include "progress.h"
 #include "terrain_grid.h"
 
+namespace runoff {
+
 // Centre-to-centre distances in metres, per row (east-west shrinks to the poles).
 struct CellGeometry {
   double northSouth = kCellLengthMetres;
@@ -55,3 +57,5 @@ ImportedDirections ImportDirections(const TerrainGrid& grid,
                                     const std::vector<std::int64_t>& values,
                                     const std::vector<std::uint8_t>& valueHasData,
                                     DirectionCodes convention);
+
+}  // namespace runoff

@@ -6,6 +6,8 @@
 
 #include "stop.h"
 
+namespace runoff {
+
 namespace {
 
 template <typename T>
@@ -53,3 +55,5 @@ void WriteGeoTiffCopies(const std::string& runFolder, const PreparedBasin& basin
   WriteGeoTiff(topo + "flowAcc.tif", grid, basin.network->accumulation, GDT_Int32, 0);
   WriteGeoTiff(topo + "riverNum.tif", grid, basin.basins->riverNumber, GDT_Int32, -1);
 }
+
+}  // namespace runoff

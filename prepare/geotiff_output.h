@@ -11,4 +11,8 @@
 
 #include "run_folder.h"
 
+namespace runoff {
+
 void WriteGeoTiffCopies(const std::string& runFolder, const PreparedBasin& basin);
+
+}  // namespace runoff

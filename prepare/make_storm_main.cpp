@@ -8,10 +8,10 @@
 
 // Errors go to standard error; the status is 1 after any of them.
 int main(int argc, char** argv) {
-  return RunUntilStop(std::cerr, [&] {
-    StormOptions options = ParseStormArguments(argc, argv);
-    StartRasterLibrary();
-    MakeStorm(options);
+  return runoff::RunUntilStop(std::cerr, [&] {
+    runoff::StormOptions options = runoff::ParseStormArguments(argc, argv);
+    runoff::StartRasterLibrary();
+    runoff::MakeStorm(options);
     return 0;
   });
 }

@@ -6,6 +6,8 @@
 #include "depression_fill.h"
 #include "flow_directions.h"
 
+namespace runoff {
+
 namespace {
 
 bool OnOuterRing(const TerrainGrid& grid, int row, int column) {
@@ -137,3 +139,5 @@ std::string FormatEdgeContacts(const TerrainGrid& grid, const std::vector<EdgeCo
   }
   return text;
 }
+
+}  // namespace runoff

@@ -25,6 +25,8 @@
 #include "flow_accumulation.h"
 #include "terrain_grid.h"
 
+namespace runoff {
+
 struct OutletPoint {
   double longitude = 0.0;
   double latitude = 0.0;
@@ -51,3 +53,5 @@ std::vector<EdgeContact> EdgeContacts(const TerrainGrid& grid, const Basins& bas
 // One line per river: river number, cells, column and row of the first (from 1 at
 // the west and at the south; 0 0 when there is none).
 std::string FormatEdgeContacts(const TerrainGrid& grid, const std::vector<EdgeContact>& contacts);
+
+}  // namespace runoff

@@ -26,6 +26,8 @@
 #include "stream_network.h"
 #include "vector_output.h"
 
+namespace runoff {
+
 namespace {
 
 std::string Fixed(double value, int decimals) {
@@ -327,3 +329,5 @@ void MakeStorm(const StormOptions& options) {
             << " points, " << stack.hours << " hours, at most " << ShortestText(peak) << " mm/h"
             << std::endl;
 }
+
+}  // namespace runoff

@@ -7,6 +7,10 @@
 
 #include "command_line.h"
 
+namespace runoff {
+
 void PrepareBasin(const BasinOptions& options);
 void PrepareRain(const RainOptions& options);
 void MakeStorm(const StormOptions& options);
+
+}  // namespace runoff

@@ -8,10 +8,10 @@
 
 // Errors go to standard error; the status is 1 after any of them.
 int main(int argc, char** argv) {
-  return RunUntilStop(std::cerr, [&] {
-    BasinOptions options = ParseBasinArguments(argc, argv);
-    StartRasterLibrary();
-    PrepareBasin(options);
+  return runoff::RunUntilStop(std::cerr, [&] {
+    runoff::BasinOptions options = runoff::ParseBasinArguments(argc, argv);
+    runoff::StartRasterLibrary();
+    runoff::PrepareBasin(options);
     return 0;
   });
 }

@@ -8,10 +8,10 @@
 
 // Errors go to standard error; the status is 1 after any of them.
 int main(int argc, char** argv) {
-  return RunUntilStop(std::cerr, [&] {
-    RainOptions options = ParseRainArguments(argc, argv);
-    StartRasterLibrary();
-    PrepareRain(options);
+  return runoff::RunUntilStop(std::cerr, [&] {
+    runoff::RainOptions options = runoff::ParseRainArguments(argc, argv);
+    runoff::StartRasterLibrary();
+    runoff::PrepareRain(options);
     return 0;
   });
 }

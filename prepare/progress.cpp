@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <iostream>
 
+namespace runoff {
+
 void BeginStage(Progress* progress, std::string_view name, std::int64_t total) {
   if (progress == nullptr) return;
   progress->total = total;
@@ -34,3 +36,5 @@ void EndStage(Progress* progress, std::string_view note) {
   if (!note.empty()) std::cout << "; " << note;
   std::cout << std::endl;
 }
+
+}  // namespace runoff

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace runoff {
+
 inline constexpr std::int64_t kProgressGridCells = 1000000;
 
 struct Progress {
@@ -28,3 +30,5 @@ inline void Advance(Progress* progress, std::int64_t done) {
 }
 // Ends the line of the stage with its time and an optional note.
 void EndStage(Progress* progress, std::string_view note = {});
+
+}  // namespace runoff

@@ -4,6 +4,8 @@
 
 #include "run_parameters_text.h"
 
+namespace runoff {
+
 std::int64_t ClearMissingRain(float* values, std::size_t count, bool hasNoData,
                               double noDataValue) {
   const float marker = static_cast<float>(noDataValue);
@@ -40,3 +42,5 @@ std::string FormatRainFile(const RainStack& stack, const CivilDate& start) {
   }
   return text;
 }
+
+}  // namespace runoff

@@ -16,6 +16,8 @@
 
 #include "rain_blocks.h"
 
+namespace runoff {
+
 struct RainStack {
   int columns = 0;
   int rows = 0;
@@ -38,3 +40,5 @@ std::vector<std::string> RainGridParameterValues(const RainStack& stack);
 
 // The text of rain.dat, day 1 being start.
 std::string FormatRainFile(const RainStack& stack, const CivilDate& start);
+
+}  // namespace runoff

@@ -12,6 +12,8 @@
 #include "resample.h"
 #include "stop.h"
 
+namespace runoff {
+
 namespace {
 
 struct DatasetCloser {
@@ -297,3 +299,5 @@ void WriteRainStack(const std::string& path, const RainStack& stack) {
   dataset.reset();
   if (CPLGetLastErrorType() >= CE_Failure) Stop("Cannot write " + path + ": " + LastGdalMessage());
 }
+
+}  // namespace runoff

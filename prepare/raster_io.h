@@ -16,6 +16,8 @@
 #include "rain_file.h"
 #include "terrain_grid.h"
 
+namespace runoff {
+
 void StartRasterLibrary();
 
 // Cells equal to the band's no-data value, and NaN cells, have no data. With
@@ -44,3 +46,5 @@ struct RainStackReading {
 
 RainStackReading ReadRainStack(const std::string& path);
 void WriteRainStack(const std::string& path, const RainStack& stack);
+
+}  // namespace runoff

@@ -8,6 +8,8 @@
 #include "stop.h"
 #include "terrain_grid.h"
 
+namespace runoff {
+
 GDALDataset* WarpToThirtyArcSeconds(GDALDataset* source, const std::string& path) {
   char cell[32];
   std::snprintf(cell, sizeof cell, "%.17g", kThirtyArcSeconds);
@@ -29,3 +31,5 @@ GDALDataset* WarpToThirtyArcSeconds(GDALDataset* source, const std::string& path
   }
   return GDALDataset::FromHandle(warped);
 }
+
+}  // namespace runoff

@@ -10,6 +10,10 @@
 #include <gdal_priv.h>
 #include <string>
 
+namespace runoff {
+
 // A new in-memory dataset (the caller closes it), or a stop naming path and GDAL's
 // reason when the model cannot be warped.
 GDALDataset* WarpToThirtyArcSeconds(GDALDataset* source, const std::string& path);
+
+}  // namespace runoff

@@ -10,6 +10,8 @@
 #include "river_list_file.h"
 #include "stop.h"
 
+namespace runoff {
+
 namespace {
 
 template <typename T, typename Write>
@@ -71,3 +73,5 @@ void WriteTopoData(const std::string& runFolder, const PreparedBasin& basin, int
   WriteInt32Raster(topo + kRiverNumberRaster, grid, basin.basins->riverNumber);
   SaveTextFile(topo + kRiverListFile, FormatRiverList(basin.basins->summaries, minCells));
 }
+
+}  // namespace runoff

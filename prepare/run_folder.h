@@ -19,6 +19,8 @@
 #include "flow_accumulation.h"
 #include "terrain_grid.h"
 
+namespace runoff {
+
 inline constexpr float kNoDataElevation = -9999.0f;
 
 // Raster writers (values in grid order, row 0 north).
@@ -39,3 +41,5 @@ struct PreparedBasin {
 // Writes the folders, the four rasters and the river list (basins of minCells cells
 // or more). param-event.dat is written by the caller.
 void WriteTopoData(const std::string& runFolder, const PreparedBasin& basin, int minCells);
+
+}  // namespace runoff

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace runoff {
+
 std::string FormatDegrees(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.12g", value);
@@ -31,3 +33,4 @@ std::vector<std::string> DefaultParameterValues(const TerrainGrid& grid) {
   return values;
 }
 
+}  // namespace runoff

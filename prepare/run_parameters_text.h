@@ -23,6 +23,8 @@
 #include "parameter_file.h"
 #include "terrain_grid.h"
 
+namespace runoff {
+
 // Degrees to 12 significant digits (far below a float's precision, which is all the
 // simulator keeps of them, but free of the binary noise of sums such as 5.7 + 0.025).
 std::string FormatDegrees(double value);
@@ -32,3 +34,5 @@ std::vector<std::string> DefaultParameterValues(const TerrainGrid& grid);
 // Values 1 to 4: columns, rows, and the south-west corner of the grid (the corner
 // itself, rounded to single precision as the simulator keeps it).
 void SetStudyArea(std::vector<std::string>& values, const TerrainGrid& grid);
+
+}  // namespace runoff

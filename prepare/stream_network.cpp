@@ -2,6 +2,8 @@
 
 #include "flow_directions.h"
 
+namespace runoff {
+
 namespace {
 
 struct StreamCells {
@@ -98,3 +100,5 @@ std::vector<StreamReach> TraceStreams(const TerrainGrid& grid, const std::vector
   }
   return reaches;
 }
+
+}  // namespace runoff

@@ -19,6 +19,8 @@
 #include "flow_accumulation.h"
 #include "terrain_grid.h"
 
+namespace runoff {
+
 struct StreamReach {
   std::vector<std::int32_t> cells;  // cell centres from upstream down, the end included
   int strahlerOrder = 0;
@@ -31,3 +33,5 @@ struct StreamReach {
 std::vector<StreamReach> TraceStreams(const TerrainGrid& grid, const std::vector<std::uint8_t>& codes,
                                       const FlowNetwork& network, const Basins& basins,
                                       const std::vector<std::uint8_t>& listed, int minCells);
+
+}  // namespace runoff

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace runoff {
+
 TerrainGrid MakeTerrainGrid(int rows, int columns) {
   TerrainGrid grid;
   grid.rows = rows;
@@ -22,3 +24,5 @@ double RowCentreLatitude(const TerrainGrid& grid, int row) {
 std::int64_t CellsWithData(const TerrainGrid& grid) {
   return std::count(grid.hasData.begin(), grid.hasData.end(), std::uint8_t{1});
 }
+
+}  // namespace runoff

@@ -19,6 +19,8 @@
 
 #include "model_geometry.h"
 
+namespace runoff {
+
 // 30 arc-seconds in degrees: the cell size of every grid the preparation writes.
 inline constexpr double kThirtyArcSeconds = kCellDegrees;
 
@@ -45,3 +47,5 @@ inline bool IsSink(const TerrainGrid& grid, std::int64_t index) {
 double SouthLatitude(const TerrainGrid& grid);
 double RowCentreLatitude(const TerrainGrid& grid, int row);
 std::int64_t CellsWithData(const TerrainGrid& grid);
+
+}  // namespace runoff

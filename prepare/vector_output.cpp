@@ -10,6 +10,8 @@
 
 #include "stop.h"
 
+namespace runoff {
+
 namespace {
 
 struct DatasetCloser {
@@ -181,3 +183,5 @@ void WriteBasinOutlines(const std::string& path, const TerrainGrid& grid, const 
   if (layer->CommitTransaction() != OGRERR_NONE) Stop("Cannot write " + path + ": " + GdalReason());
   Finish(dataset, path, "basins", true);
 }
+
+}  // namespace runoff

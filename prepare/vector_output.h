@@ -15,8 +15,12 @@
 #include "stream_network.h"
 #include "terrain_grid.h"
 
+namespace runoff {
+
 void WriteStreamNetwork(const std::string& path, const TerrainGrid& grid,
                         const std::vector<StreamReach>& reaches);
 // listed[n] is 1 when river n is in the river list (index 0 unused).
 void WriteBasinOutlines(const std::string& path, const TerrainGrid& grid, const Basins& basins,
                         const std::vector<std::uint8_t>& listed);
+
+}  // namespace runoff

@@ -1,5 +1,7 @@
 #include "d8_codes.h"
 
+namespace runoff {
+
 namespace {
 // Esri code of each system code 0 to 8.
 constexpr int kEsriOfSystem[9] = {0, 64, 128, 1, 2, 4, 8, 16, 32};
@@ -16,3 +18,5 @@ int ToSystemCode(std::int64_t value, DirectionCodes codes) {
 }
 
 int ToEsriCode(int systemCode) { return kEsriOfSystem[systemCode]; }
+
+}  // namespace runoff

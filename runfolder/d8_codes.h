@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+namespace runoff {
+
 enum class DirectionCodes { System, Esri };
 
 // Row and column steps of the system's codes 1 to 8 (index 0: no step).
@@ -31,3 +33,5 @@ inline std::int64_t NeighbourIndex(int row, int column, int code, int rows, int 
   if (r < 0 || r >= rows || c < 0 || c >= columns) return -1;
   return std::int64_t{r} * columns + c;
 }
+
+}  // namespace runoff

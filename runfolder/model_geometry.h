@@ -5,6 +5,8 @@
 // must stay as it is written where they are used.
 #pragma once
 
+namespace runoff {
+
 inline constexpr double kCellLengthMetres = 926.6;        // north to south
 inline constexpr float kCellLengthMetresFloat = 926.6f;   // for the single-precision width
 inline constexpr double kCellLengthSquared = 858587.56;   // 926.6², for the diagonal length
@@ -17,3 +19,5 @@ inline constexpr double kCellDegrees = 1.0 / 120;         // 30 arc-seconds in d
 // times 3.14), the cosine rounded to single precision, the product in single
 // precision.
 float ModelCellWidth(float latitudeArcSeconds);
+
+}  // namespace runoff

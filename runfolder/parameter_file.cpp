@@ -4,6 +4,8 @@
 
 #include "text_scanner.h"
 
+namespace runoff {
+
 const std::array<ParameterField, kParameterCount> kParameterFields = {{
     {"areaColumns", ValueKind::Int},
     {"areaRows", ValueKind::Int},
@@ -213,3 +215,5 @@ bool ReadParameterWords(const std::string& path, std::vector<std::string>& words
   CloseTextScanner(scanner);
   return true;
 }
+
+}  // namespace runoff

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace runoff {
+
 inline constexpr const char* kParameterFileName = "param-event.dat";
 inline constexpr int kParameterCount = 22;
 // Values 1 to 11 describe the study area, the rain grid and the period.
@@ -100,3 +102,5 @@ std::string FormatParameterFile(const std::vector<std::string>& texts);
 // The white-space separated words of the file, as texts; false when it cannot be
 // opened.
 bool ReadParameterWords(const std::string& path, std::vector<std::string>& words);
+
+}  // namespace runoff

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 
+namespace runoff {
+
 bool ParseDate(std::string_view text, CivilDate& date) {
   int year = 0;
   unsigned month = 0;
@@ -94,3 +96,5 @@ void AppendRainBlock(std::string& text, const RainBlockHeading& heading, const f
 RainBlockHeading DatedHeading(const CivilDate& date, int hour) {
   return RainBlockHeading{{date.year, date.month, date.day, hour, 0, 0}};
 }
+
+}  // namespace runoff

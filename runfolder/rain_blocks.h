@@ -10,6 +10,8 @@
 
 #include "text_scanner.h"
 
+namespace runoff {
+
 inline constexpr const char* kRainFile = "input/rain.dat";
 inline constexpr int kRainHeadingCount = 6;
 
@@ -54,3 +56,5 @@ void AppendRainBlock(std::string& text, const RainBlockHeading& heading, const f
                      int rows, int columns);
 // The heading the preparation writes: date, hour 1 to 24, 0, 0.
 RainBlockHeading DatedHeading(const CivilDate& date, int hour);
+
+}  // namespace runoff

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <sys/stat.h>
 
+namespace runoff {
+
 // Values are copied between files and memory as they are.
 static_assert(std::endian::native == std::endian::little, "run-folder files are little-endian");
 
@@ -160,3 +162,5 @@ std::vector<float> ReadFloatValues(const std::string& path) { return ReadValues<
 std::vector<std::int32_t> ReadInt32Values(const std::string& path) {
   return ReadValues<std::int32_t>(path);
 }
+
+}  // namespace runoff

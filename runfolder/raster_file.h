@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace runoff {
+
 inline constexpr const char* kTopoFolder = "topoData/";
 inline constexpr const char* kElevationRaster = "modDem.bin";
 inline constexpr const char* kDirectionRaster = "flowDir.bin";
@@ -62,3 +64,5 @@ bool WriteInt32Values(const std::string& path, const std::vector<std::int32_t>& 
 // Readers of a whole file as a plain run of 4-byte values; empty when unreadable.
 std::vector<float> ReadFloatValues(const std::string& path);
 std::vector<std::int32_t> ReadInt32Values(const std::string& path);
+
+}  // namespace runoff

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace runoff {
+
 static_assert(std::endian::native == std::endian::little, "result files are little-endian");
 
 namespace {
@@ -169,3 +171,5 @@ bool ReadResultFrameAt(const std::string& path, int rows, int columns, std::int6
   ::close(fd);
   return ok;
 }
+
+}  // namespace runoff

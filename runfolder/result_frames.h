@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace runoff {
+
 inline constexpr const char* kOutputFolder = "output/";
 inline constexpr const char* kDailyMeanFile = "dischargeDaily.bin";
 inline constexpr const char* kDailyMaxFile = "dischargeHourlyMaxInDay.bin";
@@ -105,3 +107,5 @@ bool ReadCellSeries(const std::string& path, int rows, int columns, int row, int
 // False when the file cannot be opened or does not hold that frame whole.
 bool ReadResultFrameAt(const std::string& path, int rows, int columns, std::int64_t index,
                        std::vector<float>& frame);
+
+}  // namespace runoff

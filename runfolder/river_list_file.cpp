@@ -6,6 +6,8 @@
 
 #include "text_scanner.h"
 
+namespace runoff {
+
 bool ReadRiverListText(const std::string& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -51,3 +53,5 @@ std::string FormatRiverRecord(const RiverRecord& record) {
                 record.integers[4], record.reals[0], record.reals[1]);
   return line;
 }
+
+}  // namespace runoff

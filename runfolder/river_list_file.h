@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace runoff {
+
 inline constexpr const char* kRiverListFile = "riverNumList.dat";
 
 struct RiverRecord {
@@ -31,3 +33,5 @@ bool ParseRiverRecord(std::string_view line, RiverRecord& record);
 
 // One line, with the gauge elevation to two and the area to three decimals.
 std::string FormatRiverRecord(const RiverRecord& record);
+
+}  // namespace runoff

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+namespace runoff {
+
 void Stop(std::string_view message) {
   std::string text(message);
   text += '\n';
@@ -21,3 +23,5 @@ int ReportStop(const RunStop& stop, std::ostream& console) {
   if (stop.waitForKey) std::cin.get();
   return 1;
 }
+
+}  // namespace runoff

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace runoff {
+
 struct RunStop {
   std::string text;         // printed as it is: the message with its line end(s)
   bool waitForKey = false;  // read one character from standard input after printing
@@ -36,3 +38,5 @@ int RunUntilStop(std::ostream& console, Body&& body) {
     return ReportStop(stop, console);
   }
 }
+
+}  // namespace runoff

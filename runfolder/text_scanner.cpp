@@ -9,6 +9,8 @@
 #include <system_error>
 #include <unistd.h>
 
+namespace runoff {
+
 namespace {
 
 bool IsSpace(char c) {
@@ -295,3 +297,5 @@ bool ScanWord(TextScanner& scanner, std::string& word) {
 }
 
 bool AtEndOfText(TextScanner& scanner) { return scanner.failed || !SkipSpace(scanner); }
+
+}  // namespace runoff

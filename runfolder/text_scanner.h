@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+namespace runoff {
+
 struct TextScanner {
   int fileDescriptor = -1;
   std::vector<char> buffer;
@@ -53,3 +55,5 @@ bool ScanWord(TextScanner& scanner, std::string& word);
 
 // True when only white space remains (or the scanner has failed).
 bool AtEndOfText(TextScanner& scanner);
+
+}  // namespace runoff

@@ -8,6 +8,8 @@
 #include "raster_file.h"
 #include "stop.h"
 
+namespace runoff {
+
 RasterReader OpenStudyRaster(const std::string& path, const std::string& name, int rows,
                              int columns) {
   RasterReader raster;
@@ -148,3 +150,5 @@ void ClassifyCell(GridCell& cell, int channelAreaThreshold) {
 bool IsSelected(const GridCell& cell, const RiverList& rivers) {
   return IsSetUp(cell) && IsListed(rivers, cell.riverNumber);
 }
+
+}  // namespace runoff

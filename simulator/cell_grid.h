@@ -21,6 +21,8 @@
 #include "river_list.h"
 #include "run_parameters.h"
 
+namespace runoff {
+
 struct RainPoint;
 
 // D8 direction codes: 1 north, clockwise to 8 north-west; 0 (or any other value)
@@ -124,3 +126,5 @@ void ClassifyCell(GridCell& cell, int channelAreaThreshold);
 inline bool IsSetUp(const GridCell& cell) { return cell.isBorder == 0 && cell.riverNumber >= 0; }
 // Cells that are simulated and written with values: set up and listed.
 bool IsSelected(const GridCell& cell, const RiverList& rivers);
+
+}  // namespace runoff

@@ -6,6 +6,8 @@
 #include "model_geometry.h"
 #include "stop.h"
 
+namespace runoff {
+
 double FlowLength(int flowDirection, float width) {
   const double w = width;
   switch (flowDirection) {
@@ -91,3 +93,5 @@ void InitFlowState(GridCell& cell, double initialRunoffHeight) {
   cell.lateralInflowPrev = lateral;
   cell.lateralInflowNow = lateral;
 }
+
+}  // namespace runoff

@@ -9,6 +9,8 @@
 #include "cell_grid.h"
 #include "run_parameters.h"
 
+namespace runoff {
+
 // Manning exponent m of every cell.
 constexpr double kManningExponent = 1.666667;
 
@@ -25,3 +27,5 @@ void InitFlowState(GridCell& cell, double initialRunoffHeight);
 double FlowLength(int flowDirection, float width);
 // Sine of the slope angle toward the downstream cell (or the fixed slope without one).
 double SlopeSine(float elevation, const GridCell* downstream, double flowLength);
+
+}  // namespace runoff

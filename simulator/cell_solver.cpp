@@ -9,6 +9,8 @@
 #include "kinematic_wave.h"
 #include "rain_grid.h"
 
+namespace runoff {
+
 namespace {
 
 // A value remembered with the argument it was formed from (compared bit for bit).
@@ -331,3 +333,5 @@ void RunCellBlock(const CellBlock& block, const LoopConstants& run, const RainWi
   counters.nodeUpdates += (long long)index * s.n;
   counters.powCalls += powCalls;
 }
+
+}  // namespace runoff

@@ -16,6 +16,8 @@
 #include "rain_window.h"
 #include "run_plan.h"
 
+namespace runoff {
+
 // Work done, for the benchmark.
 struct CellRunCounters {
   long long nodeUpdates = 0;
@@ -39,3 +41,5 @@ struct CellBlock {
 // Runs the block; warnings of the solver are appended to warnings.
 void RunCellBlock(const CellBlock& block, const LoopConstants& run, const RainWindows& rain,
                   std::string& warnings, CellRunCounters& counters);
+
+}  // namespace runoff

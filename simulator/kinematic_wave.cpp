@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace runoff {
+
 namespace {
 
 // Summed outflow of the upstream cells at (day, hour, step), in double, slot order.
@@ -126,3 +128,5 @@ void SlopeKinematicStep(GridCell& cell, int day, int hour, int step, std::string
   }
   FinishStep(cell, index);
 }
+
+}  // namespace runoff

@@ -15,6 +15,8 @@
 
 #include "cell_grid.h"
 
+namespace runoff {
+
 // Result of PropagationSpeed: the celerity dq/dh before the lower bound, and whether
 // the Newton iteration of the overland regime gave up unconverged.
 struct Celerity {
@@ -37,3 +39,5 @@ void AppendPropagationWarning(std::string& warnings, double previousCelerity);
 constexpr double kNewtonToleranceFactor = 2.7777777777777777e-10;
 constexpr int kNewtonStepLimit = 10000;
 constexpr double kMinimumSlopeCelerity = 0.000001;
+
+}  // namespace runoff

@@ -6,6 +6,8 @@
 #include "rain_grid.h"
 #include "time_loop.h"
 
+namespace runoff {
+
 void SimulateCell(GridCell& cell, const RunParameters& parameters, std::string& warnings) {
   for (int day = 1; day <= parameters.durationDays; ++day) {
     for (int hour = 1; hour <= 24; ++hour) {
@@ -40,3 +42,5 @@ void RunTimeLoopInLevelPasses(CellGrid& grid, const RiverList& rivers, const Pro
   }
   std::cout << std::endl << "Runoff simulation ends." << std::endl;
 }
+
+}  // namespace runoff

@@ -13,6 +13,8 @@
 #include "river_list.h"
 #include "run_parameters.h"
 
+namespace runoff {
+
 // Runs one cell through every hour and step of the period; warnings of the solver
 // are appended to warnings.
 void SimulateCell(GridCell& cell, const RunParameters& parameters, std::string& warnings);
@@ -20,3 +22,5 @@ void SimulateCell(GridCell& cell, const RunParameters& parameters, std::string& 
 // The loop with its console lines; hourly means are not formed here.
 void RunTimeLoopInLevelPasses(CellGrid& grid, const RiverList& rivers,
                               const ProcessingLevels& levels, const RunParameters& parameters);
+
+}  // namespace runoff

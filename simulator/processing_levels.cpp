@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iostream>
 
+namespace runoff {
+
 ProcessingLevels BuildProcessingLevels(const std::vector<std::int32_t>& flowAccumulations) {
   ProcessingLevels result;
   std::vector<int>& levels = result.levels;
@@ -23,3 +25,5 @@ ProcessingLevels BuildProcessingLevels(const CellGrid& grid) {
   for (const GridCell& cell : grid.cells) accumulations.push_back(cell.flowAccumulation);
   return BuildProcessingLevels(accumulations);
 }
+
+}  // namespace runoff

@@ -8,6 +8,8 @@
 
 #include "cell_grid.h"
 
+namespace runoff {
+
 struct ProcessingLevels {
   std::vector<int> levels;  // ascending, each once
 };
@@ -16,3 +18,5 @@ struct ProcessingLevels {
 ProcessingLevels BuildProcessingLevels(const CellGrid& grid);
 // The same from the accumulations of every cell alone (any order).
 ProcessingLevels BuildProcessingLevels(const std::vector<std::int32_t>& flowAccumulations);
+
+}  // namespace runoff

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+namespace runoff {
+
 namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(500);
@@ -101,3 +103,5 @@ void StopProgressMeter(ProgressMeter& meter) {
   std::lock_guard<std::mutex> lock(*meter.console);
   Wipe(meter);
 }
+
+}  // namespace runoff

@@ -18,6 +18,8 @@
 #include <string>
 #include <thread>
 
+namespace runoff {
+
 struct ProgressMeter {
   long long total = 0;              // node updates of the whole run
   std::atomic<long long> done{0};
@@ -47,3 +49,5 @@ inline void CountNodeUpdates(ProgressMeter* meter, long long updates) {
 void WipeProgressLine(ProgressMeter* meter);
 // Ends the drawing and wipes the line.
 void StopProgressMeter(ProgressMeter& meter);
+
+}  // namespace runoff

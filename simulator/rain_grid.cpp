@@ -10,6 +10,8 @@
 #include "rain_blocks.h"
 #include "stop.h"
 
+namespace runoff {
+
 RainGrid CreateRainGrid(const RunParameters& parameters, bool allocateSeries) {
   const float dx = static_cast<float>(parameters.inputCellSizeX);
   const float dy = static_cast<float>(parameters.inputCellSizeY);
@@ -152,3 +154,5 @@ void UpdateLateralInflow(GridCell& cell, int day, int hour) {
   cell.lateralInflowNow = LateralInflow(now, cell.width, cell.flowLength);
   cell.lateralInflowPrev = LateralInflow(previous, cell.width, cell.flowLength);
 }
+
+}  // namespace runoff

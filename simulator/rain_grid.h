@@ -13,6 +13,8 @@
 #include "cell_grid.h"
 #include "run_parameters.h"
 
+namespace runoff {
+
 struct RainPoint {
   float latitude = 0;   // degrees, centre of the rain cell
   float longitude = 0;  // degrees; a value above 180 is stored minus 360
@@ -64,3 +66,5 @@ double LateralInflow(float rain, float width, double flowLength);
 
 // Sets lateralInflowPrev and lateralInflowNow of the cell for (day 1.., hour 1..24).
 void UpdateLateralInflow(GridCell& cell, int day, int hour);
+
+}  // namespace runoff

@@ -4,6 +4,8 @@
 
 #include "stop.h"
 
+namespace runoff {
+
 void OpenRainWindows(RainWindows& rain, const RainGrid& grid, int durationDays, int windowHours,
                      int slots, const std::string& path) {
   rain.rows = grid.rows;
@@ -68,3 +70,5 @@ void HoldAllRainWindows(RainWindows& rain, const RainGrid& grid, int durationDay
     }
   }
 }
+
+}  // namespace runoff

@@ -13,6 +13,8 @@
 #include "rain_blocks.h"
 #include "rain_grid.h"
 
+namespace runoff {
+
 struct RainWindows {
   int points = 0;
   int rows = 0, columns = 0;
@@ -47,3 +49,5 @@ inline float WindowRain(const RainWindows& rain, int w, int hour, int point) {
   return rain.values[(std::size_t(slot) * std::size_t(rain.windowHours + 1) + std::size_t(offset)) *
                          std::size_t(rain.points) + std::size_t(point)];
 }
+
+}  // namespace runoff

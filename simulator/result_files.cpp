@@ -10,6 +10,8 @@
 
 #include "stop.h"
 
+namespace runoff {
+
 namespace {
 
 // Next to the result name, so that the rename stays within the folder.
@@ -226,3 +228,5 @@ void ReleaseCellStorage(GridCell& cell) {
   cell.outflowSeries = {};
   cell.hourlyMeans = {};
 }
+
+}  // namespace runoff

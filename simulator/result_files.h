@@ -19,6 +19,8 @@
 #include "river_list.h"
 #include "run_parameters.h"
 
+namespace runoff {
+
 // Mean of the step outflows of (day index d, hour index h): a single-precision sum
 // in step order, divided by the step count.
 float HourlyMeanDischarge(const GridCell& cell, int d, int h, int stepsPerHour);
@@ -82,3 +84,5 @@ void WriteResultFiles(const CellGrid& grid, const RiverList& rivers,
 
 // Releases the discharge arrays, the outflow series and the hourly means of a cell.
 void ReleaseCellStorage(GridCell& cell);
+
+}  // namespace runoff

@@ -6,6 +6,8 @@
 #include "river_list_file.h"
 #include "stop.h"
 
+namespace runoff {
+
 RiverList ReadRiverList(const std::string& path) {
   std::string text;
   if (!ReadRiverListText(path, text)) Stop("riverNumList.dat cannot open.");
@@ -33,3 +35,5 @@ RiverList ReadRiverList(const std::string& path) {
 bool IsListed(const RiverList& rivers, int riverNumber) {
   return std::binary_search(rivers.sortedNumbers.begin(), rivers.sortedNumbers.end(), riverNumber);
 }
+
+}  // namespace runoff

@@ -9,6 +9,8 @@
 #include "raster_file.h"
 #include "river_list_file.h"
 
+namespace runoff {
+
 struct RiverList {
   std::vector<int> riverNumbers;  // file order, duplicates kept
   std::vector<int> sortedNumbers;  // the same, sorted and unique, for membership tests
@@ -21,3 +23,5 @@ RiverList ReadRiverList(const std::string& path = std::string("./") + kTopoFolde
 
 // Whether riverNumber is one of the listed numbers.
 bool IsListed(const RiverList& rivers, int riverNumber);
+
+}  // namespace runoff

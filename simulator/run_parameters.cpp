@@ -5,6 +5,8 @@
 
 #include "stop.h"
 
+namespace runoff {
+
 namespace {
 
 void Line(const char* text) { std::cout << text << std::endl; }
@@ -90,3 +92,5 @@ RunParameters ReadRunParameters(const std::string& path) {
   if (!violation.empty()) Stop(violation);
   return p;
 }
+
+}  // namespace runoff

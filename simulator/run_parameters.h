@@ -7,7 +7,11 @@
 
 #include "parameter_file.h"
 
+namespace runoff {
+
 // Prints the opening line, reads and echoes the 22 values, then checks their
 // ranges. Stops when the file cannot be opened, a value is missing or not a number
 // (after the echo lines up to it), or a value lies outside its range.
 RunParameters ReadRunParameters(const std::string& path = std::string("./") + kParameterFileName);
+
+}  // namespace runoff

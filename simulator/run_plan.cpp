@@ -7,6 +7,8 @@
 #include "result_files.h"
 #include "stop.h"
 
+namespace runoff {
+
 namespace {
 
 // The model's setup of one cell, kept as the loop needs it.
@@ -138,3 +140,5 @@ RunPlan MakeRunPlan(const StudyArea& area, const RiverList& rivers, const Proces
   }
   return plan;
 }
+
+}  // namespace runoff

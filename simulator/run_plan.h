@@ -17,6 +17,8 @@
 #include "run_parameters.h"
 #include "study_area.h"
 
+namespace runoff {
+
 // What the steps need of one cell (cell_grid.h names the fields).
 struct LoopCell {
   double spaceStepLength = 0;
@@ -63,3 +65,5 @@ struct RunPlan {
 // (ascending accumulation, each level north to south and west to east).
 RunPlan MakeRunPlan(const StudyArea& area, const RiverList& rivers, const ProcessingLevels& levels,
                     RainGrid& rainGrid, const RunParameters& parameters);
+
+}  // namespace runoff

@@ -20,6 +20,8 @@
 #include "study_area.h"
 #include "time_loop.h"
 
+namespace runoff {
+
 void CheckRunLength(const RunParameters& parameters) {
   // The hours of the run are counted in an int: a longer period cannot be run.
   if (parameters.durationDays > std::numeric_limits<int>::max() / 24) {
@@ -126,3 +128,5 @@ int RunSimulation(const SimulationOptions& options) {
   }
   return 0;
 }
+
+}  // namespace runoff

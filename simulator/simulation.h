@@ -4,6 +4,8 @@
 
 #include "time_loop.h"
 
+namespace runoff {
+
 struct SimulationOptions {
   int threads = 0;           // 0: as many as the process may use
   bool levelPasses = false;  // run the plain reference loop instead (tests, benchmarks)
@@ -21,3 +23,5 @@ void PrintDuration(const RunParameters& parameters);
 // Runs every phase; returns the exit status of a complete run (0). Early stops end
 // the program with status 1 from inside.
 int RunSimulation(const SimulationOptions& options = {});
+
+}  // namespace runoff

@@ -12,6 +12,8 @@
 #include "stage_lines.h"
 #include "stop.h"
 
+namespace runoff {
+
 namespace {
 
 constexpr ProgramText kProgram{
@@ -92,3 +94,5 @@ int RunSimulatorProgram(int argc, const char* const* argv) {
     return RunInFolder(command);
   });
 }
+
+}  // namespace runoff

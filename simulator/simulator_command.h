@@ -16,6 +16,8 @@
 
 #include "option_mode.h"
 
+namespace runoff {
+
 struct SimulatorCommand {
   Request request = Request::Run;
   int threads = 0;  // 0: all the process may use
@@ -31,3 +33,5 @@ int AvailableCores();
 
 // The whole program: the plain run without arguments, the option mode with them.
 int RunSimulatorProgram(int argc, const char* const* argv);
+
+}  // namespace runoff

@@ -6,6 +6,8 @@
 #include "d8_codes.h"
 #include "stop.h"
 
+namespace runoff {
+
 StudyArea CreateStudyArea(int areaRows, int areaColumns) {
   StudyArea area;
   area.rows = areaRows;
@@ -95,3 +97,5 @@ GridCell NetworkCell(const StudyArea& area, int row, int column, const RunParame
   }
   return cell;
 }
+
+}  // namespace runoff

@@ -13,6 +13,8 @@
 #include "cell_grid.h"
 #include "run_parameters.h"
 
+namespace runoff {
+
 struct StudyArea {
   int rows = 0;
   int columns = 0;
@@ -51,3 +53,5 @@ UpstreamSlots UpstreamOf(const StudyArea& area, int row, int column);
 // downstream cell's elevation in below (which it points to).
 GridCell NetworkCell(const StudyArea& area, int row, int column, const RunParameters& parameters,
                      GridCell& below);
+
+}  // namespace runoff

@@ -20,6 +20,8 @@
 #include <oneapi/tbb/task_group.h>
 #endif
 
+namespace runoff {
+
 namespace {
 
 // Hours a cell runs before the cells downstream may go on with them: six, or fewer
@@ -601,3 +603,5 @@ void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParamet
   schedule.console.PrintRest();
   std::cout << std::endl << "Runoff simulation ends." << std::endl;
 }
+
+}  // namespace runoff

@@ -33,6 +33,8 @@
 #include "run_plan.h"
 #include "run_parameters.h"
 
+namespace runoff {
+
 // Takes the hourly means of a finished window instead of the result files: dayCount
 // days of every cell, cell at position p from means + p x stride, hour 0 of the window
 // first. Returns false to stop the run (as a result file that fails does).
@@ -94,3 +96,5 @@ void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParamet
 
 // The progress line of level index k of levelCount (three significant digits).
 std::string ProgressLine(int k, int levelCount);
+
+}  // namespace runoff

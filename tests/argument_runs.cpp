@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace runoff {
+
 namespace {
 
 // No output this long from a running program: it waits for input.
@@ -97,3 +99,5 @@ ArgumentRun RunWithArguments(const std::vector<std::string>& command, const std:
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
+
+}  // namespace runoff

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace runoff {
+
 struct ArgumentRun {
   int status = -1;        // exit status, -1 when the program did not exit normally
   std::string output;     // standard output
@@ -20,3 +22,5 @@ bool TerminalAvailable();
 // Runs command[0] (a full path) with the other words as its arguments in folder.
 ArgumentRun RunWithArguments(const std::vector<std::string>& command, const std::string& folder,
                              bool errorsOnTerminal = false);
+
+}  // namespace runoff

@@ -22,6 +22,8 @@
 #include "test_support.h"
 #include "tool_options.h"
 
+namespace runoff {
+
 namespace {
 
 const std::string kCalibrate = RUNOFF_CALIBRATE;
@@ -325,3 +327,5 @@ TEST(Calibration, StopsBeforeAnySimulation) {
 }
 
 }  // namespace
+
+}  // namespace runoff

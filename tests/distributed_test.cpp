@@ -25,6 +25,8 @@
 #include "study_area.h"
 #include "test_support.h"
 
+namespace runoff {
+
 namespace {
 
 // A forest given by the reader of each position (readers come after their sources).
@@ -418,3 +420,5 @@ TEST(DistributedRun, StopsEveryRankWhenOneRankStops) {
 }
 
 }  // namespace
+
+}  // namespace runoff

@@ -15,6 +15,8 @@
 
 #include "test_support.h"
 
+namespace runoff {
+
 namespace {
 
 struct Random {
@@ -216,3 +218,5 @@ void RewriteRunFolder(const std::string& folder, const RunFolder& run) {
   MakeFolder(folder);
   WriteRunFolder(folder, run);
 }
+
+}  // namespace runoff

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace runoff {
+
 // The 22 values of param-event.dat, written in file order.
 struct ParameterValues {
   int areaColumns = 20;
@@ -85,3 +87,5 @@ std::vector<T> FileOrder(const std::vector<T>& northFirst, int rows, int columns
   }
   return values;
 }
+
+}  // namespace runoff

@@ -20,6 +20,8 @@
 #include "postprocess_fixture.h"
 #include "program_version.h"
 
+namespace runoff {
+
 namespace {
 
 const std::string kExtract = DISCHARGE_EXTRACT;
@@ -381,3 +383,5 @@ TEST_F(PostprocessArguments, StageLinesStayOnTheTerminalOfStandardError) {
 }
 
 }  // namespace
+
+}  // namespace runoff

@@ -8,6 +8,8 @@
 
 #include "postprocess_fixture.h"
 
+namespace runoff {
+
 namespace {
 
 class PostprocessConformance : public ::testing::TestWithParam<std::string> {};
@@ -70,3 +72,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, PostprocessConformance,
                          });
 
 }  // namespace
+
+}  // namespace runoff

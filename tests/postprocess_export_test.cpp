@@ -23,6 +23,8 @@
 #include "peak_discharge.h"
 #include "test_support.h"
 
+namespace runoff {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -741,3 +743,5 @@ TEST(ExportGeometry, PeriodsOfHoursAndDays) {
 }
 
 }  // namespace
+
+}  // namespace runoff

@@ -7,6 +7,8 @@
 
 #include "postprocess_fixture.h"
 
+namespace runoff {
+
 namespace {
 
 const std::string kExtract = DISCHARGE_EXTRACT;
@@ -184,3 +186,5 @@ TEST_F(DischargeExtract, SeriesFileThatCannotBeOpened) {
 }
 
 }  // namespace
+
+}  // namespace runoff

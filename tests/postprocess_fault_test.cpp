@@ -8,6 +8,8 @@
 
 #include "postprocess_fixture.h"
 
+namespace runoff {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -45,3 +47,5 @@ TEST(PostprocessLinks, SeriesFileThatIsALinkIsNotFollowed) {
 }
 
 }  // namespace
+
+}  // namespace runoff

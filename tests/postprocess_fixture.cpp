@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace runoff {
+
 namespace fs = std::filesystem;
 
 std::string ParameterText(int columns, int rows, int days) {
@@ -252,3 +254,5 @@ std::vector<std::string> FileNames(const std::string& folder) {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+}  // namespace runoff

@@ -11,6 +11,8 @@
 
 #include "test_support.h"
 
+namespace runoff {
+
 // Parameter file text: areaColumns, areaRows, the fixed values 3 to 10 below,
 // durationDays, then the simulator's values 12 to 22.
 std::string ParameterText(int columns, int rows, int days);
@@ -89,3 +91,5 @@ std::string Sha256Hex(const std::string& bytes);
 
 // Files of a folder by name, sorted.
 std::vector<std::string> FileNames(const std::string& folder);
+
+}  // namespace runoff

@@ -29,6 +29,8 @@
 #include "test_support.h"
 #include "tool_options.h"
 
+namespace runoff {
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -640,3 +642,5 @@ TEST(ExampleBasin, OutletAgainstAScaledAndShiftedSeries) {
 }
 
 }  // namespace
+
+}  // namespace runoff

@@ -12,6 +12,8 @@
 
 #include "postprocess_fixture.h"
 
+namespace runoff {
+
 namespace {
 
 const std::string kImage = DISCHARGE_IMAGE;
@@ -342,3 +344,5 @@ TEST_F(DischargeImage, SecondOpeningFailsWithAKeyWaitMessage) {
 }
 
 }  // namespace
+
+}  // namespace runoff

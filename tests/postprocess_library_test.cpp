@@ -13,6 +13,8 @@
 #include "discharge_reader.h"
 #include "test_support.h"
 
+namespace runoff {
+
 namespace {
 
 struct IndexCase {
@@ -188,3 +190,5 @@ TEST_F(DischargeReader, ShortResultMeasuresWholeFrames) {
 }
 
 }  // namespace
+
+}  // namespace runoff

@@ -7,6 +7,8 @@
 
 #include "postprocess_fixture.h"
 
+namespace runoff {
+
 namespace {
 
 const std::string kImage = DISCHARGE_IMAGE;
@@ -190,3 +192,5 @@ TEST_F(PostprocessStartup, LongerDischargeResultIsReadOnlyAsFarAsTheRunGoes) {
 }
 
 }  // namespace
+
+}  // namespace runoff

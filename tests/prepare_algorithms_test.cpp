@@ -24,6 +24,8 @@
 #include "test_support.h"
 #include "text_scanner.h"
 
+namespace runoff {
+
 namespace {
 
 TEST(PrepareTerrain, TiltedPlaneDrainsDownTheSteepestSlopeWithoutFilling) {
@@ -378,3 +380,5 @@ TEST(PrepareRain, DatesRollOverMonthsAndLeapDays) {
 }
 
 }  // namespace
+
+}  // namespace runoff

@@ -14,6 +14,8 @@
 #include "depression_fill.h"
 #include "prepare_terrain_support.h"
 
+namespace runoff {
+
 namespace {
 
 // Steps from each cell with data to its outlet.
@@ -287,3 +289,5 @@ TEST(PrepareSinks, SinkKeepsItsDepressionAndIsAnOutlet) {
 }
 
 }  // namespace
+
+}  // namespace runoff

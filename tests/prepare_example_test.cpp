@@ -11,6 +11,8 @@
 #include "prepare_program_support.h"
 #include "test_support.h"
 
+namespace runoff {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -89,3 +91,5 @@ TEST(PrepareExample, CommittedStormStackGivesTheCommittedRainFile) {
 }
 
 }  // namespace
+
+}  // namespace runoff

@@ -14,6 +14,8 @@
 #include "prepare_program_support.h"
 #include "test_support.h"
 
+namespace runoff {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -310,3 +312,5 @@ TEST(PrepareBasinGis, ResampleWarpsFinerAndProjectedModelsToTheGrid) {
 }
 
 }  // namespace
+
+}  // namespace runoff

@@ -14,6 +14,8 @@
 #include "prepare_terrain_support.h"
 #include "stream_network.h"
 
+namespace runoff {
+
 namespace {
 
 // Sides falling 3 m per cell to the middle column, which falls 1 m per cell to the
@@ -141,3 +143,5 @@ TEST(PrepareStreams, ReachesRunBetweenConfluencesWithTheirStrahlerOrders) {
 }
 
 }  // namespace
+
+}  // namespace runoff

@@ -9,6 +9,8 @@
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
+namespace runoff {
+
 void WriteTiff(const std::string& path, const TiffLayout& layout, const std::vector<float>& values) {
   GDALAllRegister();
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
@@ -43,3 +45,5 @@ std::vector<std::string> ReadWords(const std::string& path) {
   ReadParameterWords(path, words);
   return words;
 }
+
+}  // namespace runoff

@@ -7,6 +7,8 @@
 
 #include "test_support.h"
 
+namespace runoff {
+
 struct TiffLayout {
   int rows = 0;
   int columns = 0;
@@ -23,3 +25,5 @@ void WriteTiff(const std::string& path, const TiffLayout& layout, const std::vec
 
 std::vector<std::int32_t> ReadInt32File(const std::string& path);
 std::vector<std::string> ReadWords(const std::string& path);
+
+}  // namespace runoff

@@ -12,6 +12,8 @@
 #include "prepare_program_support.h"
 #include "test_support.h"
 
+namespace runoff {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -344,3 +346,5 @@ TEST(PrepareRainProgram, RefusesWhatItCannotUse) {
 }
 
 }  // namespace
+
+}  // namespace runoff

@@ -10,6 +10,8 @@
 #include "flat_drainage.h"
 #include "flow_directions.h"
 
+namespace runoff {
+
 TerrainGrid Terrain(const std::vector<std::vector<float>>& rows, double northLatitude) {
   TerrainGrid grid = MakeTerrainGrid(static_cast<int>(rows.size()), static_cast<int>(rows[0].size()));
   grid.northLatitude = northLatitude;
@@ -100,3 +102,4 @@ void ExpectConsistent(const Prepared& p) {
   EXPECT_EQ(basinCells, CellsWithData(g));
 }
 
+}  // namespace runoff

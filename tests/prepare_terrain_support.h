@@ -12,6 +12,8 @@
 #include "flow_accumulation.h"
 #include "terrain_grid.h"
 
+namespace runoff {
+
 // rows of elevations, north first; NAN marks a cell without data.
 TerrainGrid Terrain(const std::vector<std::vector<float>>& rows, double northLatitude = 1.0);
 
@@ -41,3 +43,5 @@ std::vector<std::vector<int>> AsRows(const TerrainGrid& grid, const std::vector<
 
 // What every prepared basin must satisfy, whatever the terrain (GoogleTest checks).
 void ExpectConsistent(const Prepared& p);
+
+}  // namespace runoff

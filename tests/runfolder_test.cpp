@@ -16,6 +16,8 @@
 #include "stop.h"
 #include "test_support.h"
 
+namespace runoff {
+
 namespace {
 
 const char* const kTwentyTwo =
@@ -228,3 +230,5 @@ TEST(RunStops, CarryTheConsoleTextOfTheFailure) {
 }
 
 }  // namespace
+
+}  // namespace runoff

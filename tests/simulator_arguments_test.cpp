@@ -14,6 +14,8 @@
 #include "progress_meter.h"
 #include "test_support.h"
 
+namespace runoff {
+
 namespace {
 
 const std::string kSimulation = RUNOFF_SIMULATION_PATH;
@@ -208,3 +210,5 @@ TEST(ProgressText, ShareAndTimeLeft) {
 }
 
 }  // namespace
+
+}  // namespace runoff

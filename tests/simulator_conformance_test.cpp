@@ -4,6 +4,8 @@
 
 #include "test_support.h"
 
+namespace runoff {
+
 namespace {
 
 class SimulatorConformance : public testing::TestWithParam<std::string> {};
@@ -38,3 +40,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, SimulatorConformance,
                          });
 
 }  // namespace
+
+}  // namespace runoff

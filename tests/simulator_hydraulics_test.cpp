@@ -9,6 +9,8 @@
 #include "cell_hydraulics.h"
 #include "run_parameters.h"
 
+namespace runoff {
+
 namespace {
 
 RunParameters Parameters() {
@@ -227,3 +229,5 @@ TEST(InitFlowState, SteadyProfileOfTheInitialRunoff) {
 }
 
 }  // namespace
+
+}  // namespace runoff

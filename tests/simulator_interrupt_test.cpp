@@ -15,6 +15,8 @@
 #include "generated_basin.h"
 #include "test_support.h"
 
+namespace runoff {
+
 namespace {
 
 std::vector<std::string> NamesIn(const std::string& folder) {
@@ -72,3 +74,5 @@ TEST_P(InterruptedRun, EndsByTheSignalAndKeepsEarlierResults) {
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun, testing::Values(SIGINT, SIGTERM));
 
 }  // namespace
+
+}  // namespace runoff

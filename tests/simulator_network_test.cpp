@@ -14,6 +14,8 @@
 #include "river_list.h"
 #include "test_support.h"
 
+namespace runoff {
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -500,3 +502,5 @@ TEST(CellNetwork, SelectedCellsAreInteriorListedRiverCells) {
 }
 
 }  // namespace
+
+}  // namespace runoff

@@ -15,6 +15,8 @@
 #include "run_parameters.h"
 #include "test_support.h"
 
+namespace runoff {
+
 namespace {
 
 // Values whose echo shows the number format: six significant digits, exponent form
@@ -448,3 +450,5 @@ TEST(RunParameters, KeepTheirTypesAndDeriveStepsPerHour) {
 }
 
 }  // namespace
+
+}  // namespace runoff

@@ -15,6 +15,8 @@
 #include "model_geometry.h"
 #include "test_support.h"
 
+namespace runoff {
+
 namespace {
 
 constexpr int kRows = 18, kColumns = 22;  // 16 x 20 interior cells
@@ -173,3 +175,5 @@ TEST(PhysicsStorm, DrainsThroughTheOutletsAboutTheRainThatFell) {
 }
 
 }  // namespace
+
+}  // namespace runoff

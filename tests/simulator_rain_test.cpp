@@ -21,6 +21,8 @@
 #include "stop.h"
 #include "test_support.h"
 
+namespace runoff {
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -471,3 +473,5 @@ TEST(NearestRainPoint, FastSearchEqualsTheFullScan) {
 }
 
 }  // namespace
+
+}  // namespace runoff

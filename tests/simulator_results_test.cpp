@@ -13,6 +13,8 @@
 #include "result_files.h"
 #include "test_support.h"
 
+namespace runoff {
+
 namespace {
 
 const char* const kResultFiles[3] = {"dischargeDaily.bin", "dischargeHourlyMaxInDay.bin",
@@ -332,3 +334,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, ResultsFailure,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace runoff

@@ -19,6 +19,8 @@
 #include "simulation.h"
 #include "test_support.h"
 
+namespace runoff {
+
 namespace {
 
 struct Outcome {
@@ -266,3 +268,5 @@ TEST_F(ScheduledResultFailure, StopsWithTheConsoleOfThePlainLoopAndLeavesEarlier
 }
 
 }  // namespace
+
+}  // namespace runoff

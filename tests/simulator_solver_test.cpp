@@ -11,6 +11,8 @@
 #include "cell_hydraulics.h"
 #include "kinematic_wave.h"
 
+namespace runoff {
+
 namespace {
 
 constexpr int kDays = 2;
@@ -392,3 +394,5 @@ TEST(SolverWarning, AnUnconvergedIterationStillGivesTheCelerityOfItsLastIterate)
 }
 
 }  // namespace
+
+}  // namespace runoff

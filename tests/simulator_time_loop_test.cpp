@@ -13,6 +13,8 @@
 #include "test_support.h"
 #include "time_loop.h"
 
+namespace runoff {
+
 namespace {
 
 std::string Lines(const std::vector<std::string>& lines) {
@@ -389,3 +391,5 @@ TEST(TimeLoopCompleteRun, FollowsThePhasesLineByLine) {
 }
 
 }  // namespace
+
+}  // namespace runoff

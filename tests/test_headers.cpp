@@ -1,1 +1,6 @@
+
+namespace runoff {
+
 // Holds the precompiled headers that every test program reuses.
+
+}  // namespace runoff

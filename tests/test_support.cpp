@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace runoff {
+
 namespace fs = std::filesystem;
 
 ChildProgram StartChild(const std::vector<std::string>& command, const std::string& folder,
@@ -223,3 +225,5 @@ ProgramResult RunInFolder(const std::string& folder, const std::function<int()>&
   result.output = console.str();
   return result;
 }
+
+}  // namespace runoff

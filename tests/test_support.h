@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace runoff {
+
 struct ProgramResult {
   int status = -1;     // exit status, or -1 when the program did not exit normally
   std::string output;  // everything printed on standard output
@@ -73,3 +75,5 @@ std::vector<std::string> ListConformanceCases(const std::string& conformanceFold
 // or 1 after a stop, whose text is collected as the program would print it. The
 // working folder and the console's format are restored afterwards.
 ProgramResult RunInFolder(const std::string& folder, const std::function<int()>& body);
+
+}  // namespace runoff

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace runoff {
+
 namespace {
 
 enum class Kind { Int, Float, Double };
@@ -198,3 +200,5 @@ TEST(TextScanner, LongRandomNumberFileMatchesStream) {
 }
 
 }  // namespace
+
+}  // namespace runoff

@@ -16,6 +16,8 @@
 #include "postprocess_fixture.h"
 #include "test_support.h"
 
+namespace runoff {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -81,3 +83,5 @@ TEST(WholeChain, ElevationModelToPicturesGivesTheCommittedBytes) {
 }
 
 }  // namespace
+
+}  // namespace runoff

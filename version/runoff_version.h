@@ -5,4 +5,8 @@
 // the project version alone ("0.2.0").
 #pragma once
 
+namespace runoff {
+
 const char* RunoffVersion();
+
+}  // namespace runoff

@@ -70,7 +70,7 @@ write_if_changed("${VERSION_SOURCE}"
 "// Written at build time by version/write_version.cmake from the git description.
 #include \"runoff_version.h\"
 
-const char* RunoffVersion() { return \"${quoted}\"; }
+const char* runoff::RunoffVersion() { return \"${quoted}\"; }
 ")
 if(VERSION_TEXT)
   write_if_changed("${VERSION_TEXT}" "${version}\n")
