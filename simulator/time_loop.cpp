@@ -489,14 +489,15 @@ void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParamet
                  RainWindows& rain, ResultFileSet& results, const LoopOptions& options) {
   RemoteLinks* const remote = options.remote;
   const int levelCount = int(levels.levels.size());
-  if (!remote) {
+  const bool prints = !remote && !options.quiet;
+  if (prints) {
     std::cout << "Runoff simulation starts." << std::endl;
     if (levelCount > 0) std::cout.precision(3);
   }
 
   Schedule schedule(plan, levels, rain, results, options.takeWindow, remote,
                     parameters.durationDays, WindowDays(options), WindowsAhead(options));
-  schedule.console.collect = remote != nullptr;
+  schedule.console.collect = !prints;
   if (results.failedFile >= 0) schedule.stopped.store(true);
   for (int w = 0; w < std::min(schedule.windowCount, schedule.slotCount); ++w) LoadRainWindow(rain, w);
 
@@ -599,6 +600,7 @@ void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParamet
     remote->warnings = std::move(schedule.console.warnings);
     return;
   }
+  if (!prints) return;
   schedule.console.meter = nullptr;
   schedule.console.PrintRest();
   std::cout << std::endl << "Runoff simulation ends." << std::endl;

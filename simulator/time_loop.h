@@ -80,6 +80,10 @@ struct LoopOptions {
   bool showProgress = false;  // the progress line of progress_meter.h on standard error's terminal
   WindowSink takeWindow;      // empty: each window is appended to the result files
   RemoteLinks* remote = nullptr;  // a share of a run over processes (needs oneTBB)
+  // Prints nothing (no opening and closing lines, progress lines or warnings, and
+  // the console's precision is left alone), so that several runs may go at once in
+  // one process.
+  bool quiet = false;
 };
 
 // The window and the run-ahead bound that options leave to the loop.
