@@ -63,9 +63,8 @@ void UpdateAnnualMaxima(AnnualMaxima& maxima, std::int64_t firstFrame, const flo
     const float* values = frames + std::size_t(k) * cells;
     // The no-data value is below every discharge (negative ones are cut to 0), so it
     // starts each maximum and stays where a cell has no result; NaN compares false.
-    for (std::size_t i = 0; i < cells; ++i) {
-      if (values[i] > most[i]) most[i] = values[i];
-    }
+    // Written as a select so that it compiles to vector maxima.
+    for (std::size_t i = 0; i < cells; ++i) most[i] = values[i] > most[i] ? values[i] : most[i];
   }
 }
 

@@ -1,11 +1,14 @@
 #include "return_period_command.h"
 
+#include <filesystem>
 #include <iostream>
 
 #include "annual_maxima.h"
 #include "export_run.h"
+#include "result_frames.h"
 #include "return_level_files.h"
 #include "stage_lines.h"
+#include "staged_files.h"
 #include "stop.h"
 
 namespace runoff {
@@ -17,25 +20,16 @@ constexpr ProgramText kProgram{
     "Usage: discharge_return_periods [--years-min N] [--periods 2,5,10,20,50,100]\n"
     "                                [--start YYYY-MM-DD] RUN_FOLDER\n",
     R"(Fits a Gumbel distribution by L-moments to each simulated cell's annual maxima of
-the hourly discharge of a long finished run (RUN_FOLDER/output/dischargeHourly.bin)
-and writes the discharge of each return period into RUN_FOLDER/output/, replacing
-earlier files:
-
-  return_levels.nc      CF-1.8 NetCDF-4 on the grid of discharge_export's
-                        discharge.nc: rl_T (m3 s-1) for each period T, and the
-                        fit's location and scale (m3 s-1)
-  return_level_T.tif    cloud-optimised GeoTIFF of rl_T, one per period
+the hourly discharge of a long finished run, and writes the discharge of each
+return period on the grid of discharge_export's discharge.nc.
 
 The years are the calendar years of the run's dates that the run holds whole; a
-year cut by the start or the end of the run is left out. The fit: sorted maxima
-x(1) <= ... <= x(n), l1 = mean, l2 = 2 b1 - l1 with b1 = sum (i-1)/(n-1) x(i) / n,
-scale = l2 / ln 2, location = l1 - 0.5772 scale, and the level of T years
-location - scale ln(-ln(1 - 1/T)). A cell with fewer than 3 distinct maxima (or
-without results) gets no data (-9999). The hourly file is streamed once; memory
-holds one value per cell and year.
-
-  RUN_FOLDER   the folder that holds param-event.dat and output/ with the three
-               result files of the run
+year cut by the start or the end of the run is left out. The fit: the maxima
+sorted x(1) <= ... <= x(n), l1 their mean, b1 = sum (i-1)/(n-1) x(i) / n,
+l2 = 2 b1 - l1, scale = l2 / ln 2, location = l1 - 0.5772 scale; the level of T
+years is location - scale ln(-ln(1 - 1/T)). A cell with fewer than 3 distinct
+maxima (or without results) gets no data (-9999). The hourly file is streamed
+once; memory holds one value per cell and year.
 
 Options:
   --years-min N        whole years needed at the least (default 10); a run with
@@ -47,12 +41,24 @@ Options:
   --help               show this text
   --version            show the version
 
-Example:
-  discharge_return_periods --years-min 20 --periods 2,5,20 climate_run
+Files:
+  RUN_FOLDER/param-event.dat, RUN_FOLDER/output/dischargeHourly.bin (and the two
+  daily result files, checked to hold the whole run) are read.
+  RUN_FOLDER/output/return_levels.nc   CF-1.8 NetCDF-4: rl_T (m3 s-1) for each
+                       period T, the fit's location and scale (m3 s-1)
+  RUN_FOLDER/output/return_level_T.tif cloud-optimised GeoTIFF of rl_T, one per
+                       period
+  are written under temporary names and renamed into place together at the end,
+  replacing earlier files.
 
-Exit status: 0 when every file is written; 1 after a stop (message on standard
-error, nothing written under a final name: a run of fewer whole years than
---years-min, missing or short result files among them); 2 after a usage error.
+Examples:
+  $ discharge_return_periods --years-min 20 --periods 2,5,20 climate_run
+
+Exit status:
+  0  every file is written
+  1  a stop (message on standard error, nothing written under a final name):
+     fewer whole years than --years-min, missing or short result files
+  2  a usage error
 )"};
 
 std::string JoinedCommand(int argc, const char* const* argv) {
@@ -134,18 +140,25 @@ std::vector<std::string> WriteReturnLevels(const ReturnPeriodOptions& options, s
          " whole calendar years (" + YearRange(years) + "), fewer than the " +
          std::to_string(options.yearsMin) + " that --years-min asks for.");
   }
-  ReturnLevelFiles files = StageReturnLevelFiles(run, options.periods);
+  const std::string folder = (std::filesystem::path(run.runFolder) / kOutputFolder).string();
+  PrepareOutputFolder(folder);
+  std::vector<std::string> names = {kReturnLevelsFile};
+  for (int period : options.periods) names.push_back(ReturnLevelPictureName(period));
+  StagedFiles staged(folder, names);
   const AnnualMaxima maxima =
       ReadAnnualMaxima(ResultPath(run, ResultKind::Hourly), p.areaRows, p.areaColumns, years);
   const ReturnLevelGrids grids = FitReturnLevels(maxima, options.periods);
-  WriteReturnLevelFiles(files, run, grids, maxima, options.commandLine);
+  WriteReturnLevelNetcdf(staged.temporaries[0], run, grids, maxima, options.commandLine);
+  for (std::size_t t = 0; t < options.periods.size(); ++t) {
+    WriteReturnLevelPicture(staged.temporaries[1 + t], run, grids, t);
+  }
+  staged.Commit();
   console << "Fitted " << grids.cellsFitted << " of " << grids.cellsWithResults
           << " cells with results over " << years.size() << " years (" << YearRange(years)
           << ")\n";
-  const std::vector<std::string> paths = CommitReturnLevelFiles(files);
-  for (const std::string& path : paths) console << "Wrote " << path << '\n';
+  for (const std::string& path : staged.finals) console << "Wrote " << path << '\n';
   console << std::flush;
-  return paths;
+  return staged.finals;
 }
 
 int RunReturnPeriodsProgram(int argc, const char* const* argv) {
