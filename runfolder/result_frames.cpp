@@ -59,6 +59,18 @@ bool FlushResultWriter(ResultWriter& writer) {
   return !writer.failed;
 }
 
+bool PutResultBytes(ResultWriter& writer, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    if (writer.used == writer.buffer.size() && !FlushResultWriter(writer)) return false;
+    const std::size_t piece = std::min(count, writer.buffer.size() - writer.used);
+    std::memcpy(writer.buffer.data() + writer.used, bytes, piece);
+    writer.used += piece;
+    bytes += piece;
+    count -= piece;
+  }
+  return !writer.failed;
+}
+
 bool CloseResultWriter(ResultWriter& writer) {
   if (writer.file == nullptr) return false;
   bool ok = FlushResultWriter(writer);
