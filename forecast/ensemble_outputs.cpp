@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "discharge_map.h"
+#include "program_version.h"
 #include "export_run.h"
 #include "geotiff_export.h"
 #include "grid_netcdf.h"

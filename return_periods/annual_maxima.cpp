@@ -1,22 +1,14 @@
 #include "annual_maxima.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "result_frames.h"
+#include "run_dates.h"
 #include "stop.h"
 
 namespace runoff {
 
 namespace {
-
-std::int64_t DaysBetween(const CivilDate& from, const CivilDate& to) {
-  using namespace std::chrono;
-  auto days = [](const CivilDate& d) {
-    return sys_days{year_month_day{year{d.year}, month{unsigned(d.month)}, day{unsigned(d.day)}}};
-  };
-  return (days(to) - days(from)).count();
-}
 
 // Frames read at once: a day of hours keeps the calls few and the memory small.
 constexpr std::int64_t kFramesPerRead = 24;
@@ -32,8 +24,8 @@ std::vector<YearSpan> WholeYears(const CivilDate& start, int durationDays) {
   for (int year = first; year <= end; ++year) {
     YearSpan span;
     span.year = year;
-    span.firstFrame = DaysBetween(start, CivilDate{year, 1, 1}) * 24;
-    span.frames = DaysBetween(CivilDate{year, 1, 1}, CivilDate{year + 1, 1, 1}) * 24;
+    span.firstFrame = (DayNumber(CivilDate{year, 1, 1}) - DayNumber(start)) * 24;
+    span.frames = (DayNumber(CivilDate{year + 1, 1, 1}) - DayNumber(CivilDate{year, 1, 1})) * 24;
     years.push_back(span);
   }
   return years;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "rain_blocks.h"
+#include "civil_date.h"
 
 namespace runoff {
 

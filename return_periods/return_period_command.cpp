@@ -6,6 +6,7 @@
 #include "annual_maxima.h"
 #include "export_run.h"
 #include "result_frames.h"
+#include "run_dates.h"
 #include "return_level_files.h"
 #include "stage_lines.h"
 #include "staged_files.h"
@@ -114,10 +115,9 @@ ReturnPeriodCommand ParseReturnPeriodCommand(int argc, const char* const* argv) 
       options.periods = ParseReturnPeriods(OptionValue(line, argument));
     } else if (argument.name == "--start") {
       const std::string text = OptionValue(line, argument);
-      if (!ParseDate(text, options.start)) {
-        FailUsage("--start needs a date YYYY-MM-DD, not \"" + text + "\"");
-      }
-      options.startGiven = true;
+      CivilDate date;
+      if (!ParseDate(text, date)) FailUsage("--start needs a date YYYY-MM-DD, not \"" + text + "\"");
+      options.start = text;
     } else {
       FailUsage("unknown option " + argument.name);
     }
@@ -129,8 +129,8 @@ ReturnPeriodCommand ParseReturnPeriodCommand(int argc, const char* const* argv) 
 std::vector<std::string> WriteReturnLevels(const ReturnPeriodOptions& options, std::ostream& console) {
   ExportOptions exportOptions;
   exportOptions.runFolder = options.runFolder;
-  exportOptions.startGiven = options.startGiven;
-  exportOptions.start = options.start;
+  exportOptions.startGiven = true;
+  exportOptions.start = RunStartDate(options.runFolder, options.start);
   const ExportRun run = LoadExportRun(exportOptions);
   const RunParameters& p = run.parameters;
   const std::vector<YearSpan> years = WholeYears(run.start, p.durationDays);

@@ -11,12 +11,12 @@
 // temporary names and renamed into place together at the end.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "arguments.h"
 #include "option_mode.h"
-#include "rain_blocks.h"
 #include "return_levels.h"
 
 namespace runoff {
@@ -29,8 +29,7 @@ struct ReturnPeriodOptions {
   std::string runFolder;
   int yearsMin = kDefaultYearsMin;
   std::vector<int> periods = kDefaultReturnPeriods;
-  bool startGiven = false;
-  CivilDate start;
+  std::optional<std::string> start;  // YYYY-MM-DD; else the run-date rule (run_dates.h)
   std::string commandLine;  // for the history attribute
 };
 
