@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "arguments.h"
 #include "stop.h"
 
 namespace runoff {
@@ -56,29 +57,12 @@ int DeflateLevel(const std::string& text) {
   return level;
 }
 
-// The words joined by blanks, each quoted when it holds a blank or a quote.
-std::string JoinedCommand(int argc, const char* const* argv) {
-  std::string line;
-  for (int i = 0; i < argc; ++i) {
-    std::string_view word = argv[i];
-    if (i > 0) line += ' ';
-    if (!word.empty() && word.find_first_of(" \t'\"") == std::string_view::npos) {
-      line += word;
-      continue;
-    }
-    line += '\'';
-    for (char c : word) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    line += '\'';
-  }
-  return line;
-}
-
 }  // namespace
 
 ExportCommand ParseExportArguments(int argc, const char* const* argv) {
   ExportCommand command;
   ExportOptions& options = command.options;
-  options.commandLine = JoinedCommand(argc, argv);
+  options.commandLine = CommandText(argc, argv);
   std::vector<std::string> positional;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {

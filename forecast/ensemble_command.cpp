@@ -86,15 +86,6 @@ another grid, members of different lengths, a forecast not starting on the day
 after the state, a gauge that is no simulated cell); 2 after a usage error.
 )"};
 
-std::string JoinedCommand(int argc, const char* const* argv) {
-  std::string line;
-  for (int i = 0; i < argc; ++i) {
-    if (i > 0) line += ' ';
-    line += argv[i];
-  }
-  return line;
-}
-
 double ParseArea(const std::string& option, const std::string& text) {
   const double value = ParseReal(option, text);
   if (!(value >= 0)) FailUsage(option + ": an area in km2 of at least 0 is needed, not " + text);
@@ -275,7 +266,7 @@ EnsembleCommand ParseEnsembleCommand(int argc, const char* const* argv) {
   CommandLine line = MakeCommandLine(argc, argv);
   EnsembleCommand command;
   EnsembleOptions& options = command.options;
-  options.commandLine = JoinedCommand(argc, argv);
+  options.commandLine = CommandText(argc, argv);
   std::vector<std::string> operands;
   Argument argument;
   auto once = [&](std::string& value, const Argument& option, std::string_view what) {

@@ -62,15 +62,6 @@ Exit status:
   2  a usage error
 )"};
 
-std::string JoinedCommand(int argc, const char* const* argv) {
-  std::string line;
-  for (int i = 0; i < argc; ++i) {
-    if (i > 0) line += ' ';
-    line += argv[i];
-  }
-  return line;
-}
-
 std::string YearRange(const std::vector<YearSpan>& years) {
   if (years.empty()) return "none";
   return std::to_string(years.front().year) + " to " + std::to_string(years.back().year);
@@ -103,7 +94,7 @@ ReturnPeriodCommand ParseReturnPeriodCommand(int argc, const char* const* argv) 
   CommandLine line = MakeCommandLine(argc, argv);
   ReturnPeriodCommand command;
   ReturnPeriodOptions& options = command.options;
-  options.commandLine = JoinedCommand(argc, argv);
+  options.commandLine = CommandText(argc, argv);
   int folders = 0;
   Argument argument;
   while (NextArgument(line, argument)) {
