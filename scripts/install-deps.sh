@@ -10,7 +10,7 @@ set -euo pipefail
 # simulator over many machines.
 packages=(cmake g++ make git libgtest-dev libtbb-dev libgdal-dev dpkg-dev file
           clang-14 libfuzzer-14-dev libclang-rt-14-dev libplplot-dev plplot-driver-cairo
-          libnetcdf-dev libnlopt-cxx-dev libopenmpi-dev openmpi-bin "$@")
+          libnetcdf-dev zlib1g-dev libnlopt-cxx-dev libopenmpi-dev openmpi-bin "$@")
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -2,6 +2,7 @@
 // run in the folder that holds param-event.dat, topoData/, input/ and output/.
 #pragma once
 
+#include "state_run.h"
 #include "time_loop.h"
 
 namespace runoff {
@@ -13,6 +14,7 @@ struct SimulationOptions {
   bool showProgress = false;  // the time loop's progress line on standard error's terminal
   int windowDays = 0;        // windows of the scheduled loop; 0: its default (benchmarks)
   int windowsAhead = -1;     // run-ahead of the scheduled loop; below 0: its default
+  StateOptions state = {};   // state files, checkpoints, water balance (state_run.h)
 };
 
 // Phases that a run spread over processes (distributed/) shares with this one.
