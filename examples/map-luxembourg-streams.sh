@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Draws the worked example of the README: the basins above two gauges of the
-# Luxembourg elevation model, prepared with --outlet, and their stream network from
-# topoData/streams.gpkg, on a colour relief of the model, as a PNG picture.
+# Draws the worked example of docs/prepare_basin.md: the basins above two gauges of
+# the Luxembourg elevation model, prepared with --outlet, and their stream network
+# from topoData/streams.gpkg, on a colour relief of the model, as a PNG picture.
 #
 #   examples/map-luxembourg-streams.sh BIN_DIR PICTURE
 #
-# BIN_DIR holds prepare_basin (build/release/prepare). The README's picture was made
+# BIN_DIR holds prepare_basin (build/release/prepare). The page's picture was made
 # with
-#   examples/map-luxembourg-streams.sh build/release/prepare docs/luxembourg-streams.png
+#   examples/map-luxembourg-streams.sh build/release/prepare docs/images/luxembourg-streams.png
 # It uses GDAL's command-line programs (Debian's gdal-bin): gdalwarp, gdaldem,
 # ogr2ogr, gdal_rasterize and gdal_translate.
 set -euo pipefail

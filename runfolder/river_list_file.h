@@ -1,7 +1,7 @@
 // The river list "topoData/riverNumList.dat": one river per line, each line eight
 // numbers separated by white space: the river number, five integers and two reals.
 // The simulator uses only the river number; the preparation writes its basins' gauge
-// cell, sizes, area and gauge elevation in the other seven (see the README).
+// cell, sizes, area and gauge elevation in the other seven (docs/prepare_basin.md).
 // A line that holds only white space is no record and is not counted.
 #pragma once
 

@@ -3,8 +3,9 @@
 #   - the file runoff-tools_VERSION_ARCH.deb, VERSION a valid Debian version made
 #     from the version compiled into the programs, which the packaged programs that
 #     take --version print;
-#   - every program in /usr/bin and nothing else there; the documents and the whole
-#     example folder in /usr/share/doc/runoff-tools/, and nothing outside these two;
+#   - every program in /usr/bin and nothing else there; the documents, the whole
+#     docs/ folder and the whole example folder in /usr/share/doc/runoff-tools/,
+#     and nothing outside these two;
 #   - a Depends field naming the package of every shared library that a packaged
 #     program needs, among them those of the LIBRARIES that the build links (libtbb,
 #     libgdal), which must show up in the programs;
@@ -82,6 +83,9 @@ done
 while read -r path; do
   has_file "$doc/examples/$path" || fail "/$doc/examples/$path is missing"
 done < <(cd "$source_dir/examples" && find . -type f | sed 's|^\./||')
+while read -r path; do
+  has_file "$doc/docs/$path" || fail "/$doc/docs/$path is missing"
+done < <(cd "$source_dir/docs" && find . -type f | sed 's|^\./||')
 
 # The packaged programs print the version that names the package.
 dpkg-deb -x "$deb" "$work/root"
