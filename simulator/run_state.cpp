@@ -154,7 +154,7 @@ RunState MakeRunState(const RunPlan& plan, const RunParameters& parameters, cons
   state.identity = MakeRunIdentity(plan, parameters);
   state.day = day;
   state.date = date;
-  state.version = ProgramVersion();
+  state.version = ProgramVersionLine("runoff_simulation");
   state.cellIndex = PlanCellIndexes(plan, parameters.areaColumns);
   const std::size_t count = std::size_t(plan.Count());
   const std::size_t perCell = std::size_t(plan.constants.spaceSteps) + 1;

@@ -51,7 +51,7 @@ struct RunState {
   RunIdentity identity;
   int day = 0;             // days of its run done
   std::string date;        // YYYY-MM-DD of the last day done; empty when the run has no date
-  std::string version;     // of the program that wrote it
+  std::string version;     // the line of the program that wrote it ("NAME VERSION")
   std::vector<std::int64_t> cellIndex;  // by position
   std::vector<double> discharge;        // spaceStep + 1 per position
   std::vector<double> lateralInflow;    // by position

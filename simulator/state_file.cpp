@@ -111,7 +111,7 @@ void WriteNetcdf(const std::string& path, const std::string& target, const RunSt
 
   w.Text(NC_GLOBAL, "Conventions", "CF-1.8");
   w.Text(NC_GLOBAL, "title", "State of a runoff simulation at the end of a day");
-  w.Text(NC_GLOBAL, "source", "runoff_simulation " + state.version);
+  w.Text(NC_GLOBAL, "source", state.version);
   w.Int("runoff_state_layout", kStateLayout);
   w.Int("state_day", state.day);
   w.Text(NC_GLOBAL, "state_date", state.date);
@@ -317,8 +317,7 @@ RunState ReadStateFile(const std::string& path) {
   RunIdentity& id = state.identity;
   state.day = r.Int("state_day");
   state.date = r.Text(NC_GLOBAL, "state_date");
-  const std::string source = r.Text(NC_GLOBAL, "source");
-  state.version = source.substr(source.find(' ') == std::string::npos ? 0 : source.find(' ') + 1);
+  state.version = r.Text(NC_GLOBAL, "source");
   id.areaColumns = r.Int("area_columns");
   id.areaRows = r.Int("area_rows");
   id.areaSouthWestLongitude = r.Float("area_south_west_longitude");
