@@ -19,7 +19,7 @@ namespace runoff {
 namespace {
 
 constexpr const char* kInputsNote = "checkpoint_inputs";
-constexpr const char* kBalanceNote = "checkpoint_balance_bytes";
+constexpr const char* kBytesNote = "checkpoint_bytes";  // of each result file and the balance
 constexpr const char* kResumeSuffix = ".resume";
 constexpr const char* kPartialSuffix = ".partial";
 
@@ -38,7 +38,7 @@ std::string FileChecksum(const std::string& path) {
 }
 
 // The inputs and the options that make a run's results, one "name=value" per line.
-std::string RunInputs(const StateOptions& options) {
+std::string RunInputs(const StateOptions& options, const ResultOutputs& outputs) {
   std::string inputs;
   for (const char* path : {"param-event.dat", "topoData/riverNumList.dat", "topoData/modDem.bin",
                            "topoData/flowDir.bin", "topoData/flowAcc.bin", "topoData/riverNum.bin",
@@ -52,6 +52,8 @@ std::string RunInputs(const StateOptions& options) {
   inputs += "--warm-start=" + (options.warmStart.empty() ? std::string() : FileChecksum(options.warmStart)) + "\n";
   inputs += "--checkpoint-days=" + std::to_string(options.checkpointDays) + "\n";
   inputs += std::string("--water-balance=") + (options.waterBalance ? "yes" : "no") + "\n";
+  inputs += std::string("--hourly=") + (outputs.hourlyGrids ? "all" : "none") + "\n";
+  inputs += "--series=" + SeriesTableHeader(outputs.seriesCells);
   return inputs;
 }
 
@@ -102,8 +104,10 @@ bool ChecksDay(const StateRun& run, int day) {
 
 // The result frames of the days done, flushed to the disk.
 bool MakeResultsDurable(ResultFileSet& results) {
-  for (ResultTarget& target : results.files) {
-    if (!FlushResultWriter(target.writer) || std::fflush(target.writer.file) != 0 ||
+  for (int i = 0; i < kResultTargets; ++i) {
+    ResultTarget& target = results.files[i];
+    if (!results.written[i]) continue;
+    if (!target.writer.file || !FlushResultWriter(target.writer) || std::fflush(target.writer.file) != 0 ||
         ::fsync(::fileno(target.writer.file)) != 0) {
       return false;
     }
@@ -121,12 +125,17 @@ bool ResumeFromCheckpoint(StateRun& run, const RunIdentity& identity) {
   }
   const RunState state = ReadStateFile(path);
   std::string inputs;
-  long long balanceBytes = -1;
+  std::vector<long long> bytes;
   for (const auto& [name, text] : state.notes) {
     if (name == kInputsNote) inputs = text;
-    if (name == kBalanceNote) balanceBytes = std::atoll(text.c_str());
+    if (name == kBytesNote) {
+      std::istringstream in(text);
+      for (long long value; in >> value;) bytes.push_back(value);
+    }
   }
-  if (inputs.empty()) Stop(path + " is no checkpoint: it does not tell the run it belongs to.");
+  if (inputs.empty() || bytes.size() != std::size_t(kResultTargets) + 1) {
+    Stop(path + " is no checkpoint: it does not tell the run it belongs to.");
+  }
   const std::string differs = InputsDiffering(inputs, run.inputs);
   if (!differs.empty()) {
     Stop(path + " is the checkpoint of another run: " + differs + " differ; remove it to start anew.");
@@ -135,58 +144,36 @@ bool ResumeFromCheckpoint(StateRun& run, const RunIdentity& identity) {
   if (state.day < 1 || state.day >= run.parameters.durationDays) {
     Stop(path + " is the checkpoint of another run: it is of day " + std::to_string(state.day) + ".");
   }
-  // The frames it counted, under the temporary names of the run it interrupted.
-  const std::int64_t frame = std::int64_t(run.parameters.areaRows) * run.parameters.areaColumns * 4;
-  const char* names[3] = {kDailyMeanFile, kDailyMaxFile, kHourlyFile};
-  const std::int64_t needed[3] = {frame * state.day, frame * state.day, frame * state.day * 24};
-  std::string kept[3];
-  for (int i = 0; i < 3; ++i) {
+  // The files it counted, under the temporary names of the run it interrupted (or
+  // out of the way where a resume was interrupted before they were back).
+  const char* names[kResultTargets + 1] = {kDailyMeanFile, kDailyMaxFile, kHourlyFile, kSeriesTableFile,
+                                           kWaterBalanceFile};
+  std::string kept[kResultTargets + 1];
+  for (int i = 0; i <= kResultTargets; ++i) {
+    if (bytes[std::size_t(i)] < 0) continue;
     const std::string base = run.folder + names[i];
     for (const std::string& candidate : {base + kPartialSuffix, base + kResumeSuffix}) {
-      if (FileBytes(candidate) >= needed[i]) {
+      if (FileBytes(candidate) >= bytes[std::size_t(i)]) {
         kept[i] = candidate;
         break;
       }
     }
     if (kept[i].empty()) {
-      PrintStateNote("the result frames of " + path + " are gone: the run starts from its beginning.");
+      PrintStateNote("the files counted by " + path + " are gone: the run starts from its beginning.");
       return false;
     }
   }
-  std::string keptBalance;
-  if (run.options.waterBalance) {
-    const std::string base = run.folder + kWaterBalanceFile;
-    for (const std::string& candidate : {base + kPartialSuffix, base + kResumeSuffix}) {
-      if (balanceBytes >= 0 && FileBytes(candidate) >= balanceBytes) {
-        keptBalance = candidate;
-        break;
-      }
-    }
-    if (keptBalance.empty()) {
-      PrintStateNote("the water balance of " + path + " is gone: the run starts from its beginning.");
-      return false;
-    }
-  }
-  // Out of the way of the new run's temporary files until they take their place.
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i <= kResultTargets; ++i) {
+    if (kept[i].empty()) continue;
     run.resumedFiles[i] = run.folder + names[i] + kResumeSuffix;
     if (kept[i] != run.resumedFiles[i] && std::rename(kept[i].c_str(), run.resumedFiles[i].c_str()) != 0) {
       Stop(kept[i] + " cannot be renamed: " + std::strerror(errno) + ".");
     }
-    if (::truncate(run.resumedFiles[i].c_str(), needed[i]) != 0) {
+    if (::truncate(run.resumedFiles[i].c_str(), bytes[std::size_t(i)]) != 0) {
       Stop(run.resumedFiles[i] + " cannot be cut: " + std::strerror(errno) + ".");
     }
   }
-  if (!keptBalance.empty()) {
-    run.resumedBalance = run.folder + kWaterBalanceFile + kResumeSuffix;
-    if (keptBalance != run.resumedBalance && std::rename(keptBalance.c_str(), run.resumedBalance.c_str()) != 0) {
-      Stop(keptBalance + " cannot be renamed: " + std::strerror(errno) + ".");
-    }
-    if (::truncate(run.resumedBalance.c_str(), balanceBytes) != 0) {
-      Stop(run.resumedBalance + " cannot be cut: " + std::strerror(errno) + ".");
-    }
-    run.balanceBytes = balanceBytes;
-  }
+  run.balanceBytes = bytes[kResultTargets];
   run.daysDone = state.day;
   run.startInflow = ApplyRunState(state, *run.plan);
   run.heldBefore = HeldVolume(state.waterHeld.data(), int(state.waterHeld.size()));
@@ -231,7 +218,15 @@ bool TakeDay(StateRun& run, int window, const float* means, std::size_t stride) 
       if (run.balance && (std::fflush(run.balance) != 0 || ::fsync(::fileno(run.balance)) != 0)) {
         Stop(run.balancePath + " cannot be written.");
       }
-      state.notes = {{kInputsNote, run.inputs}, {kBalanceNote, std::to_string(run.balanceBytes)}};
+      std::string bytes;
+      for (int i = 0; i < kResultTargets; ++i) {
+        const ResultTarget& target = run.results->files[i];
+        const long long length =
+            run.results->written[i] && target.writer.file ? (long long)std::ftell(target.writer.file) : -1;
+        bytes += std::to_string(length) + " ";
+      }
+      bytes += std::to_string(run.balance ? run.balanceBytes : -1);
+      state.notes = {{kInputsNote, run.inputs}, {kBytesNote, bytes}};
       WriteStateFile(run.folder + kCheckpointFile, state);
     }
   } catch (const RunStop& stop) {
@@ -272,7 +267,8 @@ StateRun::~StateRun() {
   if (balance) std::fclose(balance);
 }
 
-void PrepareStateRun(StateRun& run, const StateOptions& options, const RunParameters& parameters, RunPlan& plan) {
+void PrepareStateRun(StateRun& run, const StateOptions& options, const RunParameters& parameters,
+                     const ResultOutputs& outputs, RunPlan& plan) {
   run.options = options;
   run.parameters = parameters;
   run.loopParameters = parameters;
@@ -292,7 +288,7 @@ void PrepareStateRun(StateRun& run, const StateOptions& options, const RunParame
   run.dated = FirstHeadingDate(std::string("./") + kRainFile, run.firstDay);
   const RunIdentity identity = MakeRunIdentity(plan, parameters);
   run.heldBefore = PlanWaterHeld(plan, plan.nodeState.data());
-  if (options.checkpointDays > 0 || options.resume) run.inputs = RunInputs(options);
+  if (options.checkpointDays > 0 || options.resume) run.inputs = RunInputs(options, outputs);
   if (!(options.resume && ResumeFromCheckpoint(run, identity)) && !options.warmStart.empty()) {
     WarmStart(run, identity);
     run.heldBefore = PlanWaterHeld(plan, plan.nodeState.data());
@@ -330,23 +326,27 @@ void StartStateRun(StateRun& run, RainWindows& rain, ResultFileSet& results) {
     }
   }
   if (results.failedFile < 0 && run.daysDone > 0) {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kResultTargets; ++i) {
+      if (!results.written[i] || run.resumedFiles[i].empty()) continue;
       ResultWriter& writer = results.files[i].writer;
       const std::string& temporary = results.files[i].temporaryPath;
       std::fclose(writer.file);
       writer.file = nullptr;
+      writer.used = 0;  // what the opening put there (the series header) is in the file already
       if (std::rename(run.resumedFiles[i].c_str(), temporary.c_str()) != 0 ||
           (writer.file = std::fopen(temporary.c_str(), "r+b")) == nullptr ||
           std::fseek(writer.file, 0, SEEK_END) != 0) {
         Stop(temporary + " cannot be written: " + std::strerror(errno) + ".");
       }
     }
+    results.seriesHours = std::int64_t(run.daysDone) * 24;
   }
   if (run.options.waterBalance) {
     run.balancePath = run.folder + kWaterBalanceFile;
     const std::string temporary = run.balancePath + kPartialSuffix;
-    if (!run.resumedBalance.empty()) {
-      if (std::rename(run.resumedBalance.c_str(), temporary.c_str()) != 0) {
+    const std::string& resumed = run.resumedFiles[kResultTargets];
+    if (!resumed.empty()) {
+      if (std::rename(resumed.c_str(), temporary.c_str()) != 0) {
         Stop(temporary + " cannot be written: " + std::strerror(errno) + ".");
       }
       run.balance = std::fopen(temporary.c_str(), "ab");

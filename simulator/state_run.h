@@ -72,8 +72,8 @@ struct StateRun {
   std::string balancePath;
   std::FILE* balance = nullptr;
   long long balanceBytes = 0;
-  std::string resumedFiles[3];   // a resume's result files, until they are back in place
-  std::string resumedBalance;
+  // A resume's result files and water balance, until they are back in place.
+  std::string resumedFiles[kResultTargets + 1];
   std::string failure;           // a state that could not be written
   ~StateRun();
 };
@@ -82,7 +82,7 @@ struct StateRun {
 // checks the options against the run and puts a warm start's or a checkpoint's state
 // into the plan. Stops before anything is written.
 void PrepareStateRun(StateRun& run, const StateOptions& options, const RunParameters& parameters,
-                     RunPlan& plan);
+                     const ResultOutputs& outputs, RunPlan& plan);
 // The loop's options for it (windows of one day, the capture, the warm start).
 void UseStateRun(StateRun& run, LoopOptions& loop);
 // After the rain windows and the result files are opened: skips the rain of the days
