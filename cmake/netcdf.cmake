@@ -1,0 +1,17 @@
+# The netCDF C library: its CMake package where it has one, else pkg-config. Sets
+# RUNOFF_NETCDF_TARGET to the imported target, or leaves it empty.
+if(NOT DEFINED RUNOFF_NETCDF_TARGET OR NOT RUNOFF_NETCDF_TARGET)
+  set(RUNOFF_NETCDF_TARGET "")
+  find_package(netCDF CONFIG QUIET)
+  if(netCDF_FOUND AND TARGET netCDF::netcdf)
+    set(RUNOFF_NETCDF_TARGET netCDF::netcdf)
+  else()
+    find_package(PkgConfig QUIET)
+    if(PkgConfig_FOUND)
+      pkg_check_modules(NETCDF QUIET IMPORTED_TARGET GLOBAL netcdf)
+      if(NETCDF_FOUND)
+        set(RUNOFF_NETCDF_TARGET PkgConfig::NETCDF)
+      endif()
+    endif()
+  endif()
+endif()
