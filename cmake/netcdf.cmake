@@ -1,7 +1,8 @@
-# The netCDF C library: its CMake package where it has one, else pkg-config. Sets
-# RUNOFF_NETCDF_TARGET to the imported target, or leaves it empty.
-if(NOT DEFINED RUNOFF_NETCDF_TARGET OR NOT RUNOFF_NETCDF_TARGET)
-  set(RUNOFF_NETCDF_TARGET "")
+# The netCDF C library, for the simulator's state files and discharge_export:
+# RUNOFF_NETCDF_TARGET names it when it is found (and RUNOFF_WITH_NETCDF is on).
+option(RUNOFF_WITH_NETCDF "State files of the simulator and discharge_export (need netCDF)" ON)
+set(RUNOFF_NETCDF_TARGET "")
+if(RUNOFF_WITH_NETCDF)
   find_package(netCDF CONFIG QUIET)
   if(netCDF_FOUND AND TARGET netCDF::netcdf)
     set(RUNOFF_NETCDF_TARGET netCDF::netcdf)

@@ -52,7 +52,6 @@ endif()
 
 # Rain products as the agencies ship them, written small by the tests.
 if(TARGET prepare_rain)
-  include(${PROJECT_SOURCE_DIR}/cmake/netcdf.cmake)
   add_runoff_test(rain_products_test
     SOURCES rain_products_test.cpp rain_product_files.cpp prepare_program_support.cpp
     LIBS runoff_prepare_gdal ${RUNOFF_NETCDF_TARGET})
