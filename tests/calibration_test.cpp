@@ -302,12 +302,17 @@ TEST(Calibration, ConvergenceFrameShowsEverySimulationOrCountsThoseBelow) {
   for (const FrameCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<Evaluation> evaluations;
-    for (double objective : c.objectives) evaluations.push_back(Evaluation{.objective = objective});
+    for (double objective : c.objectives) {
+      evaluations.emplace_back();
+      evaluations.back().objective = objective;
+    }
     const ConvergenceFrame frame = ConvergenceFrameOf(evaluations);
     EXPECT_NEAR(frame.low, c.low, 1e-12);
     EXPECT_NEAR(frame.high, c.high, 1e-12);
     EXPECT_EQ(frame.belowFrame, c.below);
-    if (c.below > 0) EXPECT_EQ(frame.lowest, c.lowest);
+    if (c.below > 0) {
+      EXPECT_EQ(frame.lowest, c.lowest);
+    }
   }
 }
 
