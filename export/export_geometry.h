@@ -18,11 +18,10 @@
 #include <string>
 
 #include "civil_date.h"
+#include "model_geometry.h"
 #include "parameter_file.h"
 
 namespace runoff {
-
-inline constexpr double kCellDegrees = 1.0 / 120.0;
 
 // The unit of discharge as GIS tools show a band's unit type (the NetCDF variables
 // carry the CF spelling, "m3 s-1").
