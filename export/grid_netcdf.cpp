@@ -165,6 +165,13 @@ void EndGridDefinitions(GridNetcdf& file, const RunParameters& parameters) {
 }
 
 void PutGridValues(GridNetcdf& file, int variable, const std::vector<float>& grid) {
+  std::size_t rows = 0, columns = 0;
+  nc_inq_dimlen(file.id, file.lat, &rows);
+  nc_inq_dimlen(file.id, file.lon, &columns);
+  if (grid.size() != rows * columns) {
+    Stop(file.path + ": a grid of " + std::to_string(grid.size()) + " values for " +
+         std::to_string(columns) + " x " + std::to_string(rows) + " cells.");
+  }
   CheckNetcdf(nc_put_var_float(file.id, variable, grid.data()), file.path, "writing the values");
 }
 

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <fstream>
 
-#include "discharge_map.h"
 #include "program_version.h"
 #include "export_run.h"
 #include "geotiff_export.h"
 #include "grid_netcdf.h"
+#include "map_picture.h"
 #include "map_plot.h"
 #include "run_dates.h"
 #include "stop.h"

@@ -168,15 +168,19 @@ TEST(EnsembleProgram, ForecastOfEqualMembersIsTheSingleRunsExceedances) {
 TEST(EnsembleProgram, RefusesBadInputWithoutWritingAnything) {
   ForecastRun f = MakeForecastRun();
   const std::vector<std::string> before = Names(f.output);
+  // The same size farther east.
   RunParameters elsewhere;
   elsewhere.areaColumns = f.run.parameters.areaColumns;
-  elsewhere.areaRows = f.run.parameters.areaRows + 1;
+  elsewhere.areaRows = f.run.parameters.areaRows;
+  elsewhere.areaSouthWestLongitude = 135.5f;
+  elsewhere.areaSouthWestLatitude = float(f.run.parameters.areaSouthWestLatitude);
   const std::string other = f.root + "/other_grid.nc";
   WriteThresholds(f, other, elsewhere);
   ProgramResult result = RunTool({"--thresholds", other, f.members, f.root});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.output, "runoff_ensemble: " + other + ": thresholds of another grid: 20 x 17 "
-                           "cells (lon x lat), the run's study area 20 x 16.\n");
+  EXPECT_EQ(result.output, "runoff_ensemble: " + other + ": thresholds of another grid: the "
+                           "south-west cell's centre at 135.504167 E, 35.504167 N, the run's at "
+                           "135.254167 E, 35.504167 N.\n");
   ParameterValues longer = f.run.parameters;
   longer.durationDays = 3;
   WriteTextFile(f.members + "/m04.dat", StormRainText(longer, 20.0));
