@@ -21,7 +21,7 @@ cmake --build build/sanitize -j "$jobs"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -URUNOFF_TEST_AREAS >/dev/null
 cmake --build build/release -j "$jobs"
 cmake -S . -B build/minimal -DCMAKE_BUILD_TYPE=Release -DRUNOFF_WITH_TBB=OFF -DRUNOFF_WITH_GDAL=OFF \
-  -DRUNOFF_BENCH=OFF -DRUNOFF_WITH_NLOPT=OFF "-DRUNOFF_TEST_AREAS=simulator_run;prepare;version;package" >/dev/null
+  -DRUNOFF_BENCH=OFF -DRUNOFF_WITH_NLOPT=OFF "-DRUNOFF_TEST_AREAS=cli;simulator_run;prepare;version;package" >/dev/null
 cmake --build build/minimal -j "$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
