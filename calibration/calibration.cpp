@@ -7,9 +7,9 @@
 #include <ostream>
 #include <set>
 
+#include "calibration_pictures.h"
 #include "candidate_run.h"
-#include "hydrograph_plot.h"
-#include "hydrograph_report.h"
+#include "cell_lookup.h"
 #include "number_text.h"
 #include "run_dates.h"
 #include "run_folder_input.h"
@@ -133,10 +133,12 @@ void WriteTables(const CalibrationOptions& options, CalibrationResult& result) {
   const std::string tablePath = result.folder + "/evaluations.csv";
   WriteCalibrationFile(tablePath, EvaluationTable(options.values, result.evaluations));
   const std::string convergencePath = result.folder + "/convergence.png";
-  DrawConvergence(convergencePath, result.evaluations,
-                  1 + (options.search.localMethod.empty() ? 0 : result.globalSimulations),
-                  ObjectiveName(options.objective));
-  result.written = {parameterPath, tablePath, convergencePath};
+  result.written = {parameterPath, tablePath};
+  if (DrawConvergence(convergencePath, result.evaluations,
+                      1 + (options.search.localMethod.empty() ? 0 : result.globalSimulations),
+                      ObjectiveName(options.objective))) {
+    result.written.push_back(convergencePath);
+  }
 }
 
 // The hydrograph of a series as discharge_hydrograph draws it, observed on every hour.
@@ -149,7 +151,7 @@ CellHydrograph DrawSeries(BasinModel& basin, const GaugeCell& target, const std:
   cell.observed = observed.series;
   cell.fit = CompareSeries(cell.simulated, observed.series.values);
   cell.picturePath = path;
-  DrawHydrograph(cell.picturePath, cell, start);
+  if (!DrawCalibrationHydrograph(cell, start)) cell.picturePath.clear();
   return cell;
 }
 
@@ -212,7 +214,7 @@ CalibrationResult Calibrate(const CalibrationOptions& options, const Calibration
   if (!bestSeries.empty()) {
     result.best = DrawSeries(basin, result.target, bestSeries, observed, options.observed, start,
                              picture + ".png");
-    result.written.push_back(result.best.picturePath);
+    if (!result.best.picturePath.empty()) result.written.push_back(result.best.picturePath);
     result.calibrationFit = CompareSeries(result.best.simulated, observed.calibration);
     if (options.splitHour > 0) {
       result.validated = true;
@@ -224,7 +226,9 @@ CalibrationResult Calibrate(const CalibrationOptions& options, const Calibration
   if (!startSeries.empty()) {
     result.starting = DrawSeries(basin, result.target, startSeries, observed, options.observed,
                                  start, picture + "_start.png");
-    result.written.push_back(result.starting.picturePath);
+    if (!result.starting.picturePath.empty()) {
+      result.written.push_back(result.starting.picturePath);
+    }
   }
   result.seconds = SecondsSince(begin);
   return result;

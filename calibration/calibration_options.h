@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hydrograph_options.h"
+#include "cell_lookup.h"
 #include "option_mode.h"
 #include "objective.h"
 #include "search.h"

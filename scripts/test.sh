@@ -5,8 +5,8 @@
 #   build/release   the whole suite on the Release programs as they are shipped, the
 #                   Debian package among it
 #   build/minimal   without oneTBB and GDAL (one core, no preparation programs): the
-#                   tests of the simulator's runs and the preparation's algorithms,
-#                   and its package
+#                   tests of the simulator's runs, the analysis of a run and the
+#                   preparation's algorithms, and its package
 # and then runs every fuzz target for a few seconds (libFuzzer, in build/sanitize).
 # JOBS sets the parallel build and test jobs (default: all cores).
 set -euo pipefail
@@ -29,7 +29,7 @@ cmake --build build/sanitize -j "$jobs"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -URUNOFF_TEST_AREAS "${launcher[@]}" >/dev/null
 cmake --build build/release -j "$jobs"
 cmake -S . -B build/minimal -DCMAKE_BUILD_TYPE=Release -DRUNOFF_WITH_TBB=OFF -DRUNOFF_WITH_GDAL=OFF \
-  -DRUNOFF_BENCH=OFF -DRUNOFF_WITH_NLOPT=OFF "-DRUNOFF_TEST_AREAS=cli;simulator_run;prepare;version;package" "${launcher[@]}" >/dev/null
+  -DRUNOFF_BENCH=OFF -DRUNOFF_WITH_NLOPT=OFF "-DRUNOFF_TEST_AREAS=cli;simulator_run;analysis;prepare;version;package" "${launcher[@]}" >/dev/null
 cmake --build build/minimal -j "$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calibration.h"
+#include "calibration_pictures.h"
 #include "candidate_run.h"
 #include "generated_basin.h"
 #include "parameter_file.h"
@@ -236,9 +237,14 @@ TEST(Calibration, RecoversSyntheticTruthSplitsSamplesAndRepeatsWithTheSameSeed) 
     }
   }
   EXPECT_EQ(ReadWholeFile(folder + "/param-event.dat"), sourceParameters);
-  EXPECT_TRUE(FileExists(folder + "/calibration/convergence.png"));
-  EXPECT_TRUE(FileExists(first.best.picturePath));
-  EXPECT_TRUE(FileExists(first.starting.picturePath));
+  // Without PLplot the tables are written and no picture; the report names what is.
+  const bool pictures = CalibrationDrawsPictures();
+  EXPECT_EQ(FileExists(folder + "/calibration/convergence.png"), pictures);
+  EXPECT_EQ(first.written.size(), pictures ? 5u : 2u);
+  if (pictures) {
+    EXPECT_TRUE(FileExists(first.best.picturePath));
+    EXPECT_TRUE(FileExists(first.starting.picturePath));
+  }
 
   // A split sample: the objective over the hours before the split only, and the
   // best values measured on the hours from it on. Run twice with the same seed, it

@@ -4,12 +4,9 @@
 
 #include <string>
 
-#include "hydrograph.h"
+#include "hydrograph_tool.h"
 
 namespace runoff {
-
-// "COLUMN,ROW".
-std::string CellLabel(const GaugeCell& gauge);
 
 // The plain report of all cells.
 std::string FormatReport(const HydrographRun& run);

@@ -6,18 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "cell_lookup.h"
+
 namespace runoff {
-
-enum class CellPick { Largest, Cell, LonLat, River };
-
-struct CellRequest {
-  CellPick pick = CellPick::Largest;
-  int column = 0;  // --cell: from 1 at the west
-  int row = 0;     //         from 1 at the south
-  double longitude = 0;  // --lonlat, degrees
-  double latitude = 0;
-  int river = 0;  // --river
-};
 
 struct HydrographOptions {
   std::string runFolder;

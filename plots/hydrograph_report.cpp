@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cell_lookup.h"
 #include "number_text.h"
 #include "run_dates.h"
 
@@ -29,10 +30,6 @@ void AppendKey(std::string& json, const char* key, const std::string& value, boo
 }
 
 }  // namespace
-
-std::string CellLabel(const GaugeCell& gauge) {
-  return std::to_string(gauge.column) + "," + std::to_string(gauge.row);
-}
 
 std::string FormatReport(const HydrographRun& run) {
   std::string text;

@@ -1,14 +1,10 @@
-#include "hydrograph.h"
+#include "hydrograph_tool.h"
 
-#include <cmath>
-#include <cstdio>
 #include <fstream>
-#include <limits>
 #include <ostream>
 
 #include "hydrograph_plot.h"
 #include "hydrograph_report.h"
-#include "model_geometry.h"
 #include "number_text.h"
 #include "run_dates.h"
 #include "run_folder_input.h"
@@ -17,8 +13,6 @@
 namespace runoff {
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::string DefaultPicture(const std::string& runFolder, const GaugeCell& gauge) {
   return InRunFolder(runFolder, std::string(kOutputFolder) + "hydrograph_" +
@@ -50,64 +44,6 @@ void WriteTextFile(const std::string& path, const std::string& text) {
 }
 
 }  // namespace
-
-CellHydrograph HydrographOfSeries(BasinModel& model, const GaugeCell& gauge,
-                                  std::vector<double> simulated) {
-  CellHydrograph cell;
-  cell.gauge = gauge;
-  const GridCell& gridCell = CellAt(model, gauge);
-  cell.longitude = double(gridCell.longitude) / 3600;
-  cell.latitude = double(gridCell.latitude) / 3600;
-  const UpstreamBasin basin = FindUpstreamBasin(model, gauge);
-  const BasinRain rain = RainOnBasin(model, basin);
-  cell.upstreamCells = basin.cells;
-  cell.areaKm2 = basin.areaSquareMetres / 1e6;
-  cell.rainCubicMetres = rain.cubicMetres;
-  cell.meanRain = rain.meanRain;
-  cell.simulated = std::move(simulated);
-  for (double q : cell.simulated) cell.outflowCubicMetres += q * 3600;
-  cell.runoffCoefficient =
-      cell.rainCubicMetres > 0 ? cell.outflowCubicMetres / cell.rainCubicMetres : kNaN;
-  cell.peak = FindPeak(cell.simulated);
-  return cell;
-}
-
-GaugeCell ResolveCell(const BasinModel& model, const CellRequest& request) {
-  const RunParameters& p = model.parameters;
-  GaugeCell gauge;
-  switch (request.pick) {
-    case CellPick::Largest:
-      if (!LargestSimulatedCell(model, -1, gauge)) Stop("the run has no simulated cell.");
-      return gauge;
-    case CellPick::River:
-      if (!LargestSimulatedCell(model, request.river, gauge)) {
-        Stop("--river " + std::to_string(request.river) + ": the river has no simulated cell.");
-      }
-      return gauge;
-    case CellPick::Cell:
-      gauge = {request.column, request.row};
-      if (gauge.column < 1 || gauge.column > p.areaColumns || gauge.row < 1 ||
-          gauge.row > p.areaRows) {
-        Stop("--cell " + CellLabel(gauge) + ": outside the study area of " +
-             std::to_string(p.areaColumns) + " columns and " + std::to_string(p.areaRows) +
-             " rows.");
-      }
-      return gauge;
-    case CellPick::LonLat: {
-      const double west = p.areaSouthWestLongitude, south = p.areaSouthWestLatitude;
-      const double column = std::floor((request.longitude - west) / kCellDegrees);
-      const double row = std::floor((request.latitude - south) / kCellDegrees);
-      if (!(column >= 0 && column < p.areaColumns && row >= 0 && row < p.areaRows)) {
-        Stop("--lonlat " + General(request.longitude) + "," + General(request.latitude) +
-             ": outside the study area (longitude " + General(west) + " to " +
-             General(west + p.areaColumns * kCellDegrees) + ", latitude " + General(south) +
-             " to " + General(south + p.areaRows * kCellDegrees) + ").");
-      }
-      return {static_cast<int>(column) + 1, static_cast<int>(row) + 1};
-    }
-  }
-  return gauge;
-}
 
 HydrographRun AnalyseHydrographs(const HydrographOptions& options) {
   BasinModel model = LoadBasinModel(options.runFolder);
