@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -61,6 +63,10 @@ TEST(OptionParser, SplitsOptionsValuesAndOperands) {
   EXPECT_EQ(Parsed({"--csv=", "run"}, {"--csv"}), (Words{"--csv=", "run"}));
   EXPECT_EQ(Parsed({"a", "--", "--quiet", "-", "--"}), (Words{"a", "--quiet", "-", "--"}));
   EXPECT_EQ(Parsed({"-", "-h"}), (Words{"-", "-h="}));
+  Request request = Request::Run;
+  EXPECT_TRUE(IsHelpOrVersion("-h", request) && request == Request::Help);
+  EXPECT_TRUE(IsHelpOrVersion("--version", request) && request == Request::Version);
+  EXPECT_FALSE(IsHelpOrVersion("--helpful", request));
   EXPECT_EQ(UsageMessage([] { Parsed({"--threads"}, {"--threads"}); }), "--threads needs a value");
 }
 
@@ -113,6 +119,8 @@ struct ProgramCase {
   std::vector<std::string> operands;
 };
 
+void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
+
 const ProgramCase kPrograms[] = {
     {"runoff_simulation", {"--threads=2"}, {"@"}},
     {"runoff_simulation_mpi", {"--threads=2"}, {"@"}},
@@ -127,7 +135,7 @@ const ProgramCase kPrograms[] = {
     {"make_storm", {"--days=3"}, {"@", "storm.tif"}},
 };
 
-class ProgramCommandLines : public ::testing::Test {
+class ProgramCommandLines : public ::testing::TestWithParam<ProgramCase> {
  protected:
   void SetUp() override {
     folder_ = MakeScratchFolder("cli_programs");
@@ -153,58 +161,66 @@ class ProgramCommandLines : public ::testing::Test {
   std::string folder_;
 };
 
-TEST_F(ProgramCommandLines, HelpVersionUsageErrorsAndStops) {
+// Each program is a test of its own, so that they run side by side (an MPI program
+// takes a second to start).
+TEST_P(ProgramCommandLines, HelpVersionUsageErrorsAndStops) {
+  const ProgramCase& c = GetParam();
   const std::map<std::string, std::string> built = BuiltPrograms();
-  ASSERT_TRUE(built.count("runoff_simulation"));
-  for (const ProgramCase& c : kPrograms) {
-    if (!built.count(c.name)) continue;
-    SCOPED_TRACE(c.name);
-    const std::string& path = built.at(c.name);
-    const std::string usage = "Usage: " + (c.name == "runoff_simulation_mpi" ? std::string("mpirun -np K ") : "") + c.name;
+  if (!built.count(c.name)) GTEST_SKIP() << c.name << " is not built";
+  const std::string& path = built.at(c.name);
+  const std::string usage =
+      "Usage: " + (c.name == "runoff_simulation_mpi" ? std::string("mpirun -np K ") : "") + c.name;
 
-    for (const char* option : {"--help", "-h"}) {
-      const ArgumentRun help = Run(path, {option});
-      EXPECT_EQ(help.status, 0);
-      EXPECT_EQ(help.errors, "");
-      EXPECT_EQ(help.output.rfind(usage + " ", 0), 0u) << help.output;
-      for (const char* part : {"\nOptions:", "  --version ", "\nExit status:\n  0 ", "\n  1 ", "\n  2 ",
-                               "\nFiles:\n", "\nExamples:\n  $ " }) {
-        EXPECT_NE(help.output.find(part), std::string::npos) << part;
-      }
-    }
-    const ArgumentRun version = Run(path, {"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.output, ProgramVersionLine(c.name) + "\n");
-
-    std::vector<std::string> words = {"--no-such-option"};
-    words.insert(words.end(), c.operands.begin(), c.operands.end());
-    const ArgumentRun unknown = Run(path, words);
-    EXPECT_EQ(unknown.status, 2);
-    EXPECT_EQ(unknown.output, "");
-    EXPECT_EQ(unknown.errors.rfind(c.name + ": unknown option --no-such-option\n" + usage + " ", 0), 0u)
-        << unknown.errors;
-    EXPECT_NE(unknown.errors.find("Try '" + c.name + " --help' for more.\n"), std::string::npos);
-
-    // Past the parser with every value attached, to a stop at the missing input.
-    words = c.options;
-    words.insert(words.end(), c.operands.begin(), c.operands.end());
-    const ArgumentRun stop = Run(path, words);
-    EXPECT_EQ(stop.status, 1) << stop.errors;
-    EXPECT_EQ(stop.output, "");
-    EXPECT_EQ(stop.errors.rfind(c.name + ": ", 0), 0u) << stop.errors;
-    EXPECT_NE(stop.errors.find("missing"), std::string::npos) << stop.errors;
-    EXPECT_FALSE(stop.waitedForInput);
-
-    // After "--" a word that begins with a dash is an operand.
-    words = c.options;
-    words.push_back("--");
-    words.insert(words.end(), c.operands.begin(), c.operands.end());
-    const ArgumentRun dashed = Run(path, words, "-missing");
-    EXPECT_EQ(dashed.status, 1) << dashed.errors;
-    EXPECT_EQ(dashed.errors.rfind(c.name + ": ", 0), 0u) << dashed.errors;
-    EXPECT_NE(dashed.errors.find("-missing"), std::string::npos) << dashed.errors;
+  const ArgumentRun help = Run(path, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.errors, "");
+  EXPECT_EQ(help.output.rfind(usage + " ", 0), 0u) << help.output;
+  for (const char* part : {"\nOptions:\n", "  -h, --help ", "  --version ", "\nExit status:\n  0 ",
+                           "\n  1 ", "\n  2 ", "\nFiles:\n", "\nExamples:\n  $ "}) {
+    EXPECT_NE(help.output.find(part), std::string::npos) << part;
   }
+  const ArgumentRun version = Run(path, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, ProgramVersionLine(c.name) + "\n");
+
+  std::vector<std::string> words = {"--no-such-option"};
+  words.insert(words.end(), c.operands.begin(), c.operands.end());
+  const ArgumentRun unknown = Run(path, words);
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.output, "");
+  EXPECT_EQ(unknown.errors.rfind(c.name + ": unknown option --no-such-option\n" + usage + " ", 0), 0u)
+      << unknown.errors;
+  EXPECT_NE(unknown.errors.find("Try '" + c.name + " --help' for more.\n"), std::string::npos);
+
+  // Past the parser with every value attached, to a stop at the missing input.
+  words = c.options;
+  words.insert(words.end(), c.operands.begin(), c.operands.end());
+  const ArgumentRun stop = Run(path, words);
+  EXPECT_EQ(stop.status, 1) << stop.errors;
+  EXPECT_EQ(stop.output, "");
+  EXPECT_EQ(stop.errors.rfind(c.name + ": ", 0), 0u) << stop.errors;
+  EXPECT_NE(stop.errors.find("missing"), std::string::npos) << stop.errors;
+  EXPECT_FALSE(stop.waitedForInput);
+
+  // After "--" a word that begins with a dash is an operand.
+  words = c.options;
+  words.push_back("--");
+  words.insert(words.end(), c.operands.begin(), c.operands.end());
+  const ArgumentRun dashed = Run(path, words, "-missing");
+  EXPECT_EQ(dashed.status, 1) << dashed.errors;
+  EXPECT_EQ(dashed.errors.rfind(c.name + ": ", 0), 0u) << dashed.errors;
+  EXPECT_NE(dashed.errors.find("-missing"), std::string::npos) << dashed.errors;
   EXPECT_TRUE(std::filesystem::is_empty(folder_));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, ProgramCommandLines, ::testing::ValuesIn(kPrograms),
+                         [](const ::testing::TestParamInfo<ProgramCase>& info) { return info.param.name; });
+
+TEST(ProgramCommandLines, AllThePlainProgramsAreBuilt) {
+  const std::map<std::string, std::string> built = BuiltPrograms();
+  for (const char* name : {"runoff_simulation", "discharge_image", "discharge_extract"}) {
+    EXPECT_TRUE(built.count(name)) << name;
+  }
 }
 
 }  // namespace
