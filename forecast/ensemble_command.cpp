@@ -31,30 +31,14 @@ constexpr ProgramText kProgram{
 one start, with the inputs read and the cells set up once and several members at
 once over the cores, and tells each cell's chance of exceeding the return levels
 of FILE (written by discharge_return_periods). Of each member only its largest
-hourly discharge at every cell and its series at the gauges are kept. Writes into
-RUN_FOLDER/output/ (or DIR), replacing earlier forecasts:
+hourly discharge at every cell and its series at the gauges are kept; nothing of
+a member is written but those.
 
-  forecast.nc              CF-1.8 NetCDF-4 on the grid of discharge_export's
-                           discharge.nc: exceedance_rl_T (0 to 1) for each level
-                           rl_T of FILE, the share of members whose largest hourly
-                           discharge over the horizon is above it, and peak_p10,
-                           peak_p50, peak_p90 (m3 s-1), the ensemble's 10, 50 and
-                           90 percent points of that largest discharge
-  forecast_COLUMN-ROW.csv  per gauge: the hour, its end and every member's hourly
-                           mean discharge (m3/s)
-  forecast_COLUMN-ROW.png  per gauge: the plume (every member's hydrograph, the 10
-                           to 90 percent band and the median, the return levels as
-                           lines, the dates)
-  forecast_exceedance_rl_T.png, forecast_exceedance_rl_T.tif
-                           the map (and a cloud-optimised GeoTIFF) of the chance of
-                           exceeding the T-year level, cells of an upstream area
-                           below --min-area left out
-
-  RAIN         a folder of rain files, one per member, each in the layout of
-               input/rain.dat on the run's rain grid, taken in the order of their
-               names: all of the same whole days (the horizon), dated alike
-  RUN_FOLDER   the run folder of the basin (param-event.dat, topoData/); the
-               period of param-event.dat gives way to the horizon
+RAIN is a folder of rain files, one per member, each in the layout of
+input/rain.dat on the run's rain grid, taken in the order of their names: all of
+the same whole days (the horizon) and dated alike. RUN_FOLDER is the run folder of
+the basin (param-event.dat, topoData/); the period of param-event.dat gives way to
+the horizon.
 
 Options:
   --thresholds FILE    return levels (return_levels.nc) on the run's study area
@@ -73,17 +57,40 @@ Options:
   --min-area KM2       upstream area below which cells are left off the map
                        (default 100): the flow accumulation times the cell's area
   --output DIR         write into DIR instead of RUN_FOLDER/output
-  --help               show this text
+  -h, --help           show this text
   --version            show the version
 
-Example:
-  runoff_ensemble --warm-start output/state_2021-07-12.nc \
-      --thresholds climate/output/return_levels.nc members/ luxembourg
+Files:
+  Written into RUN_FOLDER/output/ (or DIR) under temporary names and renamed into
+  place together at the end, replacing earlier forecasts:
+  forecast.nc          CF-1.8 NetCDF-4 on the grid of discharge_export's
+                       discharge.nc: exceedance_rl_T (0 to 1) for each level rl_T
+                       of FILE, the share of members whose largest hourly
+                       discharge over the horizon is above it, and peak_p10,
+                       peak_p50, peak_p90 (m3 s-1), the ensemble's 10, 50 and 90
+                       percent points of that largest discharge
+  forecast_COLUMN-ROW.csv  per gauge: the hour, its end and every member's
+                       hourly mean discharge (m3/s)
+  forecast_COLUMN-ROW.png  per gauge: the plume (every member's hydrograph, the
+                       10 to 90 percent band and the median, the return levels as
+                       lines, the dates)
+  forecast_exceedance_rl_T.png, forecast_exceedance_rl_T.tif
+                       the map and a cloud-optimised GeoTIFF of the chance of
+                       exceeding the T-year level, cells of an upstream area below
+                       --min-area left out
 
-Exit status: 0 when every file is written; 1 after a stop (message on standard
-error, nothing written: among them a state of another run folder, thresholds of
-another grid, members of different lengths, a forecast not starting on the day
-after the state, a gauge that is no simulated cell); 2 after a usage error.
+Examples:
+  $ runoff_ensemble --thresholds climate/output/return_levels.nc members/ basin
+  $ runoff_ensemble --warm-start basin/output/state_2021-07-12.nc \
+      --thresholds climate/output/return_levels.nc --river 1 --members 21 members/ basin
+
+Exit status:
+  0  every file is written
+  1  a stop (message on standard error, nothing written): among them a state of
+     another run folder, thresholds of another grid, members of different
+     lengths, a forecast not starting on the day after the state, a gauge that
+     is no simulated cell
+  2  a usage error (message and usage on standard error)
 )"};
 
 double ParseArea(const std::string& option, const std::string& text) {

@@ -39,7 +39,7 @@ Options:
                        2, each once (default 2,5,10,20,50,100)
   --start YYYY-MM-DD   first day of the run (default: the date of the first hour
                        block of input/rain.dat, else 2000-01-01)
-  --help               show this text
+  -h, --help           show this text
   --version            show the version
 
 Files:
