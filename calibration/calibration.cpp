@@ -12,7 +12,7 @@
 #include "cell_lookup.h"
 #include "number_text.h"
 #include "run_dates.h"
-#include "run_folder_input.h"
+#include "finished_run.h"
 #include "stop.h"
 
 namespace runoff {
@@ -160,14 +160,14 @@ CellHydrograph DrawSeries(BasinModel& basin, const GaugeCell& target, const std:
 CalibrationResult Calibrate(const CalibrationOptions& options, const CalibrationProgress& progress) {
   const Clock::time_point begin = Clock::now();
   CalibrationResult result;
-  BasinModel basin = LoadBasinModel(options.runFolder);
+  const FinishedRun finished = LoadFinishedRun(options.runFolder, StartDateOption(options.start));
+  BasinModel basin = LoadBasinModel(finished);
   const std::int64_t hours = std::int64_t{basin.parameters.durationDays} * 24;
-  if (hours == 0) Stop("the run has no hours (durationDays is 0).");
   result.target = ResolveCell(basin, options.cell);
   if (!IsSimulated(CellAt(basin, result.target), basin.rivers)) {
     Stop("cell " + CellLabel(result.target) + " is no simulated cell of a listed river.");
   }
-  const CivilDate start = RunStartDate(options.runFolder, options.start);
+  const CivilDate start = finished.start;
   const Observations observed = ReadObservations(options, hours, start);
   result.calibrationHours = observed.calibrationHours;
 

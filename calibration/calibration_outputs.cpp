@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 
 #include "parameter_file.h"
-#include "run_folder_input.h"
+#include "finished_run.h"
 #include "stop.h"
 
 namespace runoff {

@@ -7,7 +7,7 @@
 #include "hydrograph_report.h"
 #include "number_text.h"
 #include "run_dates.h"
-#include "run_folder_input.h"
+#include "finished_run.h"
 #include "stop.h"
 
 namespace runoff {
@@ -46,12 +46,11 @@ void WriteTextFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 HydrographRun AnalyseHydrographs(const HydrographOptions& options) {
-  BasinModel model = LoadBasinModel(options.runFolder);
-  const std::string hourlyPath =
-      CheckedResultFile(options.runFolder, ResultKind::Hourly, model.parameters);
-  if (model.parameters.durationDays == 0) Stop("the run has no hours (durationDays is 0).");
+  const FinishedRun finished = LoadFinishedRun(options.runFolder, StartDateOption(options.start));
+  BasinModel model = LoadBasinModel(finished);
+  const std::string hourlyPath = CheckedResultFile(finished, ResultKind::Hourly);
   HydrographRun run;
-  run.start = RunStartDate(options.runFolder, options.start);
+  run.start = finished.start;
   std::vector<CellRequest> requests = options.cells;
   if (requests.empty()) requests.push_back(CellRequest{});
   std::vector<GaugeCell> gauges;

@@ -63,7 +63,7 @@ struct LoadedModel {
 };
 
 void LoadModel(LoadedModel& loaded, const std::string& folder, const CellRequest& request) {
-  loaded.basin = LoadBasinModel(folder);
+  loaded.basin = LoadBasinModel(LoadFinishedRun(folder, std::nullopt));
   LoadBasinRain(loaded.basin, folder);
   loaded.target = ResolveCell(loaded.basin, request);
   PrepareCandidateModel(loaded.model, loaded.basin, loaded.target);
@@ -72,7 +72,7 @@ void LoadModel(LoadedModel& loaded, const std::string& folder, const CellRequest
 // A simulated cell in the middle of a basin: the one whose accumulation is nearest
 // half the largest.
 CellRequest InnerCell(const std::string& folder) {
-  const BasinModel basin = LoadBasinModel(folder);
+  const BasinModel basin = LoadBasinModel(LoadFinishedRun(folder, std::nullopt));
   GaugeCell largest;
   EXPECT_TRUE(LargestSimulatedCell(basin, -1, largest));
   const int half = CellAt(basin, largest).flowAccumulation / 2;
