@@ -13,6 +13,7 @@
 #include "number_text.h"
 #include "run_dates.h"
 #include "finished_run.h"
+#include "output_file.h"
 #include "stop.h"
 
 namespace runoff {
@@ -127,11 +128,11 @@ Evaluation EvaluateCandidate(CandidateModel& model, const CalibrationOptions& op
 void WriteTables(const CalibrationOptions& options, CalibrationResult& result) {
   const Evaluation& best = result.evaluations[result.bestIndex];
   const std::string parameterPath = result.folder + "/" + kParameterFileName;
-  WriteCalibrationFile(parameterPath,
+  WriteOutputFile(parameterPath,
                        BestParameterText(InRunFolder(options.runFolder, kParameterFileName),
                                          options.values, best.values));
   const std::string tablePath = result.folder + "/evaluations.csv";
-  WriteCalibrationFile(tablePath, EvaluationTable(options.values, result.evaluations));
+  WriteOutputFile(tablePath, EvaluationTable(options.values, result.evaluations));
   const std::string convergencePath = result.folder + "/convergence.png";
   result.written = {parameterPath, tablePath};
   if (DrawConvergence(convergencePath, result.evaluations,

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <sys/stat.h>
 
 #include "parameter_file.h"
@@ -99,13 +98,6 @@ ConvergenceFrame ConvergenceFrameOf(const std::vector<Evaluation>& evaluations) 
   frame.low = bottom - margin;
   frame.high = top + margin;
   return frame;
-}
-
-void WriteCalibrationFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) Stop(path + " cannot be written.");
 }
 
 }  // namespace runoff

@@ -1,11 +1,11 @@
 #include "hydrograph_tool.h"
 
-#include <fstream>
 #include <ostream>
 
 #include "hydrograph_plot.h"
 #include "hydrograph_report.h"
 #include "number_text.h"
+#include "output_file.h"
 #include "run_dates.h"
 #include "finished_run.h"
 #include "stop.h"
@@ -36,12 +36,6 @@ CellHydrograph AnalyseCell(BasinModel& model, const std::string& hourlyPath,
   return HydrographOfSeries(model, gauge, std::vector<double>(series.begin(), series.end()));
 }
 
-void WriteTextFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) Stop(path + " cannot be written.");
-}
 
 }  // namespace
 
@@ -84,7 +78,7 @@ int RunHydrographTool(const HydrographOptions& options, std::ostream& out, std::
   }
   for (const CellHydrograph& cell : run.cells) {
     DrawHydrograph(cell.picturePath, cell, run.start);
-    if (!cell.tablePath.empty()) WriteTextFile(cell.tablePath, FormatTable(cell, run.start));
+    if (!cell.tablePath.empty()) WriteOutputFile(cell.tablePath, FormatTable(cell, run.start));
   }
   out << (options.json ? FormatJson(run) : FormatReport(run));
   out.flush();
