@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> words = {"--observed", folder + "/gauge.csv", "--budget",
                                     std::to_string(budget), folder};
   if (threads > 0) words.insert(words.begin(), {"--threads", std::to_string(threads)});
-  const CalibrationOptions options = ParseCalibrationOptions(words);
+  const CalibrationOptions options = ParseCalibrationOptions(MakeCommandLine(words));
   const CalibrationResult result = Calibrate(options);
   const int simulations = int(result.evaluations.size());
   std::printf("calibration of %d simulations (threads %s): %.3f s, %.3f s in the simulations\n",

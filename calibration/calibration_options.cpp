@@ -1,20 +1,20 @@
 #include "calibration_options.h"
 
-#include "stop.h"
-#include "tool_options.h"
+#include "arguments.h"
 
 namespace runoff {
 
+namespace {
+
 std::string CalibrationHelp() {
-  return "Usage: runoff_calibrate [options] --observed FILE RUN_FOLDER\n"
-         "\n"
-         "Searches the values of RUN_FOLDER/param-event.dat that make the simulated hourly\n"
+  return "Searches the values of RUN_FOLDER/param-event.dat that make the simulated hourly\n"
          "discharge of a cell fit an observed series best, simulating each candidate in\n"
          "this process on all cores with the results runoff_simulation would write.\n"
          "Writes RUN_FOLDER/calibration/: param-event.dat with the best values (every\n"
          "other value kept as written), evaluations.csv (one line per simulation),\n"
          "convergence.png and the hydrographs of the best and of the starting values.\n"
          "\n"
+         "Options:\n"
          "Observations and target:\n"
          "  --observed FILE       observed discharge, CSV as discharge_hydrograph reads it:\n"
          "                        a header line, then hour (1 = the run's first hour) or\n"
@@ -42,70 +42,110 @@ std::string CalibrationHelp() {
          "  --split-sample HOUR   calibrate on the hours before HOUR and report the fit\n"
          "                        from HOUR on as well (validation)\n"
          "  --threads N           cores for each simulation (default: all)\n"
-         "  --help                this text\n"
-         "  --version             the version\n"
+         "Other options:\n"
+         "  -h, --help            show this text\n"
+         "  --version             show the version\n"
          "\n"
-         "Errors go to standard error with status 1: bad options, a missing observed file\n"
-         "and observations outside the run stop before any simulation.\n";
+         "Exit status:\n"
+         "  0   the calibration is written (also after --help and --version)\n"
+         "  1   a stop before any simulation (a missing or unreadable observed file,\n"
+         "      observations outside the run, a run folder that cannot be read) or an\n"
+         "      output that cannot be written; the message on standard error names it\n"
+         "  2   a usage error: the message and the usage on standard error, nothing is\n"
+         "      read or written\n"
+         "\n"
+         "Files:\n"
+         "  RUN_FOLDER/param-event.dat, topoData/, input/rain.dat\n"
+         "                        the run, as runoff_simulation reads it (not changed)\n"
+         "  RUN_FOLDER/calibration/param-event.dat\n"
+         "                        the parameters with the best values\n"
+         "  RUN_FOLDER/calibration/evaluations.csv\n"
+         "                        every simulation: its values and its fit\n"
+         "  RUN_FOLDER/calibration/convergence.png\n"
+         "                        the objective of each simulation\n"
+         "  RUN_FOLDER/calibration/hydrograph_COLUMN-ROW.png, hydrograph_COLUMN-ROW_start.png\n"
+         "                        the hydrographs of the best and of the starting values\n"
+         "\n"
+         "Examples:\n"
+         "  $ runoff_calibrate --observed gauge.csv --lonlat 6.13,49.61 run\n"
+         "  $ runoff_calibrate --observed gauge.csv --river 1 --budget 400 \\\n"
+         "        --objective nse --split-sample 121 run\n";
 }
 
-CalibrationOptions ParseCalibrationOptions(const std::vector<std::string>& words) {
+}  // namespace
+
+const ProgramText& CalibrationProgram() {
+  static const std::string help = CalibrationHelp();
+  static const ProgramText program{
+      "runoff_calibrate", "Usage: runoff_calibrate [options] --observed FILE RUN_FOLDER\n",
+      help.c_str()};
+  return program;
+}
+
+CalibrationOptions ParseCalibrationOptions(CommandLine line) {
   CalibrationOptions options;
-  ToolWords common;
   std::string list = kDefaultCalibratedValues;
-  std::vector<std::string> bounds;
+  std::vector<std::string> bounds, operands;
   int cells = 0;
   bool observedGiven = false;
-  for (std::size_t at = 0; at < words.size(); ++at) {
-    const std::string& word = words[at];
-    if (word == "--cell") {
+  Argument argument;
+  while (NextArgument(line, argument)) {
+    const std::string& name = argument.name;
+    if (!IsOption(argument)) {
+      operands.push_back(argument.value);
+    } else if (IsHelpOrVersion(name, options.request)) {
+      return options;
+    } else if (name == "--cell") {
+      const WholePair pair = ParseWholePair(name, OptionValue(line, argument));
       options.cell = CellRequest{CellPick::Cell};
-      OptionIntPair(word, OptionValue(words, at), options.cell.column, options.cell.row);
+      options.cell.column = pair.first;
+      options.cell.row = pair.second;
       ++cells;
-    } else if (word == "--lonlat") {
+    } else if (name == "--lonlat") {
+      const RealPair pair = ParseRealPair(name, OptionValue(line, argument));
       options.cell = CellRequest{CellPick::LonLat};
-      OptionDoublePair(word, OptionValue(words, at), options.cell.longitude, options.cell.latitude);
+      options.cell.longitude = pair.first;
+      options.cell.latitude = pair.second;
       ++cells;
-    } else if (word == "--river") {
+    } else if (name == "--river") {
       options.cell = CellRequest{CellPick::River};
-      options.cell.river = OptionInt(word, OptionValue(words, at));
+      options.cell.river = ParseInteger(name, OptionValue(line, argument));
       ++cells;
-    } else if (word == "--observed") {
-      if (observedGiven) Stop("--observed is given twice; one target cell is calibrated.");
-      options.observed = OptionValue(words, at);
+    } else if (name == "--observed") {
+      if (observedGiven) FailUsage("--observed is given twice; one target cell is calibrated.");
+      options.observed = OptionValue(line, argument);
       observedGiven = true;
-    } else if (word == "--observed-column") {
-      options.observedColumn = OptionValue(words, at);
-      if (options.observedColumn.empty()) Stop("--observed-column: the name is empty.");
-    } else if (word == "--parameters") {
-      list = OptionValue(words, at);
-    } else if (word == "--bounds") {
-      bounds.push_back(OptionValue(words, at));
-    } else if (word == "--objective") {
-      options.objective = ParseObjective(OptionValue(words, at));
-    } else if (word == "--budget") {
-      options.search.budget = OptionInt(word, OptionValue(words, at));
-      if (options.search.budget < 1) Stop("--budget: at least 1 simulation is needed.");
-    } else if (word == "--algorithm") {
-      ParseAlgorithms(OptionValue(words, at), options.search);
-    } else if (word == "--seed") {
-      const int seed = OptionInt(word, OptionValue(words, at));
-      if (seed < 0) Stop("--seed: a number from 0 is expected.");
-      options.search.seed = static_cast<unsigned long>(seed);
-    } else if (word == "--split-sample") {
-      options.splitHour = OptionInt(word, OptionValue(words, at));
-      if (options.splitHour < 2) Stop("--split-sample: HOUR must be at least 2.");
-    } else if (word == "--threads") {
-      options.threads = OptionInt(word, OptionValue(words, at));
-      if (options.threads < 1) Stop("--threads: at least 1 is needed.");
+    } else if (name == "--observed-column") {
+      options.observedColumn = NonEmptyValue(line, argument, "a column name");
+    } else if (name == "--start") {
+      options.start = OptionValue(line, argument);
+    } else if (name == "--parameters") {
+      list = OptionValue(line, argument);
+    } else if (name == "--bounds") {
+      bounds.push_back(OptionValue(line, argument));
+    } else if (name == "--objective") {
+      options.objective = ParseObjective(OptionValue(line, argument));
+    } else if (name == "--budget") {
+      options.search.budget = ParseWholeNumber(name, OptionValue(line, argument), 1);
+    } else if (name == "--algorithm") {
+      ParseAlgorithms(OptionValue(line, argument), options.search);
+    } else if (name == "--seed") {
+      options.search.seed = static_cast<unsigned long>(ParseWholeNumber(name, OptionValue(line, argument), 0));
+    } else if (name == "--split-sample") {
+      options.splitHour = ParseWholeNumber(name, OptionValue(line, argument), 2);
+    } else if (name == "--threads") {
+      options.threads = ParseWholeNumber(name, OptionValue(line, argument), 1);
     } else {
-      TakeToolWord(words, at, common);
+      FailUsage("unknown option " + name);
     }
   }
-  if (!ApplyToolWords(common, options)) return options;
-  if (cells > 1) Stop("one target cell is calibrated: --cell, --lonlat and --river are given " +
-                      std::to_string(cells) + " times.");
-  if (!observedGiven) Stop("--observed FILE is needed; see --help.");
+  ExpectOperands(operands, {"RUN_FOLDER"});
+  options.runFolder = operands[0];
+  if (cells > 1) {
+    FailUsage("one target cell is calibrated: --cell, --lonlat and --river are given " +
+              std::to_string(cells) + " times.");
+  }
+  if (!observedGiven) FailUsage("--observed FILE is needed.");
   options.values = CalibratedValues(list);
   for (const std::string& text : bounds) ApplyBounds(options.values, text);
   return options;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hydrograph_options.h"
+#include "option_mode.h"
 #include "objective.h"
 #include "search.h"
 #include "search_space.h"
@@ -26,13 +27,13 @@ struct CalibrationOptions {
   std::int64_t splitHour = 0;  // 0: calibrate on every hour; else on the hours before it
   int threads = 0;             // 0: every core the process may use
   std::optional<std::string> start;
-  bool help = false;
-  bool version = false;
+  Request request = Request::Run;
 };
 
-// Stops on an unknown option, a value that cannot be read, a second target cell, a
-// missing --observed or a missing or extra run folder.
-CalibrationOptions ParseCalibrationOptions(const std::vector<std::string>& words);
-std::string CalibrationHelp();
+// A usage error (UsageError) on an unknown option, a value that cannot be read, a
+// second target cell, a missing --observed or a missing or extra run folder.
+CalibrationOptions ParseCalibrationOptions(CommandLine line);
+// The name, usage and help of runoff_calibrate.
+const ProgramText& CalibrationProgram();
 
 }  // namespace runoff

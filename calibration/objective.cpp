@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "stop.h"
+#include "arguments.h"
 
 namespace runoff {
 
@@ -12,7 +12,7 @@ Objective ParseObjective(const std::string& name) {
   if (name == "kge") return Objective::Kge;
   if (name == "nse") return Objective::Nse;
   if (name == "nse-log") return Objective::NseLog;
-  Stop("--objective: '" + name + "' is none of kge, nse, nse-log.");
+  FailUsage("--objective: '" + name + "' is none of kge, nse, nse-log.");
 }
 
 const char* ObjectiveName(Objective objective) {

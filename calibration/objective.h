@@ -14,7 +14,7 @@ namespace runoff {
 
 enum class Objective { Kge, Nse, NseLog };
 
-// "kge", "nse" or "nse-log"; stops on any other name.
+// "kge", "nse" or "nse-log"; a usage error (UsageError) on any other name.
 Objective ParseObjective(const std::string& name);
 const char* ObjectiveName(Objective objective);
 

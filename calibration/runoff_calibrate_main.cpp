@@ -4,20 +4,13 @@
 
 #include "calibration.h"
 #include "stage_lines.h"
-#include "stop.h"
-#include "tool_options.h"
 
 int main(int argc, char** argv) {
-  return runoff::RunUntilStop(std::cerr, [&] {
-    const runoff::CalibrationOptions options = runoff::ParseCalibrationOptions(runoff::OptionWords(argc, argv));
-    if (options.help) {
-      std::cout << runoff::CalibrationHelp();
-      return 0;
-    }
-    if (options.version) {
-      std::cout << "runoff_calibrate " << runoff::PlotToolsVersion() << std::endl;
-      return 0;
-    }
+  const runoff::ProgramText& program = runoff::CalibrationProgram();
+  return runoff::RunOptionMode(program, [&] {
+    const runoff::CalibrationOptions options =
+        runoff::ParseCalibrationOptions(runoff::MakeCommandLine(argc, argv));
+    if (options.request != runoff::Request::Run) return runoff::ShowRequest(program, options.request);
     return runoff::RunCalibrationTool(options, std::cout, runoff::StandardErrorIsTerminal());
   });
 }

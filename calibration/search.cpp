@@ -5,7 +5,7 @@
 #include <map>
 #include <nlopt.hpp>
 
-#include "stop.h"
+#include "arguments.h"
 
 namespace runoff {
 
@@ -112,14 +112,14 @@ void ParseAlgorithms(const std::string& text, SearchSettings& settings) {
     settings.globalMethod = first;
     if (!second.empty() || comma != std::string::npos) {
       if (!Among(second, kLocalMethods)) {
-        Stop("--algorithm: '" + second + "' is no local method; see --help.");
+        FailUsage("--algorithm: '" + second + "' is no local method.");
       }
       settings.localMethod = second;
     }
   } else if (Among(first, kLocalMethods) && comma == std::string::npos) {
     settings.localMethod = first;
   } else {
-    Stop("--algorithm: '" + text + "' is not GLOBAL,LOCAL, GLOBAL or LOCAL of the methods; see --help.");
+    FailUsage("--algorithm: '" + text + "' is not GLOBAL,LOCAL, GLOBAL or LOCAL of the methods.");
   }
 }
 

@@ -20,7 +20,7 @@ struct SearchSettings {
 };
 
 // "GLOBAL,LOCAL", "GLOBAL" or "LOCAL", each one of the methods AlgorithmsHelp names;
-// stops on any other text.
+// a usage error (UsageError) on any other text.
 void ParseAlgorithms(const std::string& text, SearchSettings& settings);
 std::string AlgorithmsHelp();
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "arguments.h"
 #include "number_text.h"
 #include "stop.h"
-#include "tool_options.h"
 
 namespace runoff {
 
@@ -56,10 +56,10 @@ std::vector<CalibratedValue> CalibratedValues(const std::string& list) {
       if (known.name == name) found = &known;
     }
     if (found == nullptr) {
-      Stop("--parameters: '" + name + "' is no value that can be calibrated; see --help.");
+      FailUsage("--parameters: '" + name + "' is no value that can be calibrated.");
     }
     for (const CalibratedValue& taken : values) {
-      if (taken.name == name) Stop("--parameters: " + name + " is given twice.");
+      if (taken.name == name) FailUsage("--parameters: " + name + " is given twice.");
     }
     values.push_back(*found);
   }
@@ -72,19 +72,19 @@ void ApplyBounds(std::vector<CalibratedValue>& values, const std::string& text) 
   auto found = std::find_if(values.begin(), values.end(),
                             [&](const CalibratedValue& value) { return value.name == name; });
   if (equals == std::string::npos || found == values.end()) {
-    Stop("--bounds " + text + ": NAME=LOW:HIGH of a calibrated value is expected.");
+    FailUsage("--bounds " + text + ": NAME=LOW:HIGH of a calibrated value is expected.");
   }
   const std::vector<std::string> bounds = SplitAt(text.substr(equals + 1), ':');
-  if (bounds.size() != 2) Stop("--bounds " + text + ": NAME=LOW:HIGH is expected.");
-  const double low = OptionDouble("--bounds " + name, bounds[0]);
-  const double high = OptionDouble("--bounds " + name, bounds[1]);
-  if (!(low < high)) Stop("--bounds " + text + ": LOW must be below HIGH.");
+  if (bounds.size() != 2) FailUsage("--bounds " + text + ": NAME=LOW:HIGH is expected.");
+  const double low = ParseReal("--bounds " + name, bounds[0]);
+  const double high = ParseReal("--bounds " + name, bounds[1]);
+  if (!(low < high)) FailUsage("--bounds " + text + ": LOW must be below HIGH.");
   for (double bound : {low, high}) {
     const std::string broken = BrokenRule(*found, bound);
-    if (!broken.empty()) Stop("--bounds " + text + ": " + broken);
+    if (!broken.empty()) FailUsage("--bounds " + text + ": " + broken);
   }
   if (found->logScale && !(low > 0)) {
-    Stop("--bounds " + text + ": " + name + " is searched on a log scale; LOW must be above 0.");
+    FailUsage("--bounds " + text + ": " + name + " is searched on a log scale; LOW must be above 0.");
   }
   found->low = low;
   found->high = high;

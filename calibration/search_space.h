@@ -24,9 +24,9 @@ inline constexpr const char* kDefaultCalibratedValues =
 
 // The values of a comma-separated list of names, each with its default box. Only
 // the soil and roughness values and the initial runoff height can be calibrated;
-// stops on any other name, an empty list and a name given twice.
+// a usage error (UsageError) on any other name, an empty list and a name given twice.
 std::vector<CalibratedValue> CalibratedValues(const std::string& list);
-// Sets the box of one value from "NAME=LOW:HIGH"; stops when NAME is not calibrated,
+// Sets the box of one value from "NAME=LOW:HIGH"; a usage error when NAME is not calibrated,
 // LOW is not below HIGH, or a bound breaks the range rules of param-event.dat.
 void ApplyBounds(std::vector<CalibratedValue>& values, const std::string& text);
 // The help lines: every value that can be calibrated with its default box.

@@ -12,6 +12,12 @@ CommandLine MakeCommandLine(int argc, const char* const* argv) {
   return line;
 }
 
+CommandLine MakeCommandLine(std::vector<std::string> words) {
+  CommandLine line;
+  line.words = std::move(words);
+  return line;
+}
+
 bool NextArgument(CommandLine& line, Argument& argument) {
   while (line.next < line.words.size()) {
     const std::string& word = line.words[line.next++];
@@ -41,6 +47,24 @@ std::string OptionValue(CommandLine& line, const Argument& option) {
 
 void ExpectNoValue(const Argument& option) {
   if (option.attached) FailUsage(option.name + " takes no value");
+}
+
+std::string NonEmptyValue(CommandLine& line, const Argument& option, std::string_view what) {
+  std::string value = OptionValue(line, option);
+  if (value.empty()) FailUsage(option.name + " needs " + std::string(what));
+  return value;
+}
+
+void ExpectOperands(const std::vector<std::string>& operands,
+                    std::initializer_list<std::string_view> names) {
+  if (operands.size() == names.size()) return;
+  std::string expected;
+  for (std::size_t n = 0; n < names.size(); ++n) {
+    if (n > 0) expected += n + 1 == names.size() ? " and " : ", ";
+    expected += names.begin()[n];
+  }
+  FailUsage("expected " + expected + ", got " + std::to_string(operands.size()) +
+            (operands.size() == 1 ? " operand" : " operands"));
 }
 
 namespace {
@@ -80,6 +104,27 @@ int ParseWholeNumber(std::string_view option, const std::string& text, int small
   if (!ReadInt(text, value) || value < smallest) {
     FailValue(option, text, "a whole number of at least " + std::to_string(smallest));
   }
+  return value;
+}
+
+int ParseWholeNumber(std::string_view option, const std::string& text, int smallest, int largest) {
+  int value = 0;
+  if (!ReadInt(text, value) || value < smallest || value > largest) {
+    FailValue(option, text,
+              "a whole number from " + std::to_string(smallest) + " to " + std::to_string(largest));
+  }
+  return value;
+}
+
+int ParseInteger(std::string_view option, const std::string& text) {
+  int value = 0;
+  if (!ReadInt(text, value)) FailValue(option, text, "a whole number");
+  return value;
+}
+
+double ParseReal(std::string_view option, const std::string& text) {
+  double value = 0;
+  if (!ReadDouble(text, value)) FailValue(option, text, "a number");
   return value;
 }
 

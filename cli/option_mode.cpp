@@ -9,7 +9,7 @@
 namespace runoff {
 
 bool IsHelpOrVersion(const std::string& option, Request& request) {
-  if (option == "--help") {
+  if (option == "--help" || option == "-h") {
     request = Request::Help;
     return true;
   }
@@ -39,12 +39,17 @@ int ShowRequest(const ProgramText& program, Request request) {
   return 0;
 }
 
+std::string ProgramMessage(std::string_view program, std::string_view text) {
+  std::string message = std::string(program) + ": " + std::string(text);
+  if (text.empty() || text.back() != '\n') message += '\n';
+  return message;
+}
+
 std::string StopMessage(const ProgramText& program, const std::string& stopText) {
   // The plain run's key prompt follows its message after an empty line.
   const std::size_t prompt = stopText.find("\n\nProgram ends. Hit any key!");
-  std::string message = prompt == std::string::npos ? stopText : stopText.substr(0, prompt + 1);
-  if (message.empty() || message.back() != '\n') message += '\n';
-  return std::string(program.name) + ": " + message;
+  return ProgramMessage(program.name,
+                        prompt == std::string::npos ? stopText : stopText.substr(0, prompt + 1));
 }
 
 int RunOptionMode(const ProgramText& program, const std::function<int()>& body) {

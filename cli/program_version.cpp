@@ -4,10 +4,8 @@
 
 namespace runoff {
 
-const char* ProgramVersion() { return RunoffVersion(); }
-
-std::string ProgramVersionLine(const char* program) {
-  return std::string(program) + " " + ProgramVersion();
+std::string ProgramVersionLine(std::string_view program) {
+  return std::string(program) + " " + RunoffVersion();
 }
 
 }  // namespace runoff

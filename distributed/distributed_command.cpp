@@ -30,11 +30,28 @@ Options:
   --threads N    use at most N cores on each rank (default: all the rank may use)
   --shares       tell on standard error the work of each rank, the cuts between
                  them and the bytes they send each other per window
-  --help         show this text
+  -h, --help     show this text
   --version      show the version
 
-A stop on any rank stops every rank; rank 0 prints it on standard error and every
-rank ends with status 1; a usage error ends with status 2.
+Exit status:
+  0   the run is complete and its result files are written (also after --help
+      and --version)
+  1   a stop on any rank, which stops every rank; rank 0 prints its message on
+      standard error (without arguments: on standard output, as
+      runoff_simulation does)
+  2   a usage error: the message and the usage on standard error, nothing is
+      read or written
+
+Files:
+  RUN_FOLDER/param-event.dat, topoData/, input/rain.dat
+                 read by every rank, as runoff_simulation reads them
+  RUN_FOLDER/output/dischargeDaily.bin, dischargeHourly.bin,
+  dischargeHourlyMaxInDay.bin
+                 written by rank 0, the same bytes as runoff_simulation writes
+
+Examples:
+  $ mpirun -np 4 runoff_simulation_mpi --threads 2 run
+  $ mpirun -np 8 --hostfile hosts runoff_simulation_mpi --shares run
 )"};
 
 int RunInFolder(int argc, const char* const* argv) {

@@ -7,7 +7,7 @@
 #
 # BIN_DIR holds prepare_basin (build/release/prepare). The page's picture was made
 # with
-#   examples/map-luxembourg-streams.sh build/release/prepare docs/luxembourg-streams.png
+#   examples/map-luxembourg-streams.sh build/release/prepare docs/images/luxembourg-streams.png
 # It uses GDAL's command-line programs (Debian's gdal-bin): gdalwarp, gdaldem,
 # ogr2ogr, gdal_rasterize and gdal_translate.
 set -euo pipefail

@@ -1,14 +1,16 @@
-// Command lines of the preparation programs. Each parser returns the options of a
-// run, or prints the help or the version and ends the program with status 0, or
-// stops with a message (status 1) for every argument it cannot use. Options may
-// stand before, between or after the positional arguments, as "--name value" or
+// Command lines of the preparation programs, read by the one option parser
+// (cli/arguments.h): each parser gives the options of a run or the request for the
+// help or the version, and throws UsageError for every argument it cannot use.
+// Options may stand before, between or after the operands, as "--name value" or
 // "--name=value"; "--" ends the options.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "arguments.h"
 #include "d8_codes.h"
+#include "option_mode.h"
 #include "depression_breach.h"
 #include "outlets.h"
 #include "rain_file.h"
@@ -16,6 +18,7 @@
 namespace runoff {
 
 struct BasinOptions {
+  Request request = Request::Run;
   std::string demPath;
   std::string runFolder;
   std::string directionsPath;  // empty: derive the directions
@@ -32,24 +35,27 @@ struct BasinOptions {
 };
 
 struct RainOptions {
+  Request request = Request::Run;
   std::string stackPath;
   std::string runFolder;
   CivilDate start;
 };
 
 struct StormOptions {
+  Request request = Request::Run;
   std::string runFolder;
   std::string stackPath;
   int days = 2;
   double spacing = 0.05;
 };
 
-BasinOptions ParseBasinArguments(int argc, const char* const* argv);
-RainOptions ParseRainArguments(int argc, const char* const* argv);
-StormOptions ParseStormArguments(int argc, const char* const* argv);
+// The programs' names, usage and help texts.
+extern const ProgramText kBasinProgram;
+extern const ProgramText kRainProgram;
+extern const ProgramText kStormProgram;
 
-// "NAME VERSION", the version being RunoffVersion(): the git description of the
-// source when the program was built.
-std::string VersionLine(const char* program);
+BasinOptions ParseBasinArguments(CommandLine line);
+RainOptions ParseRainArguments(CommandLine line);
+StormOptions ParseStormArguments(CommandLine line);
 
 }  // namespace runoff

@@ -1,15 +1,13 @@
 // make_storm [options] RUN_FOLDER RAIN_STACK: see --help.
-#include <iostream>
-
 #include "command_line.h"
 #include "preparation.h"
 #include "raster_io.h"
-#include "stop.h"
 
-// Errors go to standard error; the status is 1 after any of them.
 int main(int argc, char** argv) {
-  return runoff::RunUntilStop(std::cerr, [&] {
-    runoff::StormOptions options = runoff::ParseStormArguments(argc, argv);
+  const runoff::ProgramText& program = runoff::kStormProgram;
+  return runoff::RunOptionMode(program, [&] {
+    const runoff::StormOptions options = runoff::ParseStormArguments(runoff::MakeCommandLine(argc, argv));
+    if (options.request != runoff::Request::Run) return runoff::ShowRequest(program, options.request);
     runoff::StartRasterLibrary();
     runoff::MakeStorm(options);
     return 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "flow_directions.h"
 #include "geotiff_output.h"
 #include "outlets.h"
+#include "program_version.h"
 #include "progress.h"
 #include "rain_file.h"
 #include "raster_io.h"
@@ -131,18 +133,18 @@ void ReportEdgeContacts(const TerrainGrid& grid, const std::vector<EdgeContact>&
   }
 }
 
-TerrainGrid ReadTerrain(const BasinOptions& options) {
+TerrainGrid ReadTerrain(const BasinOptions& options, std::ostream& console) {
   std::string warpNote;
   TerrainGrid grid = ReadElevationModel(options.demPath, options.resample, &warpNote);
   const std::int64_t withData = CellsWithData(grid);
   if (withData == 0) Stop(options.demPath + " has no cell with data");
-  std::cout << "Elevation model " << options.demPath << ": " << grid.columns << " x " << grid.rows
+  console << "Elevation model " << options.demPath << ": " << grid.columns << " x " << grid.rows
             << " cells of 30\", west " << Fixed(grid.westLongitude, 6) << ", south "
             << Fixed(SouthLatitude(grid), 6) << ", " << withData << " with data" << std::endl;
-  if (!warpNote.empty()) std::cout << "Resampled: " << warpNote << std::endl;
+  if (!warpNote.empty()) console << "Resampled: " << warpNote << std::endl;
   if (!options.sinksPath.empty()) {
     grid.isSink = ReadSinkRaster(options.sinksPath, grid);
-    std::cout << "Sinks " << options.sinksPath << ": "
+    console << "Sinks " << options.sinksPath << ": "
               << std::count(grid.isSink.begin(), grid.isSink.end(), std::uint8_t{1})
               << " cells with elevation kept as outlets" << std::endl;
   }
@@ -150,7 +152,8 @@ TerrainGrid ReadTerrain(const BasinOptions& options) {
 }
 
 // The directions of --directions, or none.
-std::vector<std::uint8_t> ReadDirections(const BasinOptions& options, const TerrainGrid& grid) {
+std::vector<std::uint8_t> ReadDirections(const BasinOptions& options, const TerrainGrid& grid,
+                                         std::ostream& console) {
   if (options.directionsPath.empty()) return {};
   DirectionRaster raster = ReadDirectionRaster(options.directionsPath, grid);
   ImportedDirections imported = ImportDirections(grid, raster.values, raster.hasValue, options.codes);
@@ -162,7 +165,7 @@ std::vector<std::uint8_t> ReadDirections(const BasinOptions& options, const Terr
          (imported.firstBadMissing ? std::string("has no value")
                                    : "holds " + std::to_string(imported.firstBadValue)));
   }
-  std::cout << "Directions " << options.directionsPath << ": " << imported.outwardCells
+  console << "Directions " << options.directionsPath << ": " << imported.outwardCells
             << " codes that pointed off the grid or into no data are now 0" << std::endl;
   return std::move(imported.codes);
 }
@@ -252,14 +255,17 @@ void ReportBasins(const BasinOptions& options, const PreparedRun& run) {
 }  // namespace
 
 void PrepareBasin(const BasinOptions& options) {
-  std::cout << VersionLine("prepare_basin") << std::endl;
+  // What the inputs say is shown once all of them are read, so that a bad input
+  // leaves standard output empty.
+  std::ostringstream inputs;
   std::vector<std::string> existing = ReadParameterFile(options.runFolder, false);
-  Progress progress;
-
   PreparedRun run;
-  run.grid = ReadTerrain(options);
+  run.grid = ReadTerrain(options, inputs);
   const std::vector<std::int64_t> located = LocateOutlets(run.grid, options.outlets);
-  run.codes = ReadDirections(options, run.grid);
+  run.codes = ReadDirections(options, run.grid, inputs);
+  std::cout << ProgramVersionLine(kBasinProgram.name) << '\n' << inputs.str() << std::flush;
+
+  Progress progress;
   DeriveNetwork(options, run, progress);
   NumberBasins(options, located, run, progress);
 
@@ -282,13 +288,13 @@ void PrepareBasin(const BasinOptions& options) {
 }
 
 void PrepareRain(const RainOptions& options) {
-  std::cout << VersionLine("prepare_rain") << std::endl;
   const std::string parameterPath = options.runFolder + "/param-event.dat";
   std::vector<std::string> words = ReadParameterFile(options.runFolder, true);
   const AreaEdges area = StudyArea(words, parameterPath);
 
   RainStackReading reading = ReadRainStack(options.stackPath);
   const RainStack& stack = reading.stack;
+  std::cout << ProgramVersionLine(kRainProgram.name) << std::endl;
   std::cout << "Rain stack " << options.stackPath << ": " << stack.columns << " x " << stack.rows
             << " points " << FormatDegrees(stack.cellSizeX) << " x "
             << FormatDegrees(stack.cellSizeY) << " degrees apart, " << stack.hours << " hours ("

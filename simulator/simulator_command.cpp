@@ -22,19 +22,46 @@ constexpr ProgramText kProgram{
     R"(Routes the rain of RUN_FOLDER/input/rain.dat through the rivers of
 RUN_FOLDER/topoData/ with the parameters of RUN_FOLDER/param-event.dat and writes
 the three result files of RUN_FOLDER/output/. The console and the files are those
-of the program started inside RUN_FOLDER without arguments.
+of the program started inside RUN_FOLDER without arguments; so started, it is the
+program as it always was: the console and its stops on standard output, and a
+stop waits for a key.
 
   RUN_FOLDER     the run folder (default: the current folder)
 
 Options:
   --threads N    use at most N cores (default: all the process may use)
   --quiet        print nothing but a stop
-  --help         show this text
+  -h, --help     show this text
   --version      show the version
 
-A stop prints its message on standard error and ends with status 1; a usage error
-ends with status 2. When standard error is a terminal, the time loop shows the
-share of the node updates done and the time left there.
+When standard error is a terminal, the time loop shows the share of the node
+updates done and the time left there.
+
+Exit status:
+  0   the run is complete and its result files are written (also after --help
+      and --version)
+  1   a stop: an input that cannot be read or used, or a result that cannot be
+      written; its message on standard error (without arguments: on standard
+      output, as the program always printed it)
+  2   a usage error: the message and the usage on standard error, nothing is
+      read or written
+
+Files:
+  RUN_FOLDER/param-event.dat
+                 the study area, the rain grid, the duration and the parameters
+  RUN_FOLDER/topoData/modDem.bin, flowDir.bin, flowAcc.bin, riverNum.bin,
+  riverNumList.dat
+                 the basin, as prepare_basin writes it
+  RUN_FOLDER/input/rain.dat
+                 the hourly rain, as prepare_rain writes it
+  RUN_FOLDER/output/dischargeDaily.bin, dischargeHourly.bin,
+  dischargeHourlyMaxInDay.bin
+                 the results, written under temporary names and renamed when
+                 complete
+
+Examples:
+  $ cd run && runoff_simulation
+  $ runoff_simulation --threads 4 --quiet run
 )"};
 
 int RunInFolder(const SimulatorCommand& command) {

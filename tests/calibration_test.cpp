@@ -20,7 +20,7 @@
 #include "simulation.h"
 #include "stop.h"
 #include "test_support.h"
-#include "tool_options.h"
+#include "option_mode.h"
 
 namespace runoff {
 
@@ -209,7 +209,7 @@ TEST(Calibration, RecoversSyntheticTruthSplitsSamplesAndRepeatsWithTheSameSeed) 
 
   const std::vector<std::string> words = {"--observed", folder + "/observed.csv", "--seed", "7",
                                           folder};
-  const CalibrationOptions options = ParseCalibrationOptions(words);
+  const CalibrationOptions options = ParseCalibrationOptions(MakeCommandLine(words));
   const CalibrationResult first = Calibrate(options);
   EXPECT_EQ(first.evaluations.size(), 200u);
   EXPECT_LT(first.evaluations.front().objective, 0.9);  // the folder's values fit poorly
@@ -245,7 +245,7 @@ TEST(Calibration, RecoversSyntheticTruthSplitsSamplesAndRepeatsWithTheSameSeed) 
   // asks for the same candidates (global and local ones) and writes the same table.
   std::vector<std::string> split = words;
   split.insert(split.begin(), {"--budget", "12", "--split-sample", "16"});
-  const CalibrationResult parts = Calibrate(ParseCalibrationOptions(split));
+  const CalibrationResult parts = Calibrate(ParseCalibrationOptions(MakeCommandLine(split)));
   const std::string splitTable = ReadWholeFile(folder + "/calibration/evaluations.csv");
   EXPECT_NE(splitTable.find(",local,"), std::string::npos);
   EXPECT_EQ(parts.calibrationHours, 15);
@@ -259,11 +259,11 @@ TEST(Calibration, RecoversSyntheticTruthSplitsSamplesAndRepeatsWithTheSameSeed) 
   EXPECT_EQ(parts.validationFit.kge, validation.kge);
   EXPECT_EQ(parts.validationFit.nse, validation.nse);
 
-  const CalibrationResult again = Calibrate(ParseCalibrationOptions(split));
+  const CalibrationResult again = Calibrate(ParseCalibrationOptions(MakeCommandLine(split)));
   EXPECT_EQ(ReadWholeFile(folder + "/calibration/evaluations.csv"), splitTable);
   EXPECT_EQ(again.bestIndex, parts.bestIndex);
   split[split.size() - 2] = "8";  // another seed, other candidates
-  Calibrate(ParseCalibrationOptions(split));
+  Calibrate(ParseCalibrationOptions(MakeCommandLine(split)));
   EXPECT_NE(ReadWholeFile(folder + "/calibration/evaluations.csv"), splitTable);
   if (!HasFailure()) RemoveTree(folder);
 }
@@ -276,6 +276,7 @@ struct StopCase {
   const char* name;
   std::vector<std::string> words;  // before the run folder
   const char* message;
+  int status;  // 2: a usage error (UsageError), 1: a stop (RunStop)
 };
 
 TEST(Calibration, StopsBeforeAnySimulation) {
@@ -286,40 +287,49 @@ TEST(Calibration, StopsBeforeAnySimulation) {
   WriteTextFile(folder + "/good.csv", "hour,discharge\n3,1.5\n4,2.5\n");
   const std::string good = folder + "/good.csv";
   const StopCase cases[] = {
-      {"unknown option", {"--bogus"}, "unknown option --bogus; see --help."},
-      {"no observed file given", {}, "--observed FILE is needed; see --help."},
-      {"observed file missing", {"--observed", folder + "/missing.csv"}, "the observed series cannot be opened"},
-      {"no overlap", {"--observed", folder + "/late.csv"}, "holds no observed value"},
-      {"constant observation", {"--observed", folder + "/flat.csv"}, "holds only equal observed values"},
-      {"value not calibratable", {"--observed", good, "--parameters", "spaceStep"}, "'spaceStep' is no value that can be calibrated"},
-      {"bound breaks a range rule", {"--observed", good, "--bounds", "channelManning=0:0.1"}, "channelManning must be greater than 0."},
-      {"bounds reversed", {"--observed", good, "--bounds", "soilDepth=2:1"}, "LOW must be below HIGH."},
-      {"bound of an uncalibrated value", {"--observed", good, "--bounds", "capillaryDepth=0.1:0.2"}, "NAME=LOW:HIGH of a calibrated value"},
-      {"gradient method", {"--observed", good, "--algorithm", "LD_MMA"}, "--algorithm: 'LD_MMA'"},
-      {"objective", {"--observed", good, "--objective", "rmse"}, "--objective: 'rmse' is none of"},
-      {"budget", {"--observed", good, "--budget", "0"}, "--budget: at least 1"},
-      {"split beyond the run", {"--observed", good, "--split-sample", "25"}, "the run has 24 hours."},
-      {"nothing before the split", {"--observed", good, "--split-sample", "3"}, "before hour 3 holds no observed value."},
-      {"two targets", {"--observed", good, "--river", "1", "--cell", "3,3"}, "one target cell is calibrated"},
+      {"unknown option", {"--bogus"}, "unknown option --bogus", 2},
+      {"no observed file given", {}, "--observed FILE is needed.", 2},
+      {"observed file missing", {"--observed", folder + "/missing.csv"}, "the observed series cannot be opened", 1},
+      {"no overlap", {"--observed", folder + "/late.csv"}, "holds no observed value", 1},
+      {"constant observation", {"--observed", folder + "/flat.csv"}, "holds only equal observed values", 1},
+      {"value not calibratable", {"--observed", good, "--parameters", "spaceStep"}, "'spaceStep' is no value that can be calibrated", 2},
+      {"bound breaks a range rule", {"--observed", good, "--bounds", "channelManning=0:0.1"}, "channelManning must be greater than 0.", 2},
+      {"bounds reversed", {"--observed", good, "--bounds", "soilDepth=2:1"}, "LOW must be below HIGH.", 2},
+      {"bound of an uncalibrated value", {"--observed", good, "--bounds", "capillaryDepth=0.1:0.2"}, "NAME=LOW:HIGH of a calibrated value", 2},
+      {"gradient method", {"--observed", good, "--algorithm", "LD_MMA"}, "--algorithm: 'LD_MMA'", 2},
+      {"objective", {"--observed", good, "--objective", "rmse"}, "--objective: 'rmse' is none of", 2},
+      {"budget", {"--observed", good, "--budget", "0"}, "--budget needs a whole number of at least 1, not \"0\"", 2},
+      {"split beyond the run", {"--observed", good, "--split-sample", "25"}, "the run has 24 hours.", 1},
+      {"nothing before the split", {"--observed", good, "--split-sample", "3"}, "before hour 3 holds no observed value.", 1},
+      {"two targets", {"--observed", good, "--river", "1", "--cell", "3,3"}, "one target cell is calibrated", 2},
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> words = c.words;
     words.push_back(folder);
-    std::ostringstream out, errors;
-    const int status = RunUntilStop(errors, [&] {
-      return RunCalibrationTool(ParseCalibrationOptions(words), out);
-    });
-    EXPECT_EQ(status, 1);
-    EXPECT_NE(errors.str().find(c.message), std::string::npos) << errors.str();
+    std::ostringstream out;
+    int status = 0;
+    std::string message;
+    try {
+      RunCalibrationTool(ParseCalibrationOptions(MakeCommandLine(words)), out);
+    } catch (const UsageError& error) {
+      status = 2;
+      message = error.message;
+    } catch (const RunStop& stop) {
+      status = 1;
+      message = stop.text;
+    }
+    EXPECT_EQ(status, c.status);
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
     EXPECT_EQ(out.str(), "");
     EXPECT_FALSE(FileExists(folder + "/calibration"));
   }
 
-  // The program: the stop on standard error with status 1, the help with status 0.
+  // The program: the usage error on standard error with status 2, the help with status 0.
   const ProgramResult bad = RunCommand({kCalibrate, "--budget", "x", folder}, folder);
-  EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.output, "--budget: 'x' is not an integer.\n");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.output.rfind("runoff_calibrate: --budget needs a whole number of at least 1, not \"x\"\n"
+                             "Usage: runoff_calibrate ", 0), 0u) << bad.output;
   const ProgramResult help = RunCommand({kCalibrate, "--help"}, folder);
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.output.rfind("Usage: runoff_calibrate [options] --observed FILE RUN_FOLDER\n", 0), 0u);

@@ -159,29 +159,31 @@ TEST(PrepareBasinGis, BadInputStopsOnStandardErrorAndWritesNothing) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
+    int status;  // 2: a usage error, 1: an input that cannot be used
   };
   const std::vector<Case> cases = {
       {{"--outlet", "5.9,49.97", "dem.tif", "run"},
-       "Outlet 1 (5.9,49.97) lies outside the elevation model (west 6.000000, east 6.058333, south 49.941667, north 50.000000)"},
-      {{"--outlet", Centre(3, 3), "--outlet", Centre(2, 2), "holed.tif", "run"}, "Outlet 2 (" + Centre(2, 2) + ") lies on a cell without data"},
-      {{"--outlet", Centre(6, 3), "dem.tif", "run"}, "lies on the grid's outer ring"},
+       "Outlet 1 (5.9,49.97) lies outside the elevation model (west 6.000000, east 6.058333, south 49.941667, north 50.000000)", 1},
+      {{"--outlet", Centre(3, 3), "--outlet", Centre(2, 2), "holed.tif", "run"}, "Outlet 2 (" + Centre(2, 2) + ") lies on a cell without data", 1},
+      {{"--outlet", Centre(6, 3), "dem.tif", "run"}, "lies on the grid's outer ring", 1},
       {{"--outlet", Centre(4, 3), "--outlet", Centre(4, 2), "--snap", "1", "dem.tif", "run"},
-       "Outlets 1 and 2 both lie at column 4, row 2"},
-      {{"--outlet", "6.1", "dem.tif", "run"}, "--outlet needs LON,LAT in degrees, such as 6.13,49.61, not \"6.1\""},
-      {{"--snap", "2", "dem.tif", "run"}, "--snap belongs to --outlet, which is missing"},
-      {{"--breach-length", "9", "dem.tif", "run"}, "--breach-length belongs to --breach, which is missing"},
-      {{"--breach=yes", "dem.tif", "run"}, "--breach takes no value"},
-      {{"--sinks", "small.tif", "dem.tif", "run"}, "small.tif has 7 x 6 cells, the elevation model 7 x 7; the sinks must lie on the same grid"},
-      {{"--sinks", "missing.tif", "dem.tif", "run"}, "Cannot open the sink raster missing.tif"},
-      {{"--resample", "bare.tif", "run"}, "bare.tif has no coordinate system"},
-      {{"bare.tif", "run"}, "bare.tif has no coordinate system"},
+       "Outlets 1 and 2 both lie at column 4, row 2", 1},
+      {{"--outlet", "6.1", "dem.tif", "run"}, "--outlet needs LON,LAT in degrees, such as 6.13,49.61, not \"6.1\"", 2},
+      {{"--snap", "2", "dem.tif", "run"}, "--snap belongs to --outlet, which is missing", 2},
+      {{"--breach-length", "9", "dem.tif", "run"}, "--breach-length belongs to --breach, which is missing", 2},
+      {{"--breach=yes", "dem.tif", "run"}, "--breach takes no value", 2},
+      {{"--sinks", "small.tif", "dem.tif", "run"}, "small.tif has 7 x 6 cells, the elevation model 7 x 7; the sinks must lie on the same grid", 1},
+      {{"--sinks", "missing.tif", "dem.tif", "run"}, "Cannot open the sink raster missing.tif", 1},
+      {{"--resample", "bare.tif", "run"}, "bare.tif has no coordinate system", 1},
+      {{"bare.tif", "run"}, "bare.tif has no coordinate system", 1},
   };
   for (const Case& c : cases) {
     ProgramResult result = PrepareBasin(c.args, scratch.path, false);
-    EXPECT_EQ(result.status, 1) << c.message;
+    EXPECT_EQ(result.status, c.status) << c.message;
     EXPECT_EQ(result.output.find(c.message), std::string::npos) << "on standard output: " << c.message;
     ProgramResult both = PrepareBasin(c.args, scratch.path, true);
     EXPECT_NE(both.output.find(c.message), std::string::npos) << both.output;
+    EXPECT_NE(both.output.find("prepare_basin: "), std::string::npos) << both.output;
     EXPECT_FALSE(fs::exists(scratch.path + "/run")) << c.message;
   }
 }

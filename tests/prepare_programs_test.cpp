@@ -76,25 +76,29 @@ TEST(PrepareBasinProgram, EveryBadArgumentStopsWithAMessage) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
+    int status;  // 2: a usage error, 1: an input that cannot be used
   };
   const std::vector<Case> cases = {
-      {{}, "expected the two arguments DEM and RUN_FOLDER, got 0"},
-      {{"dem.tif"}, "got 1"},
-      {{"dem.tif", "run", "more"}, "got 3"},
-      {{"--min-cells"}, "--min-cells needs a value"},
-      {{"--min-cells", "0", "dem.tif", "run"}, "--min-cells needs a whole number of at least 1, not \"0\""},
-      {{"--min-cells=ten", "dem.tif", "run"}, "not \"ten\""},
-      {{"--codes", "esri", "dem.tif", "run"}, "--codes belongs to --directions"},
-      {{"--directions", "d.tif", "dem.tif", "run"}, "--directions needs --codes system or --codes esri"},
-      {{"--directions", "d.tif", "--codes", "gis", "dem.tif", "run"}, "--codes takes system or esri, not \"gis\""},
-      {{"--fill", "dem.tif", "run"}, "unknown option --fill"},
-      {{"missing.tif", "run"}, "Cannot open the elevation model missing.tif"},
-      {{"dem.tif", "run", "--directions", "missing.tif", "--codes", "esri"}, "Cannot open the direction raster missing.tif"},
+      {{}, "expected DEM and RUN_FOLDER, got 0 operands", 2},
+      {{"dem.tif"}, "got 1 operand\n", 2},
+      {{"dem.tif", "run", "more"}, "got 3 operands", 2},
+      {{"--min-cells"}, "--min-cells needs a value", 2},
+      {{"--min-cells", "0", "dem.tif", "run"}, "--min-cells needs a whole number of at least 1, not \"0\"", 2},
+      {{"--min-cells=ten", "dem.tif", "run"}, "not \"ten\"", 2},
+      {{"--codes", "esri", "dem.tif", "run"}, "--codes belongs to --directions", 2},
+      {{"--directions", "d.tif", "dem.tif", "run"}, "--directions needs --codes system or --codes esri", 2},
+      {{"--directions", "d.tif", "--codes", "gis", "dem.tif", "run"}, "--codes takes system or esri, not \"gis\"", 2},
+      {{"--fill", "dem.tif", "run"}, "unknown option --fill", 2},
+      {{"missing.tif", "run"}, "Cannot open the elevation model missing.tif", 1},
+      {{"dem.tif", "run", "--directions", "missing.tif", "--codes", "esri"}, "Cannot open the direction raster missing.tif", 1},
   };
   for (const Case& c : cases) {
     ProgramResult result = Start(kPrepareBasin, c.args, scratch.path);
-    EXPECT_EQ(result.status, 1) << c.message;
+    EXPECT_EQ(result.status, c.status) << c.message;
+    EXPECT_EQ(result.output.rfind("prepare_basin: ", 0), 0u) << result.output;
     EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("Usage: prepare_basin") != std::string::npos, c.status == 2)
+        << result.output;
   }
   EXPECT_FALSE(FileExists(scratch.path + "/run/topoData/flowDir.bin"));
 }
@@ -327,19 +331,21 @@ TEST(PrepareRainProgram, RefusesWhatItCannotUse) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
+    int status;
   };
   const std::vector<Case> cases = {
-      {{"25.tif", "run"}, "25.tif has 25 bands; one band per hour of whole days (a multiple of 24) is needed"},
-      {{"laea.tif", "run"}, "laea.tif is in projected coordinates"},
-      {{"missing.tif", "run"}, "Cannot open the rain stack missing.tif"},
-      {{"24.tif", "nowhere"}, "Cannot read nowhere/param-event.dat; prepare the basin first (prepare_basin)"},
-      {{"--start", "2021-02-30", "24.tif", "run"}, "--start needs a date YYYY-MM-DD, not \"2021-02-30\""},
-      {{"--days", "2", "24.tif", "run"}, "unknown option --days"},
-      {{"24.tif"}, "expected the two arguments RAIN_STACK and RUN_FOLDER, got 1"},
+      {{"25.tif", "run"}, "25.tif has 25 bands; one band per hour of whole days (a multiple of 24) is needed", 1},
+      {{"laea.tif", "run"}, "laea.tif is in projected coordinates", 1},
+      {{"missing.tif", "run"}, "Cannot open the rain stack missing.tif", 1},
+      {{"24.tif", "nowhere"}, "Cannot read nowhere/param-event.dat; prepare the basin first (prepare_basin)", 1},
+      {{"--start", "2021-02-30", "24.tif", "run"}, "--start needs a date YYYY-MM-DD, not \"2021-02-30\"", 2},
+      {{"--days", "2", "24.tif", "run"}, "unknown option --days", 2},
+      {{"24.tif"}, "expected RAIN_STACK and RUN_FOLDER, got 1 operand", 2},
   };
   for (const Case& c : cases) {
     ProgramResult result = Start(kPrepareRain, c.args, scratch.path);
-    EXPECT_EQ(result.status, 1) << c.message;
+    EXPECT_EQ(result.status, c.status) << c.message;
+    EXPECT_EQ(result.output.rfind("prepare_rain: ", 0), 0u) << result.output;
     EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
   }
   EXPECT_FALSE(FileExists(scratch.path + "/run/input/rain.dat"));
