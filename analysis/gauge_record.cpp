@@ -10,11 +10,17 @@
 
 namespace runoff {
 
-GaugeFormat ParseGaugeFormat(const std::string& name) {
-  if (name == "grdc") return GaugeFormat::Grdc;
-  if (name == "usgs") return GaugeFormat::Usgs;
-  if (name == "csv") return GaugeFormat::Csv;
-  Stop("--observed-format: '" + name + "' is none of grdc, usgs, csv.");
+bool ReadGaugeFormat(const std::string& name, GaugeFormat& format) {
+  if (name == "grdc") {
+    format = GaugeFormat::Grdc;
+  } else if (name == "usgs") {
+    format = GaugeFormat::Usgs;
+  } else if (name == "csv") {
+    format = GaugeFormat::Csv;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 const char* GaugeFormatName(GaugeFormat format) {
@@ -27,22 +33,17 @@ const char* GaugeFormatName(GaugeFormat format) {
   return "";
 }
 
-int ParseUtcOffset(const std::string& text) {
-  int hours = 0, minutes = 0;
-  const bool shaped = text.size() == 6 && (text[0] == '+' || text[0] == '-') && text[3] == ':' &&
-                      std::isdigit(static_cast<unsigned char>(text[1])) &&
-                      std::isdigit(static_cast<unsigned char>(text[2])) &&
-                      std::isdigit(static_cast<unsigned char>(text[4])) &&
-                      std::isdigit(static_cast<unsigned char>(text[5]));
-  if (shaped) {
-    hours = (text[1] - '0') * 10 + (text[2] - '0');
-    minutes = (text[4] - '0') * 10 + (text[5] - '0');
+bool ReadUtcOffset(const std::string& text, int& minutes) {
+  auto digit = [&](std::size_t k) { return std::isdigit(static_cast<unsigned char>(text[k])) != 0; };
+  if (text.size() != 6 || (text[0] != '+' && text[0] != '-') || text[3] != ':' || !digit(1) ||
+      !digit(2) || !digit(4) || !digit(5)) {
+    return false;
   }
-  if (!shaped || minutes > 59 || hours * 60 + minutes > 14 * 60) {
-    Stop("--observed-utc-offset: '" + text + "' is no offset +HH:MM or -HH:MM of at most 14 hours.");
-  }
-  const int offset = hours * 60 + minutes;
-  return text[0] == '-' ? -offset : offset;
+  const int hours = (text[1] - '0') * 10 + (text[2] - '0');
+  const int minute = (text[4] - '0') * 10 + (text[5] - '0');
+  if (minute > 59 || hours * 60 + minute > 14 * 60) return false;
+  minutes = text[0] == '-' ? -(hours * 60 + minute) : hours * 60 + minute;
+  return true;
 }
 
 std::string UtcOffsetText(int minutes) {

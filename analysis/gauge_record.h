@@ -73,11 +73,11 @@ struct GaugeReadOptions {
   std::optional<int> utcOffsetMinutes;  // of stamps that carry no zone
 };
 
-// "grdc", "usgs" or "csv"; stops on any other name.
-GaugeFormat ParseGaugeFormat(const std::string& name);
+// "grdc", "usgs" or "csv"; false on any other name.
+bool ReadGaugeFormat(const std::string& name, GaugeFormat& format);
 const char* GaugeFormatName(GaugeFormat format);
-// "+HH:MM" or "-HH:MM" (up to 14 hours) in minutes; stops on anything else.
-int ParseUtcOffset(const std::string& text);
+// "+HH:MM" or "-HH:MM" (up to 14 hours) in minutes; false on anything else.
+bool ReadUtcOffset(const std::string& text, int& minutes);
 // "UTC+HH:MM".
 std::string UtcOffsetText(int minutes);
 

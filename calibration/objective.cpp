@@ -55,17 +55,8 @@ double ObjectiveValue(Objective objective, const std::vector<double>& simulated,
   return std::numeric_limits<double>::quiet_NaN();
 }
 
-GaugeWeights ParseGaugeWeights(const std::string& name) {
-  if (name == "area") return GaugeWeights::Area;
-  if (name == "equal") return GaugeWeights::Equal;
-  Stop("--gauge-weights: '" + name + "' is none of area, equal.");
-}
-
-const char* GaugeWeightsName(GaugeWeights weights) {
-  return weights == GaugeWeights::Area ? "area" : "equal";
-}
-
 double CombinedObjective(const std::vector<double>& objectives, const std::vector<double>& weights) {
+  if (objectives.size() == 1) return objectives[0];  // as it is: w x o / w need not be o
   double sum = 0, total = 0;
   for (std::size_t k = 0; k < objectives.size(); ++k) {
     if (std::isnan(objectives[k])) return std::numeric_limits<double>::quiet_NaN();

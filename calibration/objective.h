@@ -24,12 +24,8 @@ double ObjectiveValue(Objective objective, const std::vector<double>& simulated,
 
 enum class GaugeWeights { Area, Equal };
 
-// "area" or "equal"; stops on any other name.
-GaugeWeights ParseGaugeWeights(const std::string& name);
-const char* GaugeWeightsName(GaugeWeights weights);
-
-// sum of weight x objective over sum of weight, in the gauges' order; NaN when any
-// objective is NaN.
+// sum of weight x objective over sum of weight, in the gauges' order (one gauge's
+// objective as it is); NaN when any objective is NaN.
 double CombinedObjective(const std::vector<double>& objectives, const std::vector<double>& weights);
 
 // The score the search maximises: the objective, or kWorstScore for a candidate that

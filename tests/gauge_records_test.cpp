@@ -354,18 +354,19 @@ TEST(GaugeRecords, BadRecordsStopWithFileAndLineNamed) {
     const std::string text = StopText([&] { ParseObservedText(c.text, "r", c.options, 24, kJuly1); });
     EXPECT_NE(text.find(c.message), std::string::npos) << text;
   }
-  struct Option {
-    std::string text;
-    const char* message;
-  };
-  for (const Option& o : std::vector<Option>{{"+1:00", "'+1:00' is no offset"},
-                                             {"+15:00", "at most 14 hours"},
-                                             {"01:00", "'01:00' is no offset"}}) {
-    EXPECT_NE(StopText([&] { ParseUtcOffset(o.text); }).find(o.message), std::string::npos) << o.text;
+  int minutes = 0;
+  for (const char* bad : {"+1:00", "+15:00", "01:00", "+01:60", "+01-00"}) {
+    EXPECT_FALSE(ReadUtcOffset(bad, minutes)) << bad;
   }
-  EXPECT_EQ(ParseUtcOffset("-03:30"), -210);
+  ASSERT_TRUE(ReadUtcOffset("-03:30", minutes));
+  EXPECT_EQ(minutes, -210);
   EXPECT_EQ(UtcOffsetText(-210), "UTC-03:30");
-  EXPECT_NE(StopText([] { ParseGaugeFormat("xml"); }).find("'xml' is none of grdc, usgs, csv"), std::string::npos);
+  ASSERT_TRUE(ReadUtcOffset("+14:00", minutes));
+  EXPECT_EQ(minutes, 840);
+  GaugeFormat format = GaugeFormat::Detect;
+  EXPECT_FALSE(ReadGaugeFormat("xml", format));
+  EXPECT_TRUE(ReadGaugeFormat("usgs", format));
+  EXPECT_EQ(format, GaugeFormat::Usgs);
 }
 
 }  // namespace
