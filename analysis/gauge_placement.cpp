@@ -22,6 +22,20 @@ std::string StationText(const GaugeRecord& record) {
   return text;
 }
 
+std::string PlacementText(const GaugeRecord& record, const GaugePlacement& placement, bool placed) {
+  const GaugeStation& s = record.station;
+  std::string text = StationText(record);
+  if (s.hasPosition) text += " at " + General(s.latitude) + " N, " + General(s.longitude) + " E";
+  const double difference = placement.areaDifferencePercent;
+  text += ", stated area " + General(s.areaKm2) + " km2: the cell's " + Fixed(placement.areaKm2, 1) +
+          " km2 (" + (difference >= 0 ? "+" : "") + Fixed(difference, 1) + " %)";
+  if (placed) {
+    text += ", found by its area " + std::to_string(placement.distanceCells) +
+            " cells from the station's cell";
+  }
+  return text;
+}
+
 double UpstreamAreaKm2(const BasinModel& model, const GaugeCell& cell) {
   const std::vector<bool> drains = DrainsThrough(model, cell);
   double area = 0;

@@ -26,6 +26,11 @@ struct GaugePlacement {
 // "GRDC 6335020 REES (RHINE RIVER)" or as much of it as the record names.
 std::string StationText(const GaugeRecord& record);
 
+// "GRDC 6731100 ... at 49.8325 N, 6.0821 E, stated area 356 km2: the cell's 360.5
+// km2 (+1.3 %)", and ", found by its area N cells from the station's cell" when
+// placed by it.
+std::string PlacementText(const GaugeRecord& record, const GaugePlacement& placement, bool placed);
+
 // The upstream area of a cell in km2 (0 for a cell that is not simulated).
 double UpstreamAreaKm2(const BasinModel& model, const GaugeCell& cell);
 

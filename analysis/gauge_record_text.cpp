@@ -8,7 +8,9 @@
 
 #include "run_dates.h"
 #include "stop.h"
+#ifdef RUNOFF_GAUGE_UNITS
 #include "units.h"
+#endif
 
 namespace runoff {
 
@@ -145,9 +147,13 @@ std::string TextAsUtf8(std::string_view text) {
 
 double FactorToCubicMetres(const std::string& unit, const std::string& label) {
   if (unit == "m3/s") return 1;
+#ifdef RUNOFF_GAUGE_UNITS
   const UnitConverter converter =
       UnitConverterOrStop(unit, "m3/s", label + ": the unit '" + unit + "'");
   return converter.factor;
+#else
+  Stop(label + ": the unit '" + unit + "': this build reads only m3/s (built without UDUNITS-2).");
+#endif
 }
 
 void FinishRecord(GaugeRecord& record, bool daily,

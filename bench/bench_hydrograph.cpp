@@ -14,7 +14,7 @@
 #include <string>
 
 #include "generated_basin.h"
-#include "hydrograph.h"
+#include "hydrograph_tool.h"
 #include "result_frames.h"
 #include "test_support.h"
 #include "upstream_basin.h"

@@ -1,6 +1,6 @@
-// What a calibration leaves in RUN_FOLDER/calibration/: the parameter file of the
-// best values, the table of every simulation and the convergence picture (PNG
-// through PLplot's cairo driver, as the other plots).
+// What a calibration leaves in RUN_FOLDER/calibration/ besides its pictures
+// (calibration_pictures.h): the parameter file of the best values and the table of
+// every simulation.
 #pragma once
 
 #include <string>
@@ -39,11 +39,6 @@ std::string BestParameterText(const std::string& sourcePath,
 std::string EvaluationTable(const std::vector<CalibratedValue>& calibrated,
                             const std::vector<Evaluation>& evaluations,
                             const std::vector<std::string>& gaugeNames = {});
-
-// The best objective against the simulations, every simulation's objective as a
-// point, the end of the global method marked.
-void DrawConvergence(const std::string& path, const std::vector<Evaluation>& evaluations,
-                     int globalEnd, const std::string& objectiveName);
 
 // Writes text to path; stops when it cannot.
 void WriteCalibrationFile(const std::string& path, const std::string& text);

@@ -9,6 +9,7 @@
 #include "arguments.h"
 #include "distributed_simulation.h"
 #include "option_mode.h"
+#include "simulator_command.h"
 #include "stop.h"
 
 namespace runoff {
@@ -17,7 +18,8 @@ namespace {
 
 constexpr ProgramText kProgram{
     "runoff_simulation_mpi",
-    "Usage: mpirun -np K runoff_simulation_mpi [--threads N] [--shares] [RUN_FOLDER]\n",
+    "Usage: mpirun -np K runoff_simulation_mpi [--threads N] [--shares] [--hourly all|none]\n"
+    "                                          [--series FILE|gauges] [RUN_FOLDER]\n",
     R"(Runs the simulation of RUN_FOLDER (default: the current folder) on the K ranks of
 an MPI job, with the console and the result files of runoff_simulation started
 inside RUN_FOLDER. Every rank reads the inputs; the ranks share the trees of cells
@@ -30,6 +32,13 @@ Options:
   --threads N    use at most N cores on each rank (default: all the rank may use)
   --shares       tell on standard error the work of each rank, the cuts between
                  them and the bytes they send each other per window
+  --hourly all|none
+                 write the hourly grids (all, the default) or leave them out, as
+                 runoff_simulation --hourly does
+  --series FILE|gauges
+                 write output/series.csv, the hourly series of the cells of FILE
+                 (COLUMN,ROW a line, from 1 at the west and at the south) or of the
+                 river list's gauge cells, as runoff_simulation --series does
   -h, --help     show this text
   --version      show the version
 
@@ -48,6 +57,8 @@ Files:
   RUN_FOLDER/output/dischargeDaily.bin, dischargeHourly.bin,
   dischargeHourlyMaxInDay.bin
                  written by rank 0, the same bytes as runoff_simulation writes
+  RUN_FOLDER/output/series.csv
+                 with --series: the series of the chosen cells, written by rank 0
 
 Examples:
   $ mpirun -np 4 runoff_simulation_mpi --threads 2 run
@@ -67,12 +78,14 @@ int RunInFolder(int argc, const char* const* argv) {
     } else if (argument.name == "--shares") {
       ExpectNoValue(argument);
       options.reportShares = true;
+    } else if (TakeOutputArgument(line, argument, options.hourlyGrids, options.seriesSource)) {
     } else if (argument.name == "--threads") {
       options.threads = ParseWholeNumber(argument.name, OptionValue(line, argument), 1);
     } else {
       FailUsage("unknown option " + argument.name);
     }
   }
+  options.seriesSource = SeriesSourceFromStart(options.seriesSource);
   if (chdir(folder.c_str()) != 0) Stop("cannot enter the run folder " + folder + ": " + std::strerror(errno));
   return RunDistributedSimulation(options, [](const RunStop& stop) {
     std::cerr << StopMessage(kProgram, stop.text) << std::flush;

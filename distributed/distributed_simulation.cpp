@@ -33,11 +33,16 @@ struct RunSetup {
 
 // The phases before the loop, as the one-process run has them; only rank 0 opens
 // the result files.
-void SetUpRun(RunSetup& run, const LoopOptions& loop, ResultFileSet* results) {
+void SetUpRun(RunSetup& run, const DistributedOptions& options, const LoopOptions& loop,
+              ResultFileSet* results) {
   run.parameters = ReadRunParameters();
   CheckRunLength(run.parameters);
   CheckOutputFolder();
   run.rivers = ReadRiverList();
+  SimulationOptions chosen;
+  chosen.hourlyGrids = options.hourlyGrids;
+  chosen.seriesSource = options.seriesSource;
+  const ResultOutputs outputs = ChosenOutputs(chosen, run.parameters);
   StudyArea area = CreateStudyArea(run.parameters.areaRows, run.parameters.areaColumns);
   run.rainGrid = CreateRainGrid(run.parameters, false);
   LoadStudyArea(area);
@@ -48,7 +53,7 @@ void SetUpRun(RunSetup& run, const LoopOptions& loop, ResultFileSet* results) {
   CheckRainFile(run.rainGrid, run.parameters.durationDays);
   OpenRainWindows(run.rain, run.rainGrid, run.parameters.durationDays, WindowDays(loop) * 24,
                   WindowsAhead(loop) + 1);
-  if (results) OpenResultFileSet(*results);
+  if (results) OpenResultFileSet(*results, "./output/", outputs, run.parameters.areaColumns);
 }
 
 void CheckCutTags(const ForestShares& shares, MPI_Comm comm) {
@@ -126,7 +131,7 @@ int RunDistributedSimulation(const DistributedOptions& options,
   ResultFileSet results;
   std::optional<RunStop> stop;
   try {
-    SetUpRun(run, loop, rank == 0 ? &results : nullptr);
+    SetUpRun(run, options, loop, rank == 0 ? &results : nullptr);
   } catch (const RunStop& stopped) {
     stop = stopped;
   }

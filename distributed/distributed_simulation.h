@@ -14,6 +14,7 @@
 #include <mpi.h>
 
 #include <functional>
+#include <string>
 
 #include "stop.h"
 
@@ -22,6 +23,8 @@ namespace runoff {
 struct DistributedOptions {
   int threads = 0;  // per rank; 0: the cores the rank may use
   bool reportShares = false;  // rank 0 tells the shares and the bytes per window on standard error
+  bool hourlyGrids = true;    // as SimulationOptions
+  std::string seriesSource{};
   MPI_Comm comm = MPI_COMM_WORLD;
 };
 

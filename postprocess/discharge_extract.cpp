@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "raw_output_file.h"
+#include "series_table.h"
 #include "stop.h"
 
 namespace runoff {
@@ -111,17 +112,6 @@ void WalkPicks(DischargeStream& discharge, const ParameterPrefix& prefix,
   }
 }
 
-std::string CellLabel(const CellChoice& cell) {
-  return std::to_string(cell.columnNumber) + "-" + std::to_string(cell.rowNumber);
-}
-
-// SeriesLine's value without the hour and the line end.
-std::string ValueText(float value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
-  return text;
-}
-
 }  // namespace
 
 void WriteSeriesOfCells(DischargeStream& discharge, const ParameterPrefix& prefix,
@@ -167,24 +157,16 @@ void WriteSeriesTable(DischargeStream& discharge, const ParameterPrefix& prefix,
   std::cout << "Write " << path << '\r';
   RawOutputFile table;
   if (!OpenRawOutputFile(table, path)) Stop(path + " cannot be written.");
-  std::string pending = "hour";
-  for (const CellChoice& cell : cells) {
-    pending += ',';
-    pending += CellLabel(cell);
-  }
-  pending += '\n';
+  std::vector<TableCell> columns;
+  for (const CellChoice& cell : cells) columns.push_back({cell.columnNumber, cell.rowNumber});
+  std::string pending = SeriesTableHeader(columns);
   std::vector<Pick> picks;
   for (std::size_t n = 0; n < cells.size(); ++n) picks.push_back({FrameIndex(prefix, cells[n]), n});
   std::vector<float> row(cells.size());
   WalkPicks(
       discharge, prefix, picks, [&](std::int64_t, std::size_t n, float value) { row[n] = value; },
       [&](std::int64_t k) {
-        pending += std::to_string(k);
-        for (float value : row) {
-          pending += ',';
-          pending += ValueText(value);
-        }
-        pending += '\n';
+        AppendSeriesTableLine(pending, k, row.data(), row.size());
         if (pending.size() >= kSeriesPiece) {
           WriteRawBytes(table, pending);
           pending.clear();

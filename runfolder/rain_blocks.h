@@ -6,27 +6,14 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
+#include "civil_date.h"
 #include "text_scanner.h"
 
 namespace runoff {
 
 inline constexpr const char* kRainFile = "input/rain.dat";
 inline constexpr int kRainHeadingCount = 6;
-
-struct CivilDate {
-  int year = 2000;
-  int month = 1;
-  int day = 1;
-};
-
-// Reads YYYY-MM-DD; false when the text is no valid date.
-bool ParseDate(std::string_view text, CivilDate& date);
-// The date days after date.
-CivilDate AddDays(const CivilDate& date, int days);
-// "YYYY-MM-DD".
-std::string FormatDate(const CivilDate& date);
 
 struct RainBlockHeading {
   int values[kRainHeadingCount] = {};

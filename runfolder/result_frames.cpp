@@ -1,5 +1,6 @@
 #include "result_frames.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <fcntl.h>
@@ -55,6 +56,18 @@ bool FlushResultWriter(ResultWriter& writer) {
     writer.failed = true;
   }
   writer.used = 0;
+  return !writer.failed;
+}
+
+bool PutResultBytes(ResultWriter& writer, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    if (writer.used == writer.buffer.size() && !FlushResultWriter(writer)) return false;
+    const std::size_t piece = std::min(count, writer.buffer.size() - writer.used);
+    std::memcpy(writer.buffer.data() + writer.used, bytes, piece);
+    writer.used += piece;
+    bytes += piece;
+    count -= piece;
+  }
   return !writer.failed;
 }
 

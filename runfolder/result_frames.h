@@ -50,6 +50,8 @@ inline bool PutResultValue(ResultWriter& writer, float value) {
   writer.used += 4;
   return true;
 }
+// Bytes as they stand (a text table written alongside the frames).
+bool PutResultBytes(ResultWriter& writer, const char* bytes, std::size_t count);
 
 // Reading frame after frame. The stream behaves like a binary input stream read 4
 // bytes at a time, through a large block buffer: a read that gets fewer than 4

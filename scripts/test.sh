@@ -5,8 +5,8 @@
 #   build/release   the whole suite on the Release programs as they are shipped, the
 #                   Debian package among it
 #   build/minimal   without oneTBB and GDAL (one core, no preparation programs): the
-#                   tests of the simulator's runs and the preparation's algorithms,
-#                   and its package
+#                   tests of the simulator's runs, the analysis of a run and the
+#                   preparation's algorithms, and its package
 # and then runs every fuzz target for a few seconds (libFuzzer, in build/sanitize).
 # JOBS sets the parallel build and test jobs (default: all cores).
 set -euo pipefail
@@ -14,14 +14,22 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 jobs=${JOBS:-$(nproc)}
+# ccache (Debian's) keeps the three builds' compiles across clones of the tree:
+# paths are taken relative to the clone, and precompiled headers are cached too.
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 # -U: the whole suite even where an earlier configuration chose a subset.
 CXX=clang++-14 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNOFF_SANITIZE=ON \
-  -DRUNOFF_FUZZ=ON -DRUNOFF_BENCH=OFF -URUNOFF_TEST_AREAS >/dev/null
+  -DRUNOFF_FUZZ=ON -DRUNOFF_BENCH=OFF -URUNOFF_TEST_AREAS "${launcher[@]}" >/dev/null
 cmake --build build/sanitize -j "$jobs"
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -URUNOFF_TEST_AREAS >/dev/null
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -URUNOFF_TEST_AREAS "${launcher[@]}" >/dev/null
 cmake --build build/release -j "$jobs"
 cmake -S . -B build/minimal -DCMAKE_BUILD_TYPE=Release -DRUNOFF_WITH_TBB=OFF -DRUNOFF_WITH_GDAL=OFF \
-  -DRUNOFF_BENCH=OFF -DRUNOFF_WITH_NLOPT=OFF "-DRUNOFF_TEST_AREAS=simulator_run;prepare;version;package" >/dev/null
+  -DRUNOFF_BENCH=OFF -DRUNOFF_WITH_NLOPT=OFF "-DRUNOFF_TEST_AREAS=simulator_run;analysis;prepare;version;package" "${launcher[@]}" >/dev/null
 cmake --build build/minimal -j "$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

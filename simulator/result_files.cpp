@@ -25,7 +25,7 @@ void Fail(ResultFileSet& set, int file, int lines) {
 
 inline bool Put(ResultFileSet& set, int file, float value) {
   if (PutResultValue(set.files[file].writer, value)) return true;
-  Fail(set, file, 3);
+  Fail(set, file, kResultTargets);
   return false;
 }
 
@@ -75,7 +75,7 @@ namespace {
 
 // The temporary names of the run in progress, for the signal handler (which may
 // only read them and unlink).
-std::atomic<const char*> pendingTemporary[3];
+std::atomic<const char*> pendingTemporary[kResultTargets];
 
 void ForgetTemporaryNames() {
   for (auto& name : pendingTemporary) name.store(nullptr);
@@ -104,11 +104,19 @@ ResultFileSet::~ResultFileSet() {
   }
 }
 
-void OpenResultFileSet(ResultFileSet& set, const std::string& folder) {
-  const char* names[3] = {kDailyMeanFile, kDailyMaxFile, kHourlyFile};
-  for (int i = 0; i < 3; ++i) {
+void OpenResultFileSet(ResultFileSet& set, const std::string& folder, const ResultOutputs& outputs,
+                       int areaColumns) {
+  const char* names[kResultTargets] = {kDailyMeanFile, kDailyMaxFile, kHourlyFile, kSeriesTableFile};
+  set.written[kHourlyTarget] = outputs.hourlyGrids;
+  set.written[kSeriesTarget] = !outputs.seriesCells.empty();
+  set.seriesCells = outputs.seriesCells;
+  for (const TableCell& cell : outputs.seriesCells) {
+    set.seriesIndex.push_back(std::int64_t(cell.row - 1) * areaColumns + (cell.column - 1));
+  }
+  for (int i = 0; i < kResultTargets; ++i) {
     ResultTarget& target = set.files[i];
     target.path = folder + names[i];
+    if (!set.written[i]) continue;
     // A result name that is something else than a regular file (a link, a device, a
     // folder) is refused at its opening: a link is not followed out of the folder,
     // and renaming over the others would replace what stands there.
@@ -126,6 +134,35 @@ void OpenResultFileSet(ResultFileSet& set, const std::string& folder) {
       return;
     }
   }
+  if (set.written[kSeriesTarget]) {
+    const std::string header = SeriesTableHeader(set.seriesCells);
+    if (!PutResultBytes(set.files[kSeriesTarget].writer, header.data(), header.size())) {
+      Fail(set, kSeriesTarget, kResultTargets);
+    }
+  }
+}
+
+bool AppendSeriesDays(ResultFileSet& set, int dayCount, const std::vector<std::int32_t>& columnSlots,
+                      const float* means, std::size_t stride) {
+  if (set.failedFile >= 0) return false;
+  if (!set.written[kSeriesTarget]) return true;
+  std::vector<float> row(columnSlots.size());
+  std::string text;
+  for (int d = 0; d < dayCount; ++d) {
+    for (int h = 0; h < 24; ++h) {
+      for (std::size_t n = 0; n < columnSlots.size(); ++n) {
+        const std::int32_t slot = columnSlots[n];
+        row[n] = SlotValue(slot, slot >= 0 ? means + std::size_t(slot) * stride + std::size_t(d) * 24 : nullptr,
+                           [h](const float* m) { return m[h]; });
+      }
+      AppendSeriesTableLine(text, ++set.seriesHours, row.data(), row.size());
+    }
+  }
+  if (!PutResultBytes(set.files[kSeriesTarget].writer, text.data(), text.size())) {
+    Fail(set, kSeriesTarget, kResultTargets);
+    return false;
+  }
+  return true;
 }
 
 bool AppendResultDays(ResultFileSet& set, int dayCount, const std::vector<std::int32_t>& slots,
@@ -142,34 +179,47 @@ bool AppendResultDays(ResultFileSet& set, int dayCount, const std::vector<std::i
         return false;
       }
     }
-    for (int h = 0; h < 24; ++h) {
+    for (int h = 0; h < 24 && set.written[kHourlyTarget]; ++h) {
       for (std::int32_t slot : slots) {
         const float* day = dayMeans(slot, d);
         if (!Put(set, 2, SlotValue(slot, day, [h](const float* m) { return m[h]; }))) return false;
       }
     }
   }
-  return true;
+  if (!set.written[kSeriesTarget]) return true;
+  std::vector<std::int32_t> columnSlots;
+  for (std::int64_t index : set.seriesIndex) columnSlots.push_back(slots[std::size_t(index)]);
+  return AppendSeriesDays(set, dayCount, columnSlots, means, stride);
 }
 
 void StopOnResultFailure(const ResultFileSet& set) {
   if (set.failedFile < 0) return;
   for (int i = 0; i < set.linesBeforeFailure; ++i) {
-    std::cout << "Write " << set.files[i].path << std::endl;
+    if (set.written[i]) std::cout << "Write " << set.files[i].path << std::endl;
   }
   Stop(set.files[set.failedFile].path + " cannot be written.");
 }
 
 void CommitResultFiles(ResultFileSet& set) {
   StopOnResultFailure(set);
-  for (const ResultTarget& target : set.files) std::cout << "Write " << target.path << std::endl;
-  for (int i = 0; i < 3; ++i) {
-    if (!CloseResultWriter(set.files[i].writer)) Fail(set, i, 3);
+  for (int i = 0; i < kResultTargets; ++i) {
+    if (set.written[i]) std::cout << "Write " << set.files[i].path << std::endl;
   }
-  for (int i = 0; i < 3 && set.failedFile < 0; ++i) {
+  for (int i = 0; i < kResultTargets; ++i) {
+    if (set.written[i] && !CloseResultWriter(set.files[i].writer)) Fail(set, i, kResultTargets);
+  }
+  for (int i = 0; i < kResultTargets && set.failedFile < 0; ++i) {
     const ResultTarget& target = set.files[i];
-    if (target.temporaryPath.empty()) continue;
-    if (std::rename(target.temporaryPath.c_str(), target.path.c_str()) != 0) Fail(set, i, 3);
+    if (!set.written[i] || target.temporaryPath.empty()) continue;
+    if (std::rename(target.temporaryPath.c_str(), target.path.c_str()) != 0) Fail(set, i, kResultTargets);
+  }
+  if (set.failedFile < 0 && !set.written[kHourlyTarget]) {
+    // Only a regular file: whatever else stands there is not a result of ours.
+    struct stat status;
+    const std::string& hourly = set.files[kHourlyTarget].path;
+    if (::lstat(hourly.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::unlink(hourly.c_str()) != 0) {
+      Fail(set, kHourlyTarget, kResultTargets);
+    }
   }
   if (set.failedFile >= 0) {
     Stop(set.files[set.failedFile].path + " cannot be written.");
@@ -198,7 +248,8 @@ std::vector<std::int32_t> GridResultSlots(const CellGrid& grid, const RiverList&
 }
 
 void WriteResultFiles(const CellGrid& grid, const RiverList& rivers,
-                      const RunParameters& parameters, const std::string& folder) {
+                      const RunParameters& parameters, const std::string& folder,
+                      const ResultOutputs& outputs) {
   // The means of every cell side by side, so that the writer of the streamed run
   // serves here too.
   const std::size_t hours = std::size_t(parameters.durationDays) * 24;
@@ -217,7 +268,7 @@ void WriteResultFiles(const CellGrid& grid, const RiverList& rivers,
     slot = index;
   }
   ResultFileSet set;
-  OpenResultFileSet(set, folder);
+  OpenResultFileSet(set, folder, outputs, parameters.areaColumns);
   AppendResultDays(set, parameters.durationDays, slots, means.data(), std::max<std::size_t>(hours, 1));
   CommitResultFiles(set);
 }

@@ -18,6 +18,7 @@
 #include "cell_grid.h"
 #include "river_list.h"
 #include "run_parameters.h"
+#include "series_table.h"
 
 namespace runoff {
 
@@ -43,12 +44,30 @@ struct ResultTarget {
   ResultWriter writer;
 };
 
-// The three files in the order daily mean, daily maximum, hourly.
+// What a run writes: the daily grids always; the hourly grids unless left out; and
+// when cells are named, the table of their hourly series (series_table.h), whose
+// values are those the hourly grids hold for them.
+struct ResultOutputs {
+  bool hourlyGrids = true;
+  std::vector<TableCell> seriesCells;  // empty: no table
+};
+inline constexpr const char* kSeriesTableFile = "series.csv";
+enum ResultFileIndex : int { kDailyMeanTarget = 0, kDailyMaxTarget = 1, kHourlyTarget = 2, kSeriesTarget = 3 };
+inline constexpr int kResultTargets = 4;
+
+// The files in the order daily mean, daily maximum, hourly, series table; the
+// console shows the "Write" lines of those written, in that order.
 struct ResultFileSet {
-  ResultTarget files[3];
+  ResultTarget files[kResultTargets];
+  bool written[kResultTargets] = {true, true, true, false};
   int failedFile = -1;        // the first file that could not be written
-  int linesBeforeFailure = 3; // "Write" lines the console shows before its message
+  int linesBeforeFailure = kResultTargets;  // files before this one show their "Write" line
   bool committed = false;
+  // The series table: each column's value index within a frame (file order), and
+  // the hours written so far.
+  std::vector<TableCell> seriesCells;
+  std::vector<std::int64_t> seriesIndex;
+  std::int64_t seriesHours = 0;
 
   ResultFileSet() = default;
   ResultFileSet(const ResultFileSet&) = delete;
@@ -56,16 +75,23 @@ struct ResultFileSet {
   ~ResultFileSet();  // removes the temporary files of a run that did not succeed
 };
 
-// Creates the three temporary files in folder; prints nothing. A failure is kept in
-// the set and reported by CommitResultFiles.
-void OpenResultFileSet(ResultFileSet& set, const std::string& folder = "./output/");
+// Creates the temporary files in folder; prints nothing. A failure is kept in the
+// set and reported by CommitResultFiles. areaColumns places the series cells.
+void OpenResultFileSet(ResultFileSet& set, const std::string& folder = "./output/",
+                       const ResultOutputs& outputs = {}, int areaColumns = 0);
+// The series table's lines of dayCount days: column n takes its 24 x dayCount
+// hourly means from means + columnSlots[n] x stride (or no data, or 0, as
+// AppendResultDays). False once any file has failed.
+bool AppendSeriesDays(ResultFileSet& set, int dayCount, const std::vector<std::int32_t>& columnSlots,
+                      const float* means, std::size_t stride);
 // Appends the frames of dayCount days: the daily frames of a day, then its hourly
 // frames, day by day. Cell k of the file order takes its 24 x dayCount hourly means
 // from means + slots[k] x stride. False once any file has failed.
 bool AppendResultDays(ResultFileSet& set, int dayCount, const std::vector<std::int32_t>& slots,
                       const float* means, std::size_t stride);
-// Prints the three "Write" lines, closes the files and renames them into place; stops
-// after the line of the first file that could not be written.
+// Prints the "Write" lines, closes the files and renames them into place; stops
+// after the line of the first file that could not be written. A run without hourly
+// grids removes the hourly file of an earlier run, which would not match the others.
 void CommitResultFiles(ResultFileSet& set);
 // For the program's entry: SIGINT and SIGTERM remove the temporary files of the run in
 // progress, then end the process by the signal as it would have ended without this.
@@ -80,7 +106,8 @@ std::vector<std::int32_t> GridResultSlots(const CellGrid& grid, const RiverList&
 // Writes the three files from the hourlyMeans of the selected cells (a selected cell
 // without them was never simulated and is written as 0).
 void WriteResultFiles(const CellGrid& grid, const RiverList& rivers,
-                      const RunParameters& parameters, const std::string& folder = "./output/");
+                      const RunParameters& parameters, const std::string& folder = "./output/",
+                      const ResultOutputs& outputs = {});
 
 // Releases the discharge arrays, the outflow series and the hourly means of a cell.
 void ReleaseCellStorage(GridCell& cell);

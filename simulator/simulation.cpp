@@ -16,6 +16,7 @@
 #include "river_list.h"
 #include "run_parameters.h"
 #include "run_plan.h"
+#include "series_cells.h"
 #include "stop.h"
 #include "study_area.h"
 #include "time_loop.h"
@@ -43,6 +44,13 @@ void PrintDuration(const RunParameters& parameters) {
   std::cout << "Total simulation time is " << parameters.durationDays << " days.\n" << std::endl;
 }
 
+ResultOutputs ChosenOutputs(const SimulationOptions& options, const RunParameters& parameters) {
+  ResultOutputs outputs;
+  outputs.hourlyGrids = options.hourlyGrids;
+  if (!options.seriesSource.empty()) outputs.seriesCells = ReadSeriesCells(options.seriesSource, parameters);
+  return outputs;
+}
+
 namespace {
 
 // Nearest rain point, hydraulics, initial state and kind of every interior cell with
@@ -67,7 +75,8 @@ void FormHourlyMeans(CellGrid& grid, const RiverList& rivers, const RunParameter
 
 // The model as written: every cell of the study area as a full record, one pass per
 // level, each cell's outflow for the whole period, the files written at the end.
-void RunInLevelPasses(const RunParameters& parameters, const RiverList& rivers) {
+void RunInLevelPasses(const RunParameters& parameters, const RiverList& rivers,
+                      const ResultOutputs& outputs) {
   CellGrid grid = CreateCellGrid(parameters.areaRows, parameters.areaColumns);
   RainGrid rainGrid = CreateRainGrid(parameters);
   LoadElevation(grid, parameters);
@@ -79,7 +88,7 @@ void RunInLevelPasses(const RunParameters& parameters, const RiverList& rivers) 
   ReadRainFile(rainGrid, parameters.durationDays);
   RunTimeLoopInLevelPasses(grid, rivers, levels, parameters);
   FormHourlyMeans(grid, rivers, parameters);
-  WriteResultFiles(grid, rivers, parameters);
+  WriteResultFiles(grid, rivers, parameters, "./output/", outputs);
   for (GridCell& cell : grid.cells) {
     if (IsSetUp(cell)) ReleaseCellStorage(cell);
   }
@@ -89,7 +98,7 @@ void RunInLevelPasses(const RunParameters& parameters, const RiverList& rivers) 
 // cells that run are set up, then only those, run window by window on all cores
 // while the rain is read and the results are written as the windows finish.
 void RunScheduled(const RunParameters& parameters, const RiverList& rivers,
-                  const SimulationOptions& options) {
+                  const SimulationOptions& options, const ResultOutputs& outputs) {
   StudyArea area = CreateStudyArea(parameters.areaRows, parameters.areaColumns);
   RainGrid rainGrid = CreateRainGrid(parameters, false);
   LoadStudyArea(area);
@@ -109,7 +118,7 @@ void RunScheduled(const RunParameters& parameters, const RiverList& rivers,
   OpenRainWindows(rain, rainGrid, parameters.durationDays, WindowDays(loop) * 24,
                   WindowsAhead(loop) + 1);
   ResultFileSet results;
-  OpenResultFileSet(results);
+  OpenResultFileSet(results, "./output/", outputs, parameters.areaColumns);
   RunTimeLoop(plan, levels, parameters, rain, results, loop);
   CommitResultFiles(results);
 }
@@ -121,10 +130,11 @@ int RunSimulation(const SimulationOptions& options) {
   CheckRunLength(parameters);
   CheckOutputFolder();
   const RiverList rivers = ReadRiverList();
+  const ResultOutputs outputs = ChosenOutputs(options, parameters);
   if (options.levelPasses) {
-    RunInLevelPasses(parameters, rivers);
+    RunInLevelPasses(parameters, rivers, outputs);
   } else {
-    RunScheduled(parameters, rivers, options);
+    RunScheduled(parameters, rivers, options, outputs);
   }
   return 0;
 }

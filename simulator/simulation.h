@@ -2,6 +2,9 @@
 // run in the folder that holds param-event.dat, topoData/, input/ and output/.
 #pragma once
 
+#include <string>
+
+#include "result_files.h"
 #include "time_loop.h"
 
 namespace runoff {
@@ -13,12 +16,16 @@ struct SimulationOptions {
   bool showProgress = false;  // the time loop's progress line on standard error's terminal
   int windowDays = 0;        // windows of the scheduled loop; 0: its default (benchmarks)
   int windowsAhead = -1;     // run-ahead of the scheduled loop; below 0: its default
+  bool hourlyGrids = true;   // false: no dischargeHourly.bin
+  std::string seriesSource{};  // the cells of the series table (series_cells.h); empty: none
 };
 
 // Phases that a run spread over processes (distributed/) shares with this one.
 void CheckRunLength(const RunParameters& parameters);
 void CheckOutputFolder();
 void PrintDuration(const RunParameters& parameters);
+// The outputs that options ask for, the series cells read (after the river list).
+ResultOutputs ChosenOutputs(const SimulationOptions& options, const RunParameters& parameters);
 
 // Runs every phase; returns the exit status of a complete run (0). Early stops end
 // the program with status 1 from inside.

@@ -2,18 +2,22 @@
 // was: it runs in the current folder and prints its console and stops on standard
 // output. With arguments it is a tool for scripts (option_mode.h):
 //
-//   runoff_simulation [--threads N] [--quiet] [RUN_FOLDER]
+//   runoff_simulation [--threads N] [--quiet] [--hourly all|none] [--series FILE|gauges]
+//                     [RUN_FOLDER]
 //
 // runs in RUN_FOLDER (default: the current folder) with the same console and the
 // same files as a run started inside it; --threads caps the cores (default: all
 // that the process may use, its CPU affinity); --quiet keeps standard output empty,
 // so that only a stop is printed (on standard error, as every stop with arguments).
 // When standard error is a terminal and --quiet is not given, the time loop shows
-// its progress line there.
+// its progress line there. --hourly none leaves out dischargeHourly.bin; --series
+// writes output/series.csv, the hourly series of the cells of FILE (a path from
+// the folder where the program was started) or of the river list's gauge cells.
 #pragma once
 
 #include <string>
 
+#include "arguments.h"
 #include "option_mode.h"
 
 namespace runoff {
@@ -22,8 +26,18 @@ struct SimulatorCommand {
   Request request = Request::Run;
   int threads = 0;  // 0: all the process may use
   bool quiet = false;
+  bool hourlyGrids = true;
+  std::string seriesSource;  // as given: a file, "gauges", or empty
   std::string runFolder = ".";
 };
+
+// --hourly all|none and --series FILE|gauges, which the programs over processes
+// take as well; true when argument was one of them.
+bool TakeOutputArgument(CommandLine& line, const Argument& argument, bool& hourlyGrids,
+                        std::string& seriesSource);
+// A series file named from the folder the program was started in, for a run that
+// enters its run folder first ("gauges" stays as it is).
+std::string SeriesSourceFromStart(const std::string& source);
 
 // Throws UsageError for every argument it cannot use.
 SimulatorCommand ParseSimulatorCommand(int argc, const char* const* argv);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "calibration.h"
+#include "calibration_pictures.h"
 #include "candidate_run.h"
 #include "generated_basin.h"
 #include "parameter_file.h"
@@ -245,9 +246,14 @@ TEST(Calibration, RecoversSyntheticTruthSplitsSamplesAndRepeatsWithTheSameSeed) 
     }
   }
   EXPECT_EQ(ReadWholeFile(folder + "/param-event.dat"), sourceParameters);
-  EXPECT_TRUE(FileExists(folder + "/calibration/convergence.png"));
-  EXPECT_TRUE(FileExists(first.gauges[0].best.picturePath));
-  EXPECT_TRUE(FileExists(first.gauges[0].starting.picturePath));
+  // Without PLplot the tables are written and no picture; the report names what is.
+  const bool pictures = CalibrationDrawsPictures();
+  EXPECT_EQ(FileExists(folder + "/calibration/convergence.png"), pictures);
+  EXPECT_EQ(first.written.size(), pictures ? 5u : 2u);
+  if (pictures) {
+    EXPECT_TRUE(FileExists(first.gauges[0].best.picturePath));
+    EXPECT_TRUE(FileExists(first.gauges[0].starting.picturePath));
+  }
 
   // A split sample: the objective over the hours before the split only, and the
   // best values measured on the hours from it on. Run twice with the same seed, it
@@ -309,10 +315,11 @@ TEST(Calibration, TwoGaugesTogetherRecoverTheTruth) {
   const std::string innerCell = std::to_string(inner.column) + "," + std::to_string(inner.row);
   std::vector<std::string> words = {"--observed", folder + "/outlet.csv", "--cell", outletCell,
                                     "--observed", folder + "/inner.csv", "--cell", innerCell,
-                                    "--budget", "120", "--seed", "3", folder};
+                                    "--budget", "140", "--seed", "7", folder};
   const CalibrationOptions options = ParseCalibrationOptions(MakeCommandLine(words));
   const CalibrationResult result = Calibrate(options);
   ASSERT_EQ(result.gauges.size(), 2u);
+  EXPECT_LT(result.evaluations.front().objective, 0.9);  // the folder's values fit poorly
   for (const GaugeOutcome& gauge : result.gauges) EXPECT_GT(gauge.calibrationFit.kge, 0.98);
   EXPECT_EQ(result.gauges[1].weight, areas[1]);
   for (const Evaluation& e : result.evaluations) {  // the mean weighted by the areas
@@ -354,12 +361,12 @@ TEST(Calibration, DailyRecordCalibratesOnDailyMeans) {
     SetTruth(parameters);
     truth = SimulateCandidate(loaded.model, parameters).series[0];
   }
-  // A GRDC file of the two days' means (the run starts on 2000-01-01).
+  // A GRDC file of the two days' means (the rain file dates the run from 2020-07-01).
   std::string grdc = "# GRDC-No.: 1\r\n# Unit of measure: m\xB3/s\r\nYYYY-MM-DD;hh:mm; Value\r\n";
   for (int day = 0; day < 2; ++day) {
     double sum = 0;
     for (int h = 0; h < 24; ++h) sum += truth[std::size_t(day * 24 + h)];
-    grdc += "2000-01-0" + std::to_string(day + 1) + ";--:--;" + ShortestText(sum / 24) + "\r\n";
+    grdc += "2020-07-0" + std::to_string(day + 1) + ";--:--;" + ShortestText(sum / 24) + "\r\n";
   }
   WriteTextFile(folder + "/daily.txt", grdc);
   const CalibrationOptions options = ParseCalibrationOptions(

@@ -255,9 +255,12 @@ std::vector<std::string> MpiRun(int ranks) {
   return command;
 }
 
+const char* const kOutputs[] = {"dischargeDaily.bin", "dischargeHourlyMaxInDay.bin", "dischargeHourly.bin",
+                                "series.csv"};
+
 struct Outcome {
   ProgramResult console;  // standard output
-  std::string files[3];
+  std::string files[std::size(kOutputs)];
 };
 
 Outcome RunCopy(const std::string& source, const std::vector<std::string>& command) {
@@ -267,9 +270,8 @@ Outcome RunCopy(const std::string& source, const std::vector<std::string>& comma
   ChildProgram child = StartChild(command, run);
   close(child.input);
   outcome.console = CollectOutput(child.pid, child.output);
-  const char* names[3] = {"dischargeDaily.bin", "dischargeHourlyMaxInDay.bin", "dischargeHourly.bin"};
-  for (int i = 0; i < 3; ++i) {
-    const std::string path = run + "/output/" + names[i];
+  for (std::size_t i = 0; i < std::size(kOutputs); ++i) {
+    const std::string path = run + "/output/" + kOutputs[i];
     outcome.files[i] = FileExists(path) ? ReadWholeFile(path) : "(missing)";
   }
   RemoveTree(run);
@@ -281,17 +283,21 @@ struct Expected {
   std::string consoleHolds = "Runoff simulation ends.";
   std::vector<int> ranks = {1, 2, 3, 4};
   std::string fileSizeLimit;  // in blocks of 1 kB, for the programs only (MPI needs its files)
+  std::vector<std::string> arguments;  // for both programs
 };
 
 // The program as started: directly, or by a shell that lowers its file-size limit.
 std::vector<std::string> Program(const std::string& path, const Expected& expected) {
-  if (expected.fileSizeLimit.empty()) return {path};
-  return {"/bin/sh", "-c", "ulimit -f " + expected.fileSizeLimit + "; exec " + path};
+  std::vector<std::string> words = {path};
+  words.insert(words.end(), expected.arguments.begin(), expected.arguments.end());
+  if (expected.fileSizeLimit.empty()) return words;
+  std::string command = "ulimit -f " + expected.fileSizeLimit + "; exec";
+  for (const std::string& word : words) command += " " + word;
+  return {"/bin/sh", "-c", command};
 }
 
-void ExpectSameAsOneProcess(const RunFolder& folder, const std::string& label, const Expected& expected = {}) {
-  const std::string source = MakeScratchFolder("distributed_source");
-  WriteRunFolder(source, folder);
+// Runs the copies of a written run folder, which it removes when all went well.
+void ExpectSameAsOneProcessIn(const std::string& source, const std::string& label, const Expected& expected) {
   const Outcome reference = RunCopy(source, Program(RUNOFF_SIMULATION_PATH, expected));
   ASSERT_EQ(reference.console.status, expected.status) << label << "\n" << reference.console.output;
   ASSERT_NE(reference.console.output.find(expected.consoleHolds), std::string::npos) << label;
@@ -301,11 +307,17 @@ void ExpectSameAsOneProcess(const RunFolder& folder, const std::string& label, c
     const Outcome outcome = RunCopy(source, command);
     EXPECT_EQ(outcome.console.status, expected.status) << label << ", " << ranks << " ranks";
     EXPECT_EQ(outcome.console.output, reference.console.output) << label << ", " << ranks << " ranks";
-    for (int i = 0; i < 3; ++i) {
-      EXPECT_TRUE(outcome.files[i] == reference.files[i]) << label << ", " << ranks << " ranks, file " << i;
+    for (std::size_t i = 0; i < std::size(kOutputs); ++i) {
+      EXPECT_TRUE(outcome.files[i] == reference.files[i]) << label << ", " << ranks << " ranks, " << kOutputs[i];
     }
   }
   if (!testing::Test::HasFailure()) RemoveTree(source);
+}
+
+void ExpectSameAsOneProcess(const RunFolder& folder, const std::string& label, const Expected& expected = {}) {
+  const std::string source = MakeScratchFolder("distributed_source");
+  WriteRunFolder(source, folder);
+  ExpectSameAsOneProcessIn(source, label, expected);
 }
 
 RunFolder Basin(int rows, int columns, int outlets, unsigned seed) {
@@ -352,6 +364,37 @@ TEST(DistributedRun, EqualsTheOneProcessRunWhenItsOnlyTreeIsCut) {
   const RunFolder folder = Basin(17, 19, 1, 22);
   for (int ranks : {2, 3, 4}) EXPECT_FALSE(SharesOf(folder, ranks).cuts.empty()) << ranks << " ranks";
   ExpectSameAsOneProcess(folder, "one basin");
+}
+
+TEST(DistributedRun, EqualsTheOneProcessRunWithoutHourlyGridsWithTheSeriesOfCells) {
+  RunFolder folder = Basin(17, 19, 1, 22);
+  folder.parameters.durationDays = 1;
+  const std::string source = MakeScratchFolder("distributed_series");
+  WriteRunFolder(source, folder);
+  // Cells of every rank (the one tree is cut on 2 to 4 ranks), border cells and repeats.
+  std::string cells;
+  for (int row = 1; row <= 17; row += 2) {
+    for (int column = 1; column <= 19; column += 3) cells += std::to_string(column) + "," + std::to_string(row) + "\n";
+  }
+  WriteTextFile(source + "/cells.txt", cells + "10,9\n10,9\n");
+  Expected expected;
+  expected.arguments = {"--hourly", "none", "--series", "cells.txt"};
+  expected.consoleHolds = "Write ./output/series.csv";
+  // A cell outside the area stops every rank, the message printed once.
+  const std::string bad = MakeScratchFolder("distributed_series_bad");
+  WriteRunFolder(bad, folder);
+  WriteTextFile(bad + "/cells.txt", "3,4\n20,1\n");
+  std::vector<std::string> command = MpiRun(3);
+  command.insert(command.end(), {RUNOFF_SIMULATION_MPI_PATH, "--series", "cells.txt"});
+  const ProgramResult result = RunCommand(command, bad);
+  EXPECT_EQ(result.status, 1) << result.output;
+  const std::string message = "runoff_simulation_mpi: " + bad +
+                              "/cells.txt: line 2: the cell 20-1 lies outside the study area of 19 columns and 17 rows.\n";
+  const std::size_t first = result.output.find(message);
+  EXPECT_NE(first, std::string::npos) << result.output;
+  EXPECT_EQ(result.output.find(message, first + 1), std::string::npos) << result.output;
+  if (!HasFailure()) RemoveTree(bad);
+  ExpectSameAsOneProcessIn(source, "series", expected);
 }
 
 TEST(DistributedRun, PrintsTheSolverWarningsOfEveryRankInLevelOrder) {

@@ -1,7 +1,9 @@
 // runoff_simulation with arguments against the same run without them: the console
 // and the three result files byte for byte, whatever the folder it is started in
 // and the number of threads; --quiet, stops on standard error, usage errors that
-// touch nothing, and the progress line that stays on the terminal.
+// touch nothing, and the progress line that stays on the terminal. Runs that leave
+// out the hourly grids or write the series of chosen cells give the daily grids of
+// the plain run and the series that its hourly grids hold.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "argument_runs.h"
+#include "result_frames.h"
 #include "generated_basin.h"
 #include "program_version.h"
 #include "progress_meter.h"
@@ -141,7 +144,9 @@ TEST_F(SimulatorArguments, BadArgumentsShowTheUsageAndTouchNothing) {
   const std::string run = Run("usage");
   const std::vector<std::vector<std::string>> cases = {
       {"--threads", "0"},  {"--threads", "x"}, {"--threads=1.5"}, {"--threads"},
-      {"--quiet=yes"},     {"--fast"},         {"-q"},            {"RUN", "RUN"}};
+      {"--quiet=yes"},     {"--fast"},         {"-q"},            {"RUN", "RUN"},
+      {"--hourly", "some"}, {"RUN", "--hourly"}, {"RUN", "--series"}, {"--series="},
+      {"--series", "a", "--series", "b"}};
   for (const auto& words : cases) {
     SCOPED_TRACE(::testing::PrintToString(words));
     std::vector<std::string> command = {kSimulation};
@@ -151,7 +156,8 @@ TEST_F(SimulatorArguments, BadArgumentsShowTheUsageAndTouchNothing) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(result.errors.rfind("runoff_simulation: ", 0), 0u) << result.errors;
-    EXPECT_NE(result.errors.find("\nUsage: runoff_simulation [--threads N] [--quiet] [RUN_FOLDER]\n"),
+    EXPECT_NE(result.errors.find("\nUsage: runoff_simulation [--threads N] [--quiet] [--hourly all|none] [--series FILE|gauges]\n"
+                "                         [RUN_FOLDER]\n"),
               std::string::npos)
         << result.errors;
   }
@@ -161,7 +167,8 @@ TEST_F(SimulatorArguments, BadArgumentsShowTheUsageAndTouchNothing) {
 TEST_F(SimulatorArguments, HelpAndVersion) {
   const ArgumentRun help = RunWithArguments({kSimulation, "--help"}, "/");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.output.rfind("Usage: runoff_simulation [--threads N] [--quiet] [RUN_FOLDER]\n", 0),
+  EXPECT_EQ(help.output.rfind("Usage: runoff_simulation [--threads N] [--quiet] [--hourly all|none] [--series FILE|gauges]\n"
+                "                         [RUN_FOLDER]\n", 0),
             0u);
   EXPECT_NE(help.output.find("--threads N"), std::string::npos);
   EXPECT_EQ(help.errors, "");
@@ -189,6 +196,127 @@ TEST_F(SimulatorArguments, ProgressStaysOnTheTerminalOfStandardError) {
   const ArgumentRun quiet = RunWithArguments({kSimulation, "--quiet", run}, "/", true);
   EXPECT_EQ(quiet.output, "");
   EXPECT_EQ(quiet.errors, "");
+}
+
+// The table the series of cells must give: the values the plain run's hourly file
+// holds for them, cells counted from 1 at the west and from 1 at the south.
+std::string ExpectedSeries(const std::string& hourlyFile, const RunFolder& run,
+                           const std::vector<std::pair<int, int>>& cells) {
+  const ParameterValues& p = run.parameters;
+  std::vector<std::vector<float>> series;
+  std::string text = "hour";
+  for (const auto& [column, row] : cells) {
+    series.emplace_back();
+    EXPECT_TRUE(ReadCellSeries(hourlyFile, p.areaRows, p.areaColumns, row, column, 0,
+                               std::int64_t(p.durationDays) * 24, series.back()));
+    text += "," + std::to_string(column) + "-" + std::to_string(row);
+  }
+  text += "\n";
+  for (int k = 0; k < p.durationDays * 24; ++k) {
+    text += std::to_string(k + 1);
+    for (const std::vector<float>& values : series) {
+      char value[32];
+      std::snprintf(value, sizeof value, ",%g", double(values[std::size_t(k)]));
+      text += value;
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+std::string WithoutLine(std::string text, const std::string& line) {
+  const std::size_t at = text.find(line);
+  if (at != std::string::npos) text.erase(at, line.size());
+  return text;
+}
+
+TEST_F(SimulatorArguments, LeavesOutTheHourlyGridsAndWritesTheSeriesOfChosenCells) {
+  const RunFolder basin = SmallBasin();
+  const std::string plain = Run("series_plain");
+  ASSERT_EQ(RunProgram(kSimulation, plain).status, 0);
+  const std::string hourly = plain + "/output/dischargeHourly.bin";
+  // A cell that runs, a border cell without data, another cell, and a repeat.
+  std::vector<float> frame;
+  ASSERT_TRUE(ReadResultFrameAt(hourly, basin.parameters.areaRows, basin.parameters.areaColumns, 30, frame));
+  std::size_t running = 0;
+  while (running < frame.size() && !(frame[running] > 0)) ++running;
+  ASSERT_LT(running, frame.size());
+  const int columns = basin.parameters.areaColumns;
+  const std::pair<int, int> cell{int(running) % columns + 1, int(running) / columns + 1};
+  const std::vector<std::pair<int, int>> cells = {cell, {1, 1}, {columns, 3}, cell};
+
+  // Cells from a file named from the starting folder; an hourly file of an earlier
+  // run does not stay beside the new daily grids.
+  const std::string run = Run("series_file");
+  const std::string start = MakeScratchFolder("series_start");
+  folders_.push_back(start);
+  std::string list = "\n";
+  for (const auto& [column, row] : cells) list += " " + std::to_string(column) + "," + std::to_string(row) + " \n";
+  WriteTextFile(start + "/cells.txt", list);
+  WriteTextFile(run + "/output/dischargeHourly.bin", "earlier");
+  const ArgumentRun result =
+      RunWithArguments({kSimulation, "--hourly", "none", "--series", "cells.txt", run}, start);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.output, WithoutLine(reference_.output, "Write ./output/dischargeHourly.bin\n") +
+                               "Write ./output/series.csv\n");
+  EXPECT_TRUE(ReadWholeFile(run + "/output/dischargeDaily.bin") == ReadWholeFile(plain + "/output/dischargeDaily.bin"));
+  EXPECT_TRUE(ReadWholeFile(run + "/output/dischargeHourlyMaxInDay.bin") ==
+              ReadWholeFile(plain + "/output/dischargeHourlyMaxInDay.bin"));
+  EXPECT_FALSE(FileExists(run + "/output/dischargeHourly.bin"));
+  EXPECT_EQ(ReadWholeFile(run + "/output/series.csv"), ExpectedSeries(hourly, basin, cells));
+
+  // The gauge cells of the river list (a river without one has 0 and 0), with the
+  // hourly grids kept.
+  const std::string gauged = Run("series_gauges");
+  const std::vector<int>& rivers = basin.basin.riverNumbers;
+  ASSERT_GE(rivers.size(), 3u);
+  WriteTextFile(gauged + "/topoData/riverNumList.dat",
+                std::to_string(rivers[0]) + " " + std::to_string(cell.first) + " " + std::to_string(cell.second) +
+                    " 9 9 9 1.5 20.25\n" + std::to_string(rivers[1]) + " 0 0 4 4 4 1.0 2.0\n" +
+                    std::to_string(rivers[2]) + " 2 2 1 1 1 1.0 2.0\n");
+  const ArgumentRun gauges = RunWithArguments({kSimulation, "--series=gauges", "--hourly=all", gauged}, "/");
+  EXPECT_EQ(gauges.status, 0) << gauges.errors;
+  EXPECT_EQ(gauges.output, reference_.output + "Write ./output/series.csv\n");
+  EXPECT_TRUE(Results(gauged) == referenceResults_);
+  EXPECT_EQ(ReadWholeFile(gauged + "/output/series.csv"), ExpectedSeries(hourly, basin, {cell, {2, 2}}));
+}
+
+TEST_F(SimulatorArguments, SeriesCellsThatCannotBeUsedStopTheRunBeforeAnyResult) {
+  const ParameterValues p = SmallBasin().parameters;
+  const std::string rows = std::to_string(p.areaRows), columns = std::to_string(p.areaColumns);
+  const std::string area = " lies outside the study area of " + columns + " columns and " + rows + " rows.";
+  struct Case {
+    std::string list;       // the cells file ("-": none), or "gauges"
+    std::string riverList;  // empty: the basin's own
+    std::string stop;       // after "runoff_simulation: "; FILE stands for the list's path
+  };
+  const Case cases[] = {
+      {"-", "", "FILE cannot open."},
+      {"3,4\n3;4\n", "", "FILE: line 2 is not a cell COLUMN,ROW."},
+      {"3,4,5\n", "", "FILE: line 1 is not a cell COLUMN,ROW."},
+      {"\n" + std::to_string(p.areaColumns + 1) + "," + rows + "\n", "",
+       "FILE: line 2: the cell " + std::to_string(p.areaColumns + 1) + "-" + rows + area},
+      {"0,1\n", "", "FILE: line 1: the cell 0-1" + area},
+      {" \n\n", "", "FILE names no cell."},
+      {"gauges", "1 0 0 0 0 0 0.0 0.0\n", "riverNumList.dat names no gauge cell."},
+      {"gauges", "1 0 0 0 0 0 0.0 0.0\n\n2 3 " + std::to_string(p.areaRows + 1) + " 0 0 0 0.0 0.0\n",
+       "riverNumList.dat: line 3: the gauge cell 3-" + std::to_string(p.areaRows + 1) +
+           " lies outside the study area."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    const std::string run = Run("series_bad");
+    const std::string source = c.list == "gauges" ? "gauges" : run + "/cells.txt";
+    if (c.list != "gauges" && c.list != "-") WriteTextFile(source, c.list);
+    if (!c.riverList.empty()) WriteTextFile(run + "/topoData/riverNumList.dat", c.riverList);
+    const ArgumentRun result = RunWithArguments({kSimulation, "--quiet", "--series", source, run}, "/");
+    EXPECT_EQ(result.status, 1);
+    std::string stop = c.stop;
+    if (stop.rfind("FILE", 0) == 0) stop.replace(0, 4, source);
+    EXPECT_EQ(result.errors, "runoff_simulation: " + stop + "\n");
+    EXPECT_TRUE(IsEmptyFolder(run + "/output"));
+  }
 }
 
 TEST(ProgressText, ShareAndTimeLeft) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "rain_blocks.h"
 #include "stop.h"
 
 namespace runoff {

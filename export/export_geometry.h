@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <string>
 
+#include "civil_date.h"
 #include "parameter_file.h"
-#include "rain_blocks.h"
 
 namespace runoff {
 

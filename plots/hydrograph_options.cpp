@@ -45,23 +45,13 @@ HydrographOptions ParseHydrographOptions(const std::vector<std::string>& words) 
     const std::string& word = words[at];
     if (word == "--json") {
       options.json = true;
-    } else if (word == "--cell") {
-      CellRequest request{CellPick::Cell};
-      OptionIntPair(word, OptionValue(words, at), request.column, request.row);
-      options.cells.push_back(request);
-    } else if (word == "--lonlat") {
-      CellRequest request{CellPick::LonLat};
-      OptionDoublePair(word, OptionValue(words, at), request.longitude, request.latitude);
-      options.cells.push_back(request);
-    } else if (word == "--river") {
-      CellRequest request{CellPick::River};
-      request.river = OptionInt(word, OptionValue(words, at));
-      options.cells.push_back(request);
-    } else if (word == "--observed") {
-      options.observed.push_back(OptionValue(words, at));
-    } else if (word == "--observed-column") {
-      options.observedColumn = OptionValue(words, at);
-      if (options.observedColumn.empty()) Stop("--observed-column: the name is empty.");
+    } else if (word.rfind("--", 0) == 0 && word != "--start" && word != "--help" &&
+               word != "--version" && word != "--png" && word != "--csv") {
+      CommandLine line = MakeCommandLine(std::vector<std::string>(words.begin() + std::ptrdiff_t(at), words.end()));
+      Argument argument;
+      NextArgument(line, argument);
+      if (!TakeGaugeOption(line, argument, options.gauges)) Stop("unknown option " + word + "; see --help.");
+      at += line.next - 1;
     } else if (word == "--png") {
       options.pictures.push_back(OptionValue(words, at));
     } else if (word == "--csv") {
@@ -71,14 +61,14 @@ HydrographOptions ParseHydrographOptions(const std::vector<std::string>& words) 
     }
   }
   if (!ApplyToolWords(common, options)) return options;
-  const std::size_t cells = std::max<std::size_t>(options.cells.size(), 1);
+  const std::size_t cells =
+      std::max<std::size_t>({options.gauges.cells.size(), options.gauges.observed.size(), 1});
   auto perCell = [&](const std::vector<std::string>& values, const char* option) {
     if (values.size() > cells) {
       Stop(std::string(option) + " is given " + std::to_string(values.size()) +
            " times for " + std::to_string(cells) + " cell(s).");
     }
   };
-  perCell(options.observed, "--observed");
   perCell(options.pictures, "--png");
   perCell(options.tables, "--csv");
   return options;

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "civil_date.h"
 #include "export_command_line.h"
 #include "parameter_file.h"
-#include "rain_blocks.h"
 #include "result_frames.h"
 
 namespace runoff {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "civil_date.h"
 #include "map_options.h"
 #include "parameter_file.h"
-#include "rain_blocks.h"
 
 namespace runoff {
 

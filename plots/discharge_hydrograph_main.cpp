@@ -2,7 +2,7 @@
 // observed discharge, with the water balance and the fit; see --help.
 #include <iostream>
 
-#include "hydrograph.h"
+#include "hydrograph_tool.h"
 #include "stop.h"
 #include "tool_options.h"
 

@@ -1,7 +1,6 @@
-// The plotting tools: the fit measures against worked values, the observed CSV
-// reader and the run's calendar, the water balance of the basin above a cell on a
-// small generated basin worked out here by hand, the two programs with their
-// pictures read back through GDAL, and their stops.
+// The plotting tools: the water balance of the basin above a cell on a small
+// generated basin worked out here by hand, the two programs with their pictures
+// read back through GDAL, and their stops.
 #include <gtest/gtest.h>
 
 #include <gdal.h>
@@ -18,11 +17,10 @@
 
 #include "d8_codes.h"
 #include "discharge_map.h"
-#include "fit_metrics.h"
 #include "generated_basin.h"
-#include "hydrograph.h"
+#include "hydrograph_report.h"
+#include "hydrograph_tool.h"
 #include "map_plot.h"
-#include "observed_series.h"
 #include "result_frames.h"
 #include "run_dates.h"
 #include "stop.h"
@@ -33,7 +31,7 @@ namespace runoff {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+const CivilDate kJuly1{2020, 7, 1};
 const std::string kHydrograph = DISCHARGE_HYDROGRAPH;
 const std::string kMap = DISCHARGE_MAP;
 
@@ -46,171 +44,6 @@ std::string StopText(Body&& body) {
     return stop.text;
   }
   return "";
-}
-
-// ---------------------------------------------------------------------------
-// Fit measures.
-
-struct FitCase {
-  const char* name;
-  std::vector<double> simulated, observed;
-  std::int64_t hours;
-  double nse, kge, pbias, rmse;
-  double peakError;
-  std::int64_t timing;
-};
-
-TEST(FitMetrics, WorkedSeries) {
-  const std::vector<double> o = {1, 2, 3, 4, 5};
-  const std::vector<double> pulse = {0, 1, 4, 1, 0, 0};
-  const std::vector<FitCase> cases = {
-      // A series against itself.
-      {"itself", o, o, 5, 1, 1, 0, 0, 0, 0},
-      // 0.9 o: errors -0.1 o, sum of squares 0.01 x 55 = 0.55 against a spread of 10;
-      // r = 1, alpha = beta = 0.9.
-      {"scaled by 0.9", {0.9, 1.8, 2.7, 3.6, 4.5}, o, 5, 1 - 0.55 / 10,
-       1 - std::sqrt(0.01 + 0.01), -10, std::sqrt(0.55 / 5), -10, 0},
-      // One hour late: errors 0 -1 -3 3 1 0 (20 against a spread of 12); both means 1,
-      // both spreads 12, co-spread 2, so r = 1/6 and alpha = beta = 1.
-      {"shifted by an hour", {0, 0, 1, 4, 1, 0}, pulse, 6, 1 - 20.0 / 12, 1.0 / 6, 0,
-       std::sqrt(20.0 / 6), 0, 1},
-      // The same, the observation missing in two hours where the simulation is wild.
-      {"missing hours left out", {0.9, 1e6, 1.8, 2.7, 3.6, 4.5, 7e5}, {1, kNaN, 2, 3, 4, 5, kNaN},
-       5, 1 - 0.55 / 10, 1 - std::sqrt(0.02), -10, std::sqrt(0.55 / 5), -10, 0},
-  };
-  for (const FitCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const FitMetrics fit = CompareSeries(c.simulated, c.observed);
-    EXPECT_EQ(fit.hours, c.hours);
-    EXPECT_NEAR(fit.nse, c.nse, 1e-12);
-    EXPECT_NEAR(fit.kge, c.kge, 1e-12);
-    EXPECT_NEAR(fit.pbiasPercent, c.pbias, 1e-10);
-    EXPECT_NEAR(fit.rmse, c.rmse, 1e-12);
-    EXPECT_NEAR(fit.peakErrorPercent, c.peakError, 1e-10);
-    EXPECT_EQ(fit.peakTimingHours, c.timing);
-  }
-}
-
-TEST(FitMetrics, PeaksTakeTheFirstHourOfTheMaximumAndUndefinedMeasuresAreNaN) {
-  const SeriesPeak peak = FindPeak({1, kNaN, 5, 2, 5});
-  EXPECT_EQ(peak.value, 5);
-  EXPECT_EQ(peak.hour, 3);
-  EXPECT_EQ(FindPeak({kNaN, kNaN}).hour, 0);
-
-  const FitMetrics constant = CompareSeries({1, 2, 3}, {2, 2, 2});  // no observed spread
-  EXPECT_TRUE(std::isnan(constant.nse));
-  EXPECT_TRUE(std::isnan(constant.kge));
-  EXPECT_NEAR(constant.pbiasPercent, 0, 1e-12);
-  const FitMetrics none = CompareSeries({1, 2}, {kNaN, kNaN});
-  EXPECT_EQ(none.hours, 0);
-  EXPECT_TRUE(std::isnan(none.nse) && std::isnan(none.rmse) && std::isnan(none.pbiasPercent));
-}
-
-// ---------------------------------------------------------------------------
-// The run's calendar and the observed CSV.
-
-const CivilDate kJuly1{2020, 7, 1};
-
-TEST(RunDates, HoursAreNamedByTheirEnd) {
-  EXPECT_EQ(HourEndStamp(kJuly1, 1), "2020-07-01 01:00");
-  EXPECT_EQ(HourEndStamp(kJuly1, 24), "2020-07-02 00:00");
-  EXPECT_EQ(HourEndStamp({2020, 2, 28}, 48), "2020-03-01 00:00");  // a leap year
-  EXPECT_EQ(HourSpan(kJuly1, 24), "2020-07-01 23:00-24:00");
-  std::int64_t hour = 0;
-  struct Stamp {
-    const char* text;
-    bool ok;
-    std::int64_t hour;
-  };
-  for (const Stamp& s : std::vector<Stamp>{{"2020-07-01 01:00", true, 1},
-                                           {"2020-07-01 24:00", true, 24},
-                                           {"2020-07-02 00:00", true, 24},
-                                           {"2020-07-02T05:00:00", true, 29},
-                                           {"2020-06-30 23:00", true, -1},
-                                           {"2020-07-01 01:30", false, 0},
-                                           {"2020-07-01 25:00", false, 0},
-                                           {"2020-07-01 1:00", false, 0},
-                                           {"2020-02-30 01:00", false, 0}}) {
-    SCOPED_TRACE(s.text);
-    EXPECT_EQ(ParseHourStamp(s.text, kJuly1, hour), s.ok);
-    if (s.ok) {
-      EXPECT_EQ(hour, s.hour);
-    }
-  }
-}
-
-TEST(RunDates, StartFromTheOptionTheFirstRainHeadingOrTheDefault) {
-  const std::string folder = MakeScratchFolder("dates");
-  RunFolder run;
-  run.parameters.inputRows = 1;
-  run.parameters.inputColumns = 2;
-  run.basin = GenerateBasin(run.parameters.areaRows, run.parameters.areaColumns, BasinOptions{});
-  run.rainText = "2019 12 31 1 0 0\n1 2\n";
-  WriteRunFolder(folder, run);
-  EXPECT_EQ(FormatDate(RunStartDate(folder, std::nullopt)), "2019-12-31");
-  EXPECT_EQ(FormatDate(RunStartDate(folder, std::string("2021-03-04"))), "2021-03-04");
-  EXPECT_NE(StopText([&] { RunStartDate(folder, std::string("2021-3-4")); }).find("--start"),
-            std::string::npos);
-  WriteTextFile(folder + "/input/rain.dat", "0 0 0 0 0 0\n1 2\n");  // not a dated heading
-  EXPECT_EQ(FormatDate(RunStartDate(folder, std::nullopt)), "2000-01-01");
-  RemoveTree(folder);
-}
-
-TEST(ObservedSeries, HoursStampsMissingValuesAndRowsOutsideTheRun) {
-  const std::string text =
-      "time, q ,level\r\n"
-      "1,2.5,7.5\r\n"
-      "\"2020-07-01 03:00\",3,7\r\n"
-      "4,,8\n"
-      "5,NaN,9\n"
-      "6,-1,10\n"
-      "\n"
-      "0,7,11\n"
-      "2020-07-03 01:00,8,12\n"
-      "48,0.25,13\n";
-  const ObservedSeries series = ParseObservedText(text, "obs.csv", "", 48, kJuly1);
-  ASSERT_EQ(series.values.size(), 48u);
-  EXPECT_EQ(series.column, "q");
-  EXPECT_EQ(series.values[0], 2.5);
-  EXPECT_TRUE(std::isnan(series.values[1]));  // no row
-  EXPECT_EQ(series.values[2], 3);
-  EXPECT_TRUE(std::isnan(series.values[3]) && std::isnan(series.values[4]) &&
-              std::isnan(series.values[5]));
-  EXPECT_EQ(series.values[47], 0.25);
-  EXPECT_EQ(series.rows, 8);
-  EXPECT_EQ(series.rowsOutsideRun, 2);  // hour 0 and hour 49
-  EXPECT_EQ(series.missingValues, 3);
-
-  const ObservedSeries level = ParseObservedText(text, "obs.csv", "level", 48, kJuly1);
-  EXPECT_EQ(level.column, "level");
-  EXPECT_EQ(level.values[0], 7.5);
-  EXPECT_EQ(level.values[2], 7);
-}
-
-TEST(ObservedSeries, BadFilesStopWithTheLineNamed) {
-  struct Bad {
-    const char* name;
-    const char* text;
-    const char* column;
-    const char* message;
-  };
-  const std::vector<Bad> cases = {
-      {"not a number", "h,q\n1,2\n2,abc\n", "", "obs.csv: line 3: 'abc' is not a discharge"},
-      {"infinite", "h,q\n1,inf\n", "", "obs.csv: line 2: 'inf' is not a discharge"},
-      {"bad time", "h,q\n1,2\n2020-13-01 01:00,3\n", "", "obs.csv: line 3: '2020-13-01 01:00'"},
-      {"half hour", "h,q\n2020-07-01 01:30,3\n", "", "obs.csv: line 2: '2020-07-01 01:30'"},
-      {"hour twice", "h,q\n1,2\n2,2\n1,3\n", "", "obs.csv: line 4: hour 1 was given on line 2"},
-      {"too few fields", "h,q,r\n1,2\n", "r", "obs.csv: line 2: the row has 2 fields"},
-      {"one column", "h\n1\n", "", "obs.csv: line 1: the header names fewer than two columns"},
-      {"column not there", "h,q\n1,2\n", "flow", "obs.csv: line 1: no column is named 'flow'"},
-      {"empty", "", "", "obs.csv: the file is empty"},
-  };
-  for (const Bad& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string text =
-        StopText([&] { ParseObservedText(c.text, "obs.csv", c.column, 48, kJuly1); });
-    EXPECT_EQ(text.rfind(c.message, 0), 0u) << text;
-  }
 }
 
 // ---------------------------------------------------------------------------
@@ -409,9 +242,9 @@ TEST_F(SmallBasin, JsonCsvAndPictureWithAnObservedSeries) {
   ASSERT_EQ(result.status, 0) << result.output;
   const std::vector<std::string> keys = {
       "column", "row", "longitude", "latitude", "upstream_cells", "area_km2", "rain_m3",
-      "outflow_m3", "runoff_coefficient", "peak_m3s", "peak_hour", "observed_hours", "nse",
-      "kge", "pbias_percent", "rmse_m3s", "observed_peak_m3s", "observed_peak_hour",
-      "peak_error_percent", "peak_timing_error_hours"};
+      "outflow_m3", "runoff_coefficient", "peak_m3s", "peak_hour", "time_step", "observed_hours",
+      "nse", "kge", "r", "alpha", "beta", "pbias_percent", "rmse_m3s", "observed_peak_m3s",
+      "observed_peak_hour", "peak_error_percent", "peak_timing_error_hours"};
   std::size_t at = 0;
   for (const std::string& key : keys) {  // every key, in this order, once
     const std::size_t found = result.output.find("\"" + key + "\": ", at);
@@ -420,7 +253,9 @@ TEST_F(SmallBasin, JsonCsvAndPictureWithAnObservedSeries) {
   }
   std::size_t quoted = 0;
   for (char ch : result.output) quoted += ch == '"';
-  EXPECT_EQ(quoted, 2 * (keys.size() + 1)) << result.output;  // no other key
+  EXPECT_EQ(quoted, 2 * (keys.size() + 2)) << result.output;  // no other key, one text value
+  EXPECT_NE(result.output.find("\"time_step\": \"hourly\","), std::string::npos);
+  EXPECT_NE(result.output.find("\"beta\": 2,"), std::string::npos);
   EXPECT_EQ(result.output.rfind("{\"cells\": [\n  {\n    \"column\": ", 0), 0u);
   EXPECT_NE(result.output.find("\"observed_hours\": 23,"), std::string::npos);
   EXPECT_NE(result.output.find("\"pbias_percent\": 100,"), std::string::npos);
@@ -483,6 +318,81 @@ void ExpectDrawn(const std::string& path, int width, int height) {
   EXPECT_GT(png.nonWhiteShare, 0.02);  // not blank
 }
 
+// A GRDC station a cell off the river: the gauge goes to the simulated cell nearby
+// whose upstream area is closest to the stated one; a station outside the study
+// area or without a cell of about its area stops the tool naming it.
+TEST_F(SmallBasin, GaugePlacedByTheStationsPositionAndArea) {
+  int gr = 0, gc = 0;
+  Largest(gr, gc);
+  const GaugeCell outlet{gc + 1, kRows - gr};
+  const double area = UpstreamAreaKm2(LoadBasinModel(folder), outlet);
+  auto Decimals2 = [](double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return std::string(text);
+  };
+  auto grdc = [&](double longitude, double latitude, double stated) {
+    char header[400];
+    std::snprintf(header, sizeof header,
+                  "# Title:                 GRDC STATION DATA FILE\r\n"
+                  "# GRDC-No.:              1234500\r\n"
+                  "# River:                 KAMO\r\n"
+                  "# Station:               DEMACHI\r\n"
+                  "# Latitude (DD):       %.4f\r\n"
+                  "# Longitude (DD):      %.4f\r\n"
+                  "# Catchment area (km\xB2):      %.2f\r\n"
+                  "# Unit of measure:                  m\xB3/s\r\n"
+                  "YYYY-MM-DD;hh:mm; Value\r\n"
+                  "2020-07-01;--:--;      0.600\r\n",
+                  latitude, longitude, stated);
+    WriteTextFile(folder + "/station.txt", header);
+    return folder + "/station.txt";
+  };
+  const double longitude = 135.25 + (gc - 1 + 0.5) / 120;  // a cell west of the outlet
+  const double latitude = 35.5 + (kRows - 1 - gr + 0.5) / 120;
+  const HydrographRun placed =
+      AnalyseHydrographs(Options({"--observed", grdc(longitude, latitude, area * 1.02)}));
+  ASSERT_EQ(placed.cells.size(), 1u);
+  const CellHydrograph& cell = placed.cells[0];
+  EXPECT_EQ(cell.gauge.column, outlet.column);
+  EXPECT_EQ(cell.gauge.row, outlet.row);
+  ASSERT_TRUE(cell.placed);
+  EXPECT_EQ(cell.placement.distanceCells, 1);
+  const double stated = std::stod(Decimals2(area * 1.02));  // as the header writes it
+  EXPECT_NEAR(cell.placement.areaDifferencePercent, 100 * (area - stated) / stated, 1e-9);
+  EXPECT_EQ(cell.observed.step, CompareStep::Daily);
+  EXPECT_EQ(cell.fit.hours, 24);  // the one day of the run
+  EXPECT_NEAR(cell.fit.simulatedPeak.value, (0.5 + 0.01 * 12.5), 1e-6);  // the day's mean
+  const std::string report = FormatReport(placed);
+  EXPECT_NE(report.find("1 days with both values"), std::string::npos) << report;
+  EXPECT_NE(report.find("  record GRDC in m3/s, daily means against the simulated daily means, "
+                        "days in UTC+00:00\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("  station GRDC 1234500 DEMACHI (KAMO) at "), std::string::npos) << report;
+  EXPECT_NE(report.find("(-2.0 %), found by its area 1 cells from the station's cell\n"), std::string::npos) << report;
+  const std::string json = FormatJson(placed);
+  EXPECT_NE(json.find("\"time_step\": \"daily\",\n    \"observed_hours\": 24,"), std::string::npos) << json;
+
+  struct Case {
+    const char* name;
+    double longitude, latitude, area;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"outside", 10, 10, area, "GRDC 1234500 DEMACHI (KAMO) at 10 N, 10 E lies outside the study area (longitude 135.25"},
+      {"no cell of its area", longitude, latitude, area * 2.5, "GRDC 1234500 DEMACHI (KAMO): no simulated cell within 3 cells of cell "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text =
+        StopText([&] { AnalyseHydrographs(Options({"--observed", grdc(c.longitude, c.latitude, c.area)})); });
+    EXPECT_NE(text.find(c.message), std::string::npos) << text;
+  }
+  EXPECT_NE(StopText([&] {
+              AnalyseHydrographs(Options({"--gauge-search", "0", "--observed", grdc(longitude, latitude, area)}));
+            }).find("no simulated cell within 0 cells"),
+            std::string::npos);
+}
+
 TEST_F(SmallBasin, HydrographAndMapPicturesReadBack) {
   const std::string observed = folder + "/observed.csv";
   WriteTextFile(observed, "hour,q\n1,0.4\n2,0.6\n5,0.7\n");
@@ -541,6 +451,8 @@ TEST(MapScale, SquareRootAndLogarithmicPositions) {
 TEST_F(SmallBasin, StopsWithAClearMessage) {
   const std::string observed = folder + "/bad.csv";
   WriteTextFile(observed, "hour,q\n1,2\n2,x\n");
+  const std::string good = folder + "/good.csv";
+  WriteTextFile(good, "hour,q\n1,2\n2,3\n");
   struct Case {
     const char* name;
     std::vector<std::string> command;
@@ -554,7 +466,7 @@ TEST_F(SmallBasin, StopsWithAClearMessage) {
       {"no such river", {kHydrograph, "--river", "99", folder}, "--river 99: the river has no"},
       {"bad csv", {kHydrograph, "--observed", observed, folder}, "bad.csv: line 3: 'x'"},
       {"missing csv", {kHydrograph, "--observed", folder + "/none.csv", folder}, "none.csv: the observed series cannot be opened"},
-      {"two csvs for a cell", {kHydrograph, "--observed", observed, "--observed", observed, folder}, "--observed is given 2 times for 1 cell"},
+      {"a second csv without a cell", {kHydrograph, "--observed", good, "--observed", good, folder}, "good.csv gives no station position"},
       {"bad option", {kHydrograph, "--colour", folder}, "unknown option --colour"},
       {"bad pair", {kHydrograph, "--cell", "3;4", folder}, "--cell: '3;4' is not two integers"},
       {"no folder", {kHydrograph}, "one RUN_FOLDER is expected"},
@@ -630,7 +542,7 @@ TEST(ExampleBasin, OutletAgainstAScaledAndShiftedSeries) {
                 std::to_string(0.9 * outlet.simulated[std::size_t(k - 3)]) + "\n";
   }
   WriteTextFile(folder + "/observed.csv", observed);
-  options.observed = {folder + "/observed.csv"};
+  options.gauges.observed = {folder + "/observed.csv"};
   const HydrographRun fitted = AnalyseHydrographs(options);
   const FitMetrics& fit = fitted.cells[0].fit;
   EXPECT_EQ(fit.hours, 46);

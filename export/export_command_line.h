@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "rain_blocks.h"
+#include "civil_date.h"
 
 namespace runoff {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "rain_blocks.h"
+#include "civil_date.h"
 
 namespace runoff {
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "parameter_file.h"
+#include "rain_blocks.h"
 #include "stop.h"
 
 namespace runoff {

@@ -1,0 +1,33 @@
+// The command line of discharge_hydrograph: the cells and observed records in order
+// (gauge_options.h), and per gauge the picture and the table.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gauge_options.h"
+
+namespace runoff {
+
+struct HydrographOptions {
+  std::string runFolder;
+  // The cells and the observed records in order (observed_gauges.h); none of either:
+  // the largest simulated cell.
+  GaugeRequests gauges;
+  // The k-th of each belongs to the k-th gauge; gauges beyond them get no CSV or the
+  // default picture path.
+  std::vector<std::string> pictures;
+  std::vector<std::string> tables;
+  std::optional<std::string> start;
+  bool json = false;
+  bool help = false;
+  bool version = false;
+};
+
+// Stops on an unknown option, a value that cannot be read, more observed files,
+// pictures or tables than cells, or a missing or extra run folder.
+HydrographOptions ParseHydrographOptions(const std::vector<std::string>& words);
+std::string HydrographHelp();
+
+}  // namespace runoff

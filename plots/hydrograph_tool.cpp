@@ -1,0 +1,96 @@
+#include "hydrograph_tool.h"
+
+#include <fstream>
+#include <ostream>
+
+#include "hydrograph_plot.h"
+#include "hydrograph_report.h"
+#include "observed_gauges.h"
+#include "number_text.h"
+#include "run_dates.h"
+#include "run_folder_input.h"
+#include "stop.h"
+
+namespace runoff {
+
+namespace {
+
+std::string DefaultPicture(const std::string& runFolder, const GaugeCell& gauge) {
+  return InRunFolder(runFolder, std::string(kOutputFolder) + "hydrograph_" +
+                                    std::to_string(gauge.column) + "-" +
+                                    std::to_string(gauge.row) + ".png");
+}
+
+CellHydrograph AnalyseCell(BasinModel& model, const std::string& hourlyPath,
+                           const GaugeCell& gauge) {
+  const RunParameters& p = model.parameters;
+  const std::int64_t hours = std::int64_t{p.durationDays} * 24;
+  std::vector<float> series;
+  if (!ReadCellSeries(hourlyPath, p.areaRows, p.areaColumns, gauge.row, gauge.column, 0, hours,
+                      series)) {
+    Stop(hourlyPath + ": the series of cell " + CellLabel(gauge) + " cannot be read.");
+  }
+  if (hours > 0 && series[0] == kNoData) {
+    Stop("cell " + CellLabel(gauge) + " has no results (" + General(kNoData) + " in " +
+         hourlyPath + "): it is no simulated cell of a listed river.");
+  }
+  return HydrographOfSeries(model, gauge, std::vector<double>(series.begin(), series.end()));
+}
+
+void WriteTextFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) Stop(path + " cannot be written.");
+}
+
+}  // namespace
+
+HydrographRun AnalyseHydrographs(const HydrographOptions& options) {
+  BasinModel model = LoadBasinModel(options.runFolder);
+  const std::string hourlyPath =
+      CheckedResultFile(options.runFolder, ResultKind::Hourly, model.parameters);
+  if (model.parameters.durationDays == 0) Stop("the run has no hours (durationDays is 0).");
+  HydrographRun run;
+  run.start = RunStartDate(options.runFolder, options.start);
+  const std::int64_t hours = std::int64_t{model.parameters.durationDays} * 24;
+  std::vector<ObservedGauge> gauges = ResolveGauges(model, options.gauges, hours, run.start);
+  LoadBasinRain(model, options.runFolder);
+  for (std::size_t k = 0; k < gauges.size(); ++k) {
+    ObservedGauge& gauge = gauges[k];
+    CellHydrograph cell = AnalyseCell(model, hourlyPath, gauge.cell);
+    if (!gauge.path.empty()) {
+      cell.hasObserved = true;
+      cell.observedPath = gauge.path;
+      cell.fit = CompareWithObserved(cell.simulated, gauge.observed);
+      cell.observed = std::move(gauge.observed);
+      cell.placed = gauge.placed;
+      cell.hasStationArea = gauge.hasStationArea;
+      cell.placement = gauge.placement;
+    }
+    cell.picturePath =
+        k < options.pictures.size() ? options.pictures[k] : DefaultPicture(options.runFolder, gauge.cell);
+    if (k < options.tables.size()) cell.tablePath = options.tables[k];
+    run.cells.push_back(std::move(cell));
+  }
+  return run;
+}
+
+int RunHydrographTool(const HydrographOptions& options, std::ostream& out, std::ostream& notes) {
+  const HydrographRun run = AnalyseHydrographs(options);
+  for (const CellHydrograph& cell : run.cells) {
+    if (options.json && cell.hasObserved && cell.observed.rowsOutsideRun > 0) {
+      notes << cell.observedPath << ": " << cell.observed.rowsOutsideRun
+            << " rows outside the run skipped." << std::endl;
+    }
+  }
+  for (const CellHydrograph& cell : run.cells) {
+    DrawHydrograph(cell.picturePath, cell, run.start);
+    if (!cell.tablePath.empty()) WriteTextFile(cell.tablePath, FormatTable(cell, run.start));
+  }
+  out << (options.json ? FormatJson(run) : FormatReport(run));
+  out.flush();
+  return 0;
+}
+
+}  // namespace runoff
