@@ -1,7 +1,5 @@
 #include "cell_lookup.h"
 
-#include <cmath>
-
 #include "model_geometry.h"
 #include "number_text.h"
 #include "stop.h"
@@ -13,17 +11,19 @@ std::string CellLabel(const GaugeCell& gauge) {
 }
 
 bool CellHoldingPoint(const RunParameters& p, double longitude, double latitude, GaugeCell& cell) {
-  const double column = std::floor((longitude - p.areaSouthWestLongitude) / kCellDegrees);
-  const double row = std::floor((latitude - p.areaSouthWestLatitude) / kCellDegrees);
-  if (!(column >= 0 && column < p.areaColumns && row >= 0 && row < p.areaRows)) return false;
-  cell = {static_cast<int>(column) + 1, static_cast<int>(row) + 1};
+  int column = 0, row = 0;
+  if (!CellOfPoint(p.areaSouthWestLongitude, p.areaSouthWestLatitude, p.areaColumns, p.areaRows,
+                   longitude, latitude, column, row)) {
+    return false;
+  }
+  cell = {column + 1, row + 1};
   return true;
 }
 
 std::string StudyAreaBounds(const RunParameters& p) {
   const double west = p.areaSouthWestLongitude, south = p.areaSouthWestLatitude;
-  return "longitude " + General(west) + " to " + General(west + p.areaColumns * kCellDegrees) +
-         ", latitude " + General(south) + " to " + General(south + p.areaRows * kCellDegrees);
+  return "longitude " + General(west) + " to " + General(west + p.areaColumns / kCellsPerDegree) +
+         ", latitude " + General(south) + " to " + General(south + p.areaRows / kCellsPerDegree);
 }
 
 GaugeCell ResolveCell(const BasinModel& model, const CellRequest& request) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "civil_date.h"
 #include "fit_metrics.h"
 #include "gauge_placement.h"
 #include "observed_series.h"
@@ -37,6 +38,12 @@ struct CellHydrograph {
   GaugePlacement placement;        // then the cell's area against it
   std::string picturePath;
   std::string tablePath;  // empty: none
+};
+
+// The hydrographs of the cells asked for, over a run starting on start.
+struct HydrographRun {
+  CivilDate start;
+  std::vector<CellHydrograph> cells;
 };
 
 // A cell's hydrograph from its simulated hourly series: the basin above it, the rain

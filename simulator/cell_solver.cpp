@@ -309,6 +309,7 @@ void RunCellBlock(const CellBlock& block, const LoopConstants& run, const RainWi
     const HourInflow lateralInflow =
         HourlyLateralInflow(cell, rain, block.window, block.firstHour + h);
     double lateralPrevious = lateralInflow.previous;
+    if (h == 0 && block.previousLateralInflow) lateralPrevious = *block.previousLateralInflow;
     const double lateralNow = lateralInflow.now;
     float hourSum = 0;
     for (int step = 0; step < stepsPerHour; ++step, ++index) {

@@ -36,6 +36,9 @@ struct CellBlock {
   int firstHour = 0;                 // from 0 over the whole period
   int hourCount = 0;
   int window = 0;                    // the rain window that holds these hours
+  // The lateral inflow of the hour before the block's first, when it is not that
+  // of the rain (the first block of a warm start).
+  const double* previousLateralInflow = nullptr;
 };
 
 // Runs the block; warnings of the solver are appended to warnings.

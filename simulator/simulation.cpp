@@ -108,19 +108,25 @@ void RunScheduled(const RunParameters& parameters, const RiverList& rivers,
   PrintDuration(parameters);
 
   CheckRainFile(rainGrid, parameters.durationDays);
+  StateRun states;
+  PrepareStateRun(states, options.state, parameters, outputs, plan);
   LoopOptions loop;
   loop.threads = options.threads;
   loop.windowDays = options.windowDays;
   loop.windowsAhead = options.windowsAhead;
   loop.counters = options.counters;
   loop.showProgress = options.showProgress;
+  UseStateRun(states, loop);
   RainWindows rain;
-  OpenRainWindows(rain, rainGrid, parameters.durationDays, WindowDays(loop) * 24,
+  OpenRainWindows(rain, rainGrid, states.loopParameters.durationDays, WindowDays(loop) * 24,
                   WindowsAhead(loop) + 1);
   ResultFileSet results;
   OpenResultFileSet(results, "./output/", outputs, parameters.areaColumns);
-  RunTimeLoop(plan, levels, parameters, rain, results, loop);
+  StartStateRun(states, rain, results);
+  RunTimeLoop(plan, levels, states.loopParameters, rain, results, loop);
+  EndStateLoop(states);
   CommitResultFiles(results);
+  CommitStateRun(states);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "result_files.h"
+#include "state_run.h"
 #include "time_loop.h"
 
 namespace runoff {
@@ -18,6 +19,7 @@ struct SimulationOptions {
   int windowsAhead = -1;     // run-ahead of the scheduled loop; below 0: its default
   bool hourlyGrids = true;   // false: no dischargeHourly.bin
   std::string seriesSource{};  // the cells of the series table (series_cells.h); empty: none
+  StateOptions state = {};   // state files, checkpoints, water balance (state_run.h)
 };
 
 // Phases that a run spread over processes (distributed/) shares with this one.

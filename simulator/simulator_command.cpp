@@ -21,7 +21,9 @@ namespace {
 constexpr ProgramText kProgram{
     "runoff_simulation",
     "Usage: runoff_simulation [--threads N] [--quiet] [--hourly all|none] [--series FILE|gauges]\n"
-    "                         [RUN_FOLDER]\n",
+    "                         [RUN_FOLDER]\n"
+    "       runoff_simulation [OPTIONS] [--save-state DAY[,DAY...]|end] [--warm-start FILE]\n"
+    "                         [--checkpoint-days N] [--resume] [--water-balance] [RUN_FOLDER]\n",
     R"(Routes the rain of RUN_FOLDER/input/rain.dat through the rivers of
 RUN_FOLDER/topoData/ with the parameters of RUN_FOLDER/param-event.dat and writes
 the three result files of RUN_FOLDER/output/. The console and the files are those
@@ -47,6 +49,28 @@ Options:
                  COLUMN,ROW, the column from 1 at the west, the row from 1 at the
                  south; "gauges" takes the gauge cells of the river list (its second
                  and third number; rivers with 0 and 0 there have none)
+  --save-state DAY[,DAY...]|end
+                 after each of those days of the run (end: its last day), write
+                 the state of every cell to output/state_YYYY-MM-DD.nc, dated by
+                 the rain file's first heading, or output/state_dayN.nc when the
+                 rain file names no date (CF-NetCDF 4)
+  --warm-start FILE
+                 start from the state in FILE instead of the initial runoff
+                 height; a state of another study area, cell selection or
+                 shaping parameters is refused, naming what differs; a state
+                 dated other than the day before the rain's first day gives a
+                 note on standard error
+  --checkpoint-days N
+                 every N days, make the result frames so far safe on the disk,
+                 then write output/checkpoint.nc
+  --resume       go on from output/checkpoint.nc of an interrupted run with the
+                 same inputs and options (the result files end as those of an
+                 uninterrupted run); without a checkpoint, start from the
+                 beginning with a note
+  --water-balance
+                 write output/water_balance.csv: per day the rain on the cells,
+                 the outflow at the outlets, the water held, the residual and its
+                 share of the rain (m3)
   -h, --help     show this text
   --version      show the version
 
@@ -77,20 +101,35 @@ Files:
   RUN_FOLDER/output/series.csv
                  with --series: the series of the chosen cells
   FILE           with --series FILE: the cells, one a line as COLUMN,ROW
+  FILE of --warm-start, RUN_FOLDER/output/checkpoint.nc
+                 a state to start from, a checkpoint to resume from
+  RUN_FOLDER/output/state_YYYY-MM-DD.nc (or state_dayN.nc), checkpoint.nc,
+  water_balance.csv
+                 with the options above; the checkpoint is removed when the
+                 run ends; all written under temporary names and renamed
 
 Examples:
   $ cd run && runoff_simulation
   $ runoff_simulation --threads 4 --quiet run
   $ runoff_simulation --hourly none --series gauges run
-  $ runoff_simulation --hourly none --series gauges run
+  $ runoff_simulation --save-state end spinup
+  $ runoff_simulation --warm-start spinup/output/state_2024-01-31.nc forecast
+  $ runoff_simulation --checkpoint-days 30 --resume long_run
 )"};
 
 int RunInFolder(SimulatorCommand command) {
   command.seriesSource = SeriesSourceFromStart(command.seriesSource);
+  // A state named on the command line is where the command was given.
+  std::string& warm = command.state.warmStart;
+  if (!warm.empty() && warm[0] != '/') {
+    char here[4096];
+    if (getcwd(here, sizeof here)) warm = std::string(here) + "/" + warm;
+  }
   if (chdir(command.runFolder.c_str()) != 0) {
     Stop("cannot enter the run folder " + command.runFolder + ": " + std::strerror(errno));
   }
   SimulationOptions options;
+  options.state = command.state;
   options.threads = command.threads > 0 ? std::min(command.threads, AvailableCores()) : 0;
   options.showProgress = !command.quiet && StandardErrorIsTerminal();
   options.hourlyGrids = command.hourlyGrids;
@@ -124,6 +163,19 @@ SimulatorCommand ParseSimulatorCommand(int argc, const char* const* argv) {
     } else if (argument.name == "--quiet") {
       ExpectNoValue(argument);
       command.quiet = true;
+    } else if (argument.name == "--save-state") {
+      ParseSaveDays(argument.name, OptionValue(line, argument), command.state);
+    } else if (argument.name == "--warm-start") {
+      command.state.warmStart = OptionValue(line, argument);
+      if (command.state.warmStart.empty()) FailUsage("--warm-start needs a file");
+    } else if (argument.name == "--checkpoint-days") {
+      command.state.checkpointDays = ParseWholeNumber(argument.name, OptionValue(line, argument), 1);
+    } else if (argument.name == "--resume") {
+      ExpectNoValue(argument);
+      command.state.resume = true;
+    } else if (argument.name == "--water-balance") {
+      ExpectNoValue(argument);
+      command.state.waterBalance = true;
     } else {
       FailUsage("unknown option " + argument.name);
     }

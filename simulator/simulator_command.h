@@ -3,7 +3,7 @@
 // output. With arguments it is a tool for scripts (option_mode.h):
 //
 //   runoff_simulation [--threads N] [--quiet] [--hourly all|none] [--series FILE|gauges]
-//                     [RUN_FOLDER]
+//                     [state options] [RUN_FOLDER]
 //
 // runs in RUN_FOLDER (default: the current folder) with the same console and the
 // same files as a run started inside it; --threads caps the cores (default: all
@@ -13,12 +13,15 @@
 // its progress line there. --hourly none leaves out dischargeHourly.bin; --series
 // writes output/series.csv, the hourly series of the cells of FILE (a path from
 // the folder where the program was started) or of the river list's gauge cells.
+// The state options (state_run.h) write and read states, checkpoints and the
+// water balance.
 #pragma once
 
 #include <string>
 
 #include "arguments.h"
 #include "option_mode.h"
+#include "state_run.h"
 
 namespace runoff {
 
@@ -29,6 +32,7 @@ struct SimulatorCommand {
   bool hourlyGrids = true;
   std::string seriesSource;  // as given: a file, "gauges", or empty
   std::string runFolder = ".";
+  StateOptions state;
 };
 
 // --hourly all|none and --series FILE|gauges, which the programs over processes

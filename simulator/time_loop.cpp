@@ -169,6 +169,8 @@ struct Schedule {
   ResultFileSet& results;
   const WindowSink& takeWindow;
   RemoteLinks* remote = nullptr;
+  DayCapture* capture = nullptr;
+  const double* startLateralInflow = nullptr;
   ConsoleOrder console;
 
   int count = 0;
@@ -304,7 +306,7 @@ struct Schedule {
       const bool taken = takeWindow ? takeWindow(w, days, WindowMeans(w), std::size_t(windowHours))
                                     : AppendResultDays(results, days, plan.resultSlots, WindowMeans(w),
                                                        std::size_t(windowHours));
-      if (!taken) {
+      if (!taken || (CapturesWindow(capture, w) && !capture->windowDone(w, WindowMeans(w), std::size_t(windowHours)))) {
         stopped.store(true);
         return;
       }
@@ -358,6 +360,7 @@ struct Schedule {
       block.window = w;
       block.hourlyMeans = WindowMeans(w) + std::size_t(p) * std::size_t(windowHours) +
                           std::size_t(block.firstHour - w * windowHours);
+      if (g == 0 && startLateralInflow) block.previousLateralInflow = startLateralInflow + p;
       const long long updatesBefore = work.nodeUpdates;
       RunCellBlock(block, constants, rain, warnings, work);
       CountNodeUpdates(progress, work.nodeUpdates - updatesBefore);
@@ -384,6 +387,9 @@ struct Schedule {
       }
       if (g + 1 == blockCount) console.Finish(p);
       if (g + 1 == blockCount || WindowOf(g + 1) != w) {
+        if (CapturesWindow(capture, w)) {
+          CaptureCell(*capture, plan, rain, p, w, block.firstHour + block.hourCount - 1);
+        }
         if (cellsInWindow[std::size_t(w)].fetch_sub(1, std::memory_order_acq_rel) == 1) {
           WriteFinishedWindows(spawnMany);
         }
@@ -497,6 +503,8 @@ void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParamet
   Schedule schedule(plan, levels, rain, results, options.takeWindow, remote,
                     parameters.durationDays, WindowDays(options), WindowsAhead(options));
   schedule.console.collect = remote != nullptr;
+  schedule.capture = options.capture;
+  schedule.startLateralInflow = options.startLateralInflow;
   if (results.failedFile >= 0) schedule.stopped.store(true);
   for (int w = 0; w < std::min(schedule.windowCount, schedule.slotCount); ++w) LoadRainWindow(rain, w);
 

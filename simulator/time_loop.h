@@ -32,6 +32,7 @@
 #include "result_files.h"
 #include "run_plan.h"
 #include "run_parameters.h"
+#include "state_capture.h"
 
 namespace runoff {
 
@@ -80,6 +81,12 @@ struct LoopOptions {
   bool showProgress = false;  // the progress line of progress_meter.h on standard error's terminal
   WindowSink takeWindow;      // empty: each window is appended to the result files
   RemoteLinks* remote = nullptr;  // a share of a run over processes (needs oneTBB)
+  // States or water held at the ends of chosen windows (state_capture.h); the
+  // windows must then be days.
+  DayCapture* capture = nullptr;
+  // A warm start: by position, the lateral inflow of the hour before the first,
+  // which a cold run takes from the dry day before it.
+  const double* startLateralInflow = nullptr;
 };
 
 // The window and the run-ahead bound that options leave to the loop.

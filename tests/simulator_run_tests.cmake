@@ -10,3 +10,5 @@ add_runoff_test(simulator_arguments_test SOURCES simulator_arguments_test.cpp ar
   LIBS runoff_simulator)
 add_dependencies(simulator_arguments_test runoff_simulation)
 add_runoff_test(simulator_interrupt_test SOURCES simulator_interrupt_test.cpp)
+add_runoff_test(simulator_state_test SOURCES simulator_state_test.cpp argument_runs.cpp LIBS runoff_simulator)
+add_dependencies(simulator_state_test runoff_simulation)

@@ -1,0 +1,18 @@
+# The netCDF C library, for the simulator's state files and discharge_export:
+# RUNOFF_NETCDF_TARGET names it when it is found (and RUNOFF_WITH_NETCDF is on).
+option(RUNOFF_WITH_NETCDF "State files of the simulator and discharge_export (need netCDF)" ON)
+set(RUNOFF_NETCDF_TARGET "")
+if(RUNOFF_WITH_NETCDF)
+  find_package(netCDF CONFIG QUIET)
+  if(netCDF_FOUND AND TARGET netCDF::netcdf)
+    set(RUNOFF_NETCDF_TARGET netCDF::netcdf)
+  else()
+    find_package(PkgConfig QUIET)
+    if(PkgConfig_FOUND)
+      pkg_check_modules(NETCDF QUIET IMPORTED_TARGET GLOBAL netcdf)
+      if(NETCDF_FOUND)
+        set(RUNOFF_NETCDF_TARGET PkgConfig::NETCDF)
+      endif()
+    endif()
+  endif()
+endif()

@@ -1,0 +1,175 @@
+#include "run_state.h"
+
+#include <cmath>
+#include <sstream>
+#include <zlib.h>
+
+#include "cell_grid.h"
+#include "program_version.h"
+#include "result_files.h"
+
+namespace runoff {
+
+namespace {
+
+// Depth of water over a slope whose discharge per unit width is q: the inverse of
+// the slope's stage-discharge relation (capillary layer, then non-capillary layer,
+// then overland flow, where the depth is found by Newton's method).
+double SlopeDepth(double q, const LoopCell& cell, const LoopConstants& k) {
+  const double vs = cell.saturatedVelocity, beta = k.conductivityExponent;
+  const double dc = k.capillaryDepth, d = k.soilDepth, alpha = cell.coefficient, m = k.manningExponent;
+  if (!(q > 0) || !(vs > 0)) return 0;
+  const double qc = vs / beta * dc;
+  if (q < qc) return dc * std::pow(q * beta / (vs * dc), 1 / beta);
+  const double soilTop = qc + (d - dc) * vs;
+  if (q < soilTop || !(alpha > 0)) return dc + (q - qc) / vs;
+  double h = d + std::pow((q - soilTop) / alpha, 1 / m);
+  for (int step = 0; step < 200; ++step) {
+    const double over = h - d;
+    const double f = soilTop + vs * over + alpha * std::pow(over, m) - q;
+    const double slope = vs + alpha * m * std::pow(over, m - 1);
+    const double next = std::max(d, h - f / slope);
+    if (std::fabs(next - h) <= 1e-13 * h) return next;
+    h = next;
+  }
+  return h;
+}
+
+std::string Area(const RunIdentity& id) {
+  std::ostringstream text;
+  text << id.areaColumns << " x " << id.areaRows << " cells at " << id.areaSouthWestLongitude << ", "
+       << id.areaSouthWestLatitude;
+  return text.str();
+}
+
+}  // namespace
+
+std::vector<std::int64_t> PlanCellIndexes(const RunPlan& plan, int areaColumns) {
+  std::vector<std::int64_t> index(std::size_t(plan.Count()), -1);
+  const std::int64_t cells = std::int64_t(plan.resultSlots.size());
+  const std::int64_t rows = areaColumns > 0 ? cells / areaColumns : 0;
+  for (std::int64_t k = 0; k < cells; ++k) {
+    const std::int32_t slot = plan.resultSlots[std::size_t(k)];
+    if (slot < 0) continue;
+    // The slots run in the result files' order: the southernmost row first.
+    index[std::size_t(slot)] = (rows - 1 - k / areaColumns) * areaColumns + k % areaColumns;
+  }
+  return index;
+}
+
+RunIdentity MakeRunIdentity(const RunPlan& plan, const RunParameters& parameters) {
+  RunIdentity id;
+  id.areaColumns = parameters.areaColumns;
+  id.areaRows = parameters.areaRows;
+  id.areaSouthWestLongitude = parameters.areaSouthWestLongitude;
+  id.areaSouthWestLatitude = parameters.areaSouthWestLatitude;
+  id.cellCount = plan.Count();
+  const std::vector<std::int64_t> index = PlanCellIndexes(plan, parameters.areaColumns);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  for (std::int64_t i : index) {
+    unsigned char bytes[8];
+    for (int b = 0; b < 8; ++b) bytes[b] = static_cast<unsigned char>(std::uint64_t(i) >> (8 * b));
+    crc = crc32(crc, bytes, 8);
+  }
+  id.cellChecksum = std::uint32_t(crc);
+  id.timeStepSeconds = parameters.timeStepSeconds;
+  id.spaceStep = parameters.spaceStep;
+  id.differenceWeight = parameters.differenceWeight;
+  id.slopeManning = parameters.slopeManning;
+  id.hydraulicConductivity = parameters.hydraulicConductivity;
+  id.soilDepth = parameters.soilDepth;
+  id.capillaryDepth = parameters.capillaryDepth;
+  id.conductivityExponent = parameters.conductivityExponent;
+  id.channelManning = parameters.channelManning;
+  id.channelAreaThreshold = parameters.channelAreaThreshold;
+  return id;
+}
+
+std::string IdentityDifference(const RunIdentity& state, const RunIdentity& run) {
+  if (state.areaColumns != run.areaColumns || state.areaRows != run.areaRows ||
+      state.areaSouthWestLongitude != run.areaSouthWestLongitude ||
+      state.areaSouthWestLatitude != run.areaSouthWestLatitude) {
+    return "the study area (" + Area(state) + " against " + Area(run) + " of this run)";
+  }
+  if (state.cellCount != run.cellCount || state.cellChecksum != run.cellChecksum) {
+    std::ostringstream text;
+    text << "the cells that run (" << state.cellCount << " cells, checksum " << std::hex << state.cellChecksum
+         << std::dec << " against " << run.cellCount << " cells, checksum " << std::hex << run.cellChecksum
+         << " of this run)";
+    return text.str();
+  }
+  std::string differs;
+  auto compare = [&](const char* name, double a, double b) {
+    if (a == b) return;
+    std::ostringstream text;
+    text.precision(17);
+    text << (differs.empty() ? "" : ", ") << name << " (" << a << " against " << b << ")";
+    differs += text.str();
+  };
+  compare("timeStepSeconds", state.timeStepSeconds, run.timeStepSeconds);
+  compare("spaceStep", state.spaceStep, run.spaceStep);
+  compare("differenceWeight", state.differenceWeight, run.differenceWeight);
+  compare("slopeManning", state.slopeManning, run.slopeManning);
+  compare("hydraulicConductivity", state.hydraulicConductivity, run.hydraulicConductivity);
+  compare("soilDepth", state.soilDepth, run.soilDepth);
+  compare("capillaryDepth", state.capillaryDepth, run.capillaryDepth);
+  compare("conductivityExponent", state.conductivityExponent, run.conductivityExponent);
+  compare("channelManning", state.channelManning, run.channelManning);
+  compare("channelAreaThreshold", state.channelAreaThreshold, run.channelAreaThreshold);
+  return differs.empty() ? differs : "the parameters " + differs;
+}
+
+double CellWaterHeld(const LoopCell& cell, const LoopConstants& constants, const double* nodes) {
+  if (cell.kind != kChannelCell && cell.kind != kSlopeCell) return 0;
+  const int n = constants.spaceSteps;
+  auto section = [&](double q) {
+    if (cell.kind == kChannelCell) {
+      // Q = a A^m over the channel's cross-section A.
+      return q > 0 && cell.coefficient > 0 ? std::pow(q / cell.coefficient, 1 / constants.manningExponent) : 0.0;
+    }
+    return SlopeDepth(q / cell.flowWidth, cell, constants) * cell.flowWidth;
+  };
+  double held = 0;
+  double above = section(nodes[0]);
+  for (int j = 1; j <= n; ++j) {
+    const double here = section(nodes[j]);
+    held += (above + here) * 0.5 * cell.spaceStepLength;
+    above = here;
+  }
+  return held;
+}
+
+double PlanWaterHeld(const RunPlan& plan, const double* nodes) {
+  const std::size_t perCell = std::size_t(plan.constants.spaceSteps) + 1;
+  double held = 0;
+  for (int p = 0; p < plan.Count(); ++p) {
+    held += CellWaterHeld(plan.cells[std::size_t(p)], plan.constants, nodes + std::size_t(p) * perCell);
+  }
+  return held;
+}
+
+RunState MakeRunState(const RunPlan& plan, const RunParameters& parameters, const double* nodes,
+                      const double* lateralInflow, int day, const std::string& date) {
+  RunState state;
+  state.identity = MakeRunIdentity(plan, parameters);
+  state.day = day;
+  state.date = date;
+  state.version = ProgramVersionLine("runoff_simulation");
+  state.cellIndex = PlanCellIndexes(plan, parameters.areaColumns);
+  const std::size_t count = std::size_t(plan.Count());
+  const std::size_t perCell = std::size_t(plan.constants.spaceSteps) + 1;
+  state.discharge.assign(nodes, nodes + count * perCell);
+  state.lateralInflow.assign(lateralInflow, lateralInflow + count);
+  state.waterHeld.resize(count);
+  for (std::size_t p = 0; p < count; ++p) {
+    state.waterHeld[p] = CellWaterHeld(plan.cells[p], plan.constants, nodes + p * perCell);
+  }
+  return state;
+}
+
+std::vector<double> ApplyRunState(const RunState& state, RunPlan& plan) {
+  std::copy(state.discharge.begin(), state.discharge.end(), plan.nodeState.begin());
+  return state.lateralInflow;
+}
+
+}  // namespace runoff

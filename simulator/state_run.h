@@ -1,0 +1,96 @@
+// A run that writes or reads states (run_state.h, state_file.h) around the time loop:
+// - --save-state DAY[,DAY...]|end: after those days of the run, output/state_DATE.nc
+//   (the date of the day, from the rain file's first heading) or output/state_dayN.nc
+//   when the rain file names no date;
+// - --warm-start FILE: the loop starts from the state in FILE instead of the initial
+//   runoff height; a state of another run is refused, naming what differs, and a
+//   state dated other than the day before the rain's first day gives a note;
+// - --checkpoint-days N: every N days, the result frames so far are flushed to the
+//   disk and then the state goes to output/checkpoint.nc (under a temporary name,
+//   flushed, renamed): a checkpoint counts only once everything before it is safe;
+// - --resume: goes on from output/checkpoint.nc, when there is one, with the result
+//   frames (and water balance lines) it counted, so that the files end byte for byte
+//   as those of an uninterrupted run; without a checkpoint the run starts from its
+//   beginning with a note; a checkpoint of another run (other inputs or options) is
+//   refused with the reason;
+// - --water-balance: output/water_balance.csv (water_balance.h).
+// Without any of them nothing here is done and nothing is written.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "rain_blocks.h"
+#include "rain_window.h"
+#include "result_files.h"
+#include "run_parameters.h"
+#include "run_plan.h"
+#include "run_state.h"
+#include "state_capture.h"
+#include "time_loop.h"
+
+namespace runoff {
+
+inline constexpr const char* kCheckpointFile = "checkpoint.nc";
+
+struct StateOptions {
+  std::vector<int> saveDays;  // days of the run, ascending, each once
+  bool saveAtEnd = false;
+  std::string warmStart;      // state file to start from
+  int checkpointDays = 0;
+  bool resume = false;
+  bool waterBalance = false;
+  bool Any() const {
+    return !saveDays.empty() || saveAtEnd || !warmStart.empty() || checkpointDays > 0 || resume || waterBalance;
+  }
+};
+
+// The value of --save-state: days (whole numbers from 1) and "end", separated by
+// commas. Throws UsageError.
+void ParseSaveDays(const std::string& option, const std::string& text, StateOptions& options);
+
+// Notes of a run (a warm start of another date, a resume without checkpoint): on
+// standard error, so that the console stays that of the run.
+void PrintStateNote(const std::string& note);
+
+struct StateRun {
+  StateOptions options;
+  RunParameters parameters;      // the whole run
+  RunParameters loopParameters;  // the days the loop runs: those after a resumed checkpoint
+  int daysDone = 0;              // before the loop
+  bool dated = false;
+  CivilDate firstDay;
+  std::string folder = "./output/";
+  RunPlan* plan = nullptr;
+  RainWindows* rain = nullptr;
+  ResultFileSet* results = nullptr;
+  std::vector<double> startInflow;  // a warm start's or checkpoint's last-hour inflow
+  DayCapture capture;
+  std::string inputs;            // what a checkpoint's run is made of
+  double heldBefore = 0;
+  std::string balancePath;
+  std::FILE* balance = nullptr;
+  long long balanceBytes = 0;
+  // A resume's result files and water balance, until they are back in place.
+  std::string resumedFiles[kResultTargets + 1];
+  std::string failure;           // a state that could not be written
+  ~StateRun();
+};
+
+// After the plan is set up and before the rain windows and result files are opened:
+// checks the options against the run and puts a warm start's or a checkpoint's state
+// into the plan. Stops before anything is written.
+void PrepareStateRun(StateRun& run, const StateOptions& options, const RunParameters& parameters,
+                     const ResultOutputs& outputs, RunPlan& plan);
+// The loop's options for it (windows of one day, the capture, the warm start).
+void UseStateRun(StateRun& run, LoopOptions& loop);
+// After the rain windows and the result files are opened: skips the rain of the days
+// done, takes the resumed result frames back and opens the water balance.
+void StartStateRun(StateRun& run, RainWindows& rain, ResultFileSet& results);
+// After the loop: stops when a state could not be written.
+void EndStateLoop(StateRun& run);
+// After the result files are in place: the water balance too; the checkpoint goes.
+void CommitStateRun(StateRun& run);
+
+}  // namespace runoff
