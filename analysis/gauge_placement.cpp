@@ -30,8 +30,10 @@ std::string PlacementText(const GaugeRecord& record, const GaugePlacement& place
   text += ", stated area " + General(s.areaKm2) + " km2: the cell's " + Fixed(placement.areaKm2, 1) +
           " km2 (" + (difference >= 0 ? "+" : "") + Fixed(difference, 1) + " %)";
   if (placed) {
-    text += ", found by its area " + std::to_string(placement.distanceCells) +
-            " cells from the station's cell";
+    const int cells = placement.distanceCells;
+    text += cells == 0 ? ", found by its area in the station's cell"
+                       : ", found by its area " + std::to_string(cells) +
+                             (cells == 1 ? " cell" : " cells") + " from the station's cell";
   }
   return text;
 }

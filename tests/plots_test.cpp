@@ -368,7 +368,7 @@ TEST_F(SmallBasin, GaugePlacedByTheStationsPositionAndArea) {
   EXPECT_NE(report.find("  record GRDC in m3/s, daily means against the simulated daily means, "
                         "days in UTC+00:00\n"), std::string::npos) << report;
   EXPECT_NE(report.find("  station GRDC 1234500 DEMACHI (KAMO) at "), std::string::npos) << report;
-  EXPECT_NE(report.find("(-2.0 %), found by its area 1 cells from the station's cell\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("(-2.0 %), found by its area 1 cell from the station's cell\n"), std::string::npos) << report;
   const std::string json = FormatJson(placed);
   EXPECT_NE(json.find("\"time_step\": \"daily\",\n    \"observed_hours\": 24,"), std::string::npos) << json;
 
