@@ -2,71 +2,111 @@
 
 #include <algorithm>
 
-#include "stop.h"
-#include "tool_options.h"
-
 namespace runoff {
 
-std::string HydrographHelp() {
-  return "Usage: discharge_hydrograph [options] RUN_FOLDER\n"
-         "\n"
-         "The hourly discharge of cells of a finished run against observed discharge: the\n"
-         "basin above each cell (cells, area, rain, outflow, runoff coefficient), the fit\n"
-         "(NSE, KGE, PBIAS, RMSE, peaks) and a picture per cell.\n"
-         "\n"
-         "Cells (repeatable, in order; default: the simulated cell with the largest flow\n"
-         "accumulation):\n"
-         "  --cell COLUMN,ROW     column from 1 at the west, row from 1 at the south\n"
-         "  --lonlat LON,LAT      the cell holding the point (degrees)\n"
-         "  --river N             the simulated cell of river N with the largest flow\n"
-         "                        accumulation\n"
-         "Per cell, in the order of the cells (the k-th belongs to the k-th cell):\n"
-         "  --observed FILE       observed discharge, CSV with a header line: hour (1 = the\n"
-         "                        run's first hour) or 'YYYY-MM-DD HH:MM' (end of the hour),\n"
-         "                        then m3/s; empty, NaN and negative values are missing\n"
-         "  --png FILE            the picture (default RUN_FOLDER/output/\n"
-         "                        hydrograph_COLUMN-ROW.png)\n"
-         "  --csv FILE            hour, end of the hour, upstream mean rain (mm/h),\n"
-         "                        simulated and observed discharge (m3/s)\n"
-         "Other options:\n"
-         "  --observed-column NAME  the discharge column of the observed files (default:\n"
-         "                        the second)\n"
-         "  --start YYYY-MM-DD    the run's first day (default: the date of the first\n"
-         "                        block of input/rain.dat, else 2000-01-01)\n"
-         "  --json                print {\"cells\": [...]} instead of the report\n"
-         "  --help                this text\n"
-         "  --version             the version\n";
-}
+namespace {
 
-HydrographOptions ParseHydrographOptions(const std::vector<std::string>& words) {
+const std::string kHydrographHelp = R"(
+The hourly discharge of cells of a finished run against observed discharge: the
+basin above each cell (cells, area, rain, outflow, runoff coefficient), the fit
+(NSE, KGE, PBIAS, RMSE, peaks) and a picture per cell. The report goes to standard
+output. Without a cell option, the cell is the simulated cell with the largest flow
+accumulation, or the one an observed file places by its station.
+
+  RUN_FOLDER            a run folder after runoff_simulation
+
+Options:
+Cells (repeatable, in order):
+  --cell COLUMN,ROW     column from 1 at the west, row from 1 at the south
+  --lonlat LON,LAT      the cell holding the point (degrees)
+  --river N             the simulated cell of river N with the largest flow
+                        accumulation
+Per cell, in the order of the cells (the k-th belongs to the k-th cell):
+  --observed FILE       observed discharge, told from the content: a GRDC station
+                        file, a USGS RDB file, or a CSV with a header line, then
+                        hour (1 = the run's first hour) or 'YYYY-MM-DD HH:MM' (end
+                        of the hour) and the value (',' or ';' between fields,
+                        decimal commas with ';'); hourly records are compared by
+                        hour, shorter steps averaged into complete hours, daily
+                        means against the simulated daily means; missing values
+                        are skipped; files beyond the cells are placed by their
+                        station (GRDC)
+  --png FILE            the picture (default RUN_FOLDER/output/
+                        hydrograph_COLUMN-ROW.png)
+  --csv FILE            hour, end of the hour, upstream mean rain (mm/h),
+                        simulated and observed discharge (m3/s)
+Other options:
+)" + GaugeRecordOptionsHelp() + R"(  --start YYYY-MM-DD    the run's first day (default: the date of the first
+                        block of input/rain.dat, else 2000-01-01)
+  --json                print {"cells": [...]} instead of the report
+  -h, --help            show this text
+  --version             show the version
+
+Exit status:
+  0   the report and the pictures are written (also after --help and --version)
+  1   a stop: a cell outside the study area or without results, an observed
+      file that cannot be read or placed, a unit that is unknown, a record with
+      no value inside the run, two observed files for one cell, a result shorter
+      than the run, or an output that cannot be written; the message on standard
+      error
+  2   a usage error: the message and the usage on standard error, nothing is
+      read or written
+
+Files:
+  RUN_FOLDER/param-event.dat, topoData/, input/rain.dat
+                        the run's area, rivers and rain
+  RUN_FOLDER/output/dischargeHourly.bin
+                        the hourly discharge of the run
+  RUN_FOLDER/output/hydrograph_COLUMN-ROW.png
+                        the picture of a cell, without --png
+
+Examples:
+  $ discharge_hydrograph run
+  $ discharge_hydrograph --lonlat 6.13,49.61 --observed gauge.csv --csv fit.csv run
+  $ discharge_hydrograph --river 1 --river 2 --json run
+  $ discharge_hydrograph --observed 6731100_Q_Day.Cmd.txt run
+        (a GRDC daily record, the gauge placed by the station's area)
+  $ discharge_hydrograph --cell 86,30 --observed 01646500_iv.rdb run
+)";
+
+}  // namespace
+
+const ProgramText kHydrographProgram{
+    "discharge_hydrograph", "Usage: discharge_hydrograph [options] RUN_FOLDER\n",
+    kHydrographHelp.c_str()};
+
+HydrographOptions ParseHydrographOptions(CommandLine line) {
   HydrographOptions options;
-  ToolWords common;
-  for (std::size_t at = 0; at < words.size(); ++at) {
-    const std::string& word = words[at];
-    if (word == "--json") {
+  std::vector<std::string> operands;
+  Argument argument;
+  while (NextArgument(line, argument)) {
+    const std::string& name = argument.name;
+    if (!IsOption(argument)) {
+      operands.push_back(argument.value);
+    } else if (IsHelpOrVersion(name, options.request)) {
+      return options;
+    } else if (name == "--json") {
+      ExpectNoValue(argument);
       options.json = true;
-    } else if (word.rfind("--", 0) == 0 && word != "--start" && word != "--help" &&
-               word != "--version" && word != "--png" && word != "--csv") {
-      CommandLine line = MakeCommandLine(std::vector<std::string>(words.begin() + std::ptrdiff_t(at), words.end()));
-      Argument argument;
-      NextArgument(line, argument);
-      if (!TakeGaugeOption(line, argument, options.gauges)) Stop("unknown option " + word + "; see --help.");
-      at += line.next - 1;
-    } else if (word == "--png") {
-      options.pictures.push_back(OptionValue(words, at));
-    } else if (word == "--csv") {
-      options.tables.push_back(OptionValue(words, at));
+    } else if (TakeGaugeOption(line, argument, options.gauges)) {
+    } else if (name == "--png") {
+      options.pictures.push_back(OptionValue(line, argument));
+    } else if (name == "--csv") {
+      options.tables.push_back(OptionValue(line, argument));
+    } else if (name == "--start") {
+      options.start = OptionValue(line, argument);
     } else {
-      TakeToolWord(words, at, common);
+      FailUsage("unknown option " + name);
     }
   }
-  if (!ApplyToolWords(common, options)) return options;
+  ExpectOperands(operands, {"RUN_FOLDER"});
+  options.runFolder = operands[0];
   const std::size_t cells =
       std::max<std::size_t>({options.gauges.cells.size(), options.gauges.observed.size(), 1});
   auto perCell = [&](const std::vector<std::string>& values, const char* option) {
     if (values.size() > cells) {
-      Stop(std::string(option) + " is given " + std::to_string(values.size()) +
-           " times for " + std::to_string(cells) + " cell(s).");
+      FailUsage(std::string(option) + " is given " + std::to_string(values.size()) + " times for " +
+                std::to_string(cells) + " cell(s).");
     }
   };
   perCell(options.pictures, "--png");
