@@ -6,6 +6,7 @@
 #include "arguments.h"
 #include "discharge_extract.h"
 #include "discharge_reader.h"
+#include "model_geometry.h"
 #include "output_folder.h"
 #include "parameter_prefix.h"
 #include "stage_lines.h"
@@ -61,9 +62,9 @@ CellChoice ChosenCell(const ParameterPrefix& prefix, const CellRequest& request)
       char area[160];
       std::snprintf(area, sizeof area, "longitude %g to %g, latitude %g to %g",
                     prefix.areaSouthWestLongitude,
-                    prefix.areaSouthWestLongitude + prefix.areaColumns / 120.0,
+                    prefix.areaSouthWestLongitude + prefix.areaColumns / kCellsPerDegree,
                     prefix.areaSouthWestLatitude,
-                    prefix.areaSouthWestLatitude + prefix.areaRows / 120.0);
+                    prefix.areaSouthWestLatitude + prefix.areaRows / kCellsPerDegree);
       Stop("--lonlat " + request.text + " lies outside the study area (" + area + ").");
     }
     return cell;

@@ -422,6 +422,7 @@ TEST_F(DischargeExport, VrtsShowTheRawFilesNorthUpBandByBand) {
       int hasNoData = 0;
       EXPECT_EQ(GDALGetRasterNoDataValue(band, &hasNoData), -9999.0);
       EXPECT_TRUE(hasNoData);
+      EXPECT_STREQ(GDALGetRasterUnitType(band), "m3/s") << "band " << k;
       EXPECT_TRUE(SameBits(vrt.Band<float>(k), NorthUp(*c.raw, static_cast<std::size_t>(k - 1))))
           << "band " << k;
     }

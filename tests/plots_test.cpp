@@ -430,8 +430,9 @@ TEST(PlotTools, HelpListsEveryOptionAndVersion) {
   }
 }
 
-// The worked example of the README on the example basin: a run, a synthetic
-// observation (the outlet's series x 0.9, two hours late), the report and the map.
+// The worked example of docs/discharge_hydrograph.md on the example basin: a run, a
+// synthetic observation (the outlet's series x 0.9, two hours late), the report and
+// the map.
 TEST(ExampleBasin, OutletAgainstAScaledAndShiftedSeries) {
   const std::string folder = MakeScratchFolder("hydrograph-example");
   CopyTree(RUNOFF_EXAMPLE_DIR, folder + "/luxembourg");
