@@ -13,11 +13,11 @@ namespace runoff {
 
 // One grid of floats in the result files' order (south row first) as such a COG,
 // its band named by description, in unit; no data -9999.
-void WriteFloatGridCog(const ExportRun& run, const float* storedOrder,
+void WriteFloatGridCog(const FinishedRun& run, const float* storedOrder,
                        const std::string& description, const std::string& unit,
                        const std::string& path);
 
-void WritePeakGeotiffs(const ExportRun& run, const PeakGrid& peaks, const std::string& peakPath,
+void WritePeakGeotiffs(const FinishedRun& run, const PeakGrid& peaks, const std::string& peakPath,
                        const std::string& hourPath);
 
 }  // namespace runoff

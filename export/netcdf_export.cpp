@@ -25,7 +25,7 @@ struct Dimensions {
   int time, day;
 };
 
-Dimensions DefineTimeDimensions(GridNetcdf& file, const ExportRun& run) {
+Dimensions DefineTimeDimensions(GridNetcdf& file, const FinishedRun& run) {
   Dimensions d{};
   auto define = [&](const char* name, std::int64_t length, int& id) {
     CheckNetcdf(nc_def_dim(file.id, name, static_cast<std::size_t>(length), &id), file.path,
@@ -36,7 +36,7 @@ Dimensions DefineTimeDimensions(GridNetcdf& file, const ExportRun& run) {
   return d;
 }
 
-std::string TimeComment(const ExportRun& run) {
+std::string TimeComment(const FinishedRun& run) {
   std::string comment =
       "Each value is the end of the hour over which the discharge is a mean; time_bnds "
       "holds the hour.";
@@ -86,7 +86,7 @@ void DefineDischarge(DischargeNetcdf& netcdf, ResultKind kind, int timeDimension
   }
 }
 
-void PutGlobals(GridNetcdf& file, const ExportRun& run, const NetcdfSettings& settings) {
+void PutGlobals(GridNetcdf& file, const FinishedRun& run, const NetcdfSettings& settings) {
   PutTextAttribute(file, NC_GLOBAL, "Conventions", "CF-1.8");
   PutTextAttribute(file, NC_GLOBAL, "title", "River discharge of a distributed rainfall-runoff run");
   PutTextAttribute(file, NC_GLOBAL, "source", settings.source);
@@ -98,7 +98,7 @@ void PutGlobals(GridNetcdf& file, const ExportRun& run, const NetcdfSettings& se
   PutRunParameterAttributes(file, run.parameters);
 }
 
-void PutTimeCoordinates(GridNetcdf& file, const ExportRun& run) {
+void PutTimeCoordinates(GridNetcdf& file, const FinishedRun& run) {
   // An hour is stamped at its end, as hydrological series count hours; a day at its
   // start, so that tools label each day with its own date. Bounds hold the period.
   auto ends = [](int i) { return static_cast<double>(i + 1); };
@@ -135,7 +135,7 @@ ChunkShape ChooseChunks(std::int64_t frames, int rows, int columns) {
   return shape;
 }
 
-NetcdfSettings DefaultNetcdfSettings(const ExportRun& run, int deflateLevel) {
+NetcdfSettings DefaultNetcdfSettings(const FinishedRun& run, int deflateLevel) {
   NetcdfSettings settings;
   const RunParameters& p = run.parameters;
   settings.deflateLevel = deflateLevel;
@@ -148,7 +148,7 @@ NetcdfSettings DefaultNetcdfSettings(const ExportRun& run, int deflateLevel) {
   return settings;
 }
 
-void CreateDischargeNetcdf(DischargeNetcdf& netcdf, const std::string& path, const ExportRun& run,
+void CreateDischargeNetcdf(DischargeNetcdf& netcdf, const std::string& path, const FinishedRun& run,
                            const NetcdfSettings& settings) {
   GridNetcdf& file = netcdf.file;
   CreateGridNetcdf(file, path);
@@ -175,7 +175,7 @@ void CreateDischargeNetcdf(DischargeNetcdf& netcdf, const std::string& path, con
   PutTimeCoordinates(file, run);
 }
 
-void PutResultFrames(DischargeNetcdf& netcdf, const ExportRun& run, ResultKind kind,
+void PutResultFrames(DischargeNetcdf& netcdf, const FinishedRun& run, ResultKind kind,
                      std::int64_t first, std::int64_t count, const float* frames) {
   const RunParameters& p = run.parameters;
   const std::size_t start[3] = {static_cast<std::size_t>(first), 0, 0};

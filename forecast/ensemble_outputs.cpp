@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "program_version.h"
-#include "export_run.h"
+#include "finished_run.h"
 #include "geotiff_export.h"
 #include "grid_netcdf.h"
 #include "map_picture.h"
@@ -125,7 +125,7 @@ void WriteExceedanceMap(const std::string& picturePath, const std::string& cogPa
               FormatDate(forecast.start) + " + " + std::to_string(p.durationDays) + " days, " +
               std::to_string(forecast.members) + " members (cells of " + area + " km#u2#d and more)";
   DrawDischargeMap(picturePath, map);
-  ExportRun run;
+  FinishedRun run;
   run.parameters = p;
   run.start = forecast.start;
   WriteFloatGridCog(run, share.data(),

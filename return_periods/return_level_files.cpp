@@ -20,7 +20,7 @@ std::string LevelLongName(int period) {
 
 }  // namespace
 
-void WriteReturnLevelNetcdf(const std::string& path, const ExportRun& run,
+void WriteReturnLevelNetcdf(const std::string& path, const FinishedRun& run,
                             const ReturnLevelGrids& grids, const AnnualMaxima& maxima,
                             const std::string& history) {
   GridNetcdf file;
@@ -60,7 +60,7 @@ void WriteReturnLevelNetcdf(const std::string& path, const ExportRun& run,
   CloseGridNetcdf(file);
 }
 
-void WriteReturnLevelPicture(const std::string& path, const ExportRun& run,
+void WriteReturnLevelPicture(const std::string& path, const FinishedRun& run,
                              const ReturnLevelGrids& grids, std::size_t periodIndex) {
   WriteFloatGridCog(run, grids.levels[periodIndex].data(), LevelLongName(grids.periods[periodIndex]),
                     "m3/s", path);

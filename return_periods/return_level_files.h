@@ -5,16 +5,16 @@
 #include <string>
 
 #include "annual_maxima.h"
-#include "export_run.h"
+#include "finished_run.h"
 #include "return_levels.h"
 
 namespace runoff {
 
-void WriteReturnLevelNetcdf(const std::string& path, const ExportRun& run,
+void WriteReturnLevelNetcdf(const std::string& path, const FinishedRun& run,
                             const ReturnLevelGrids& grids, const AnnualMaxima& maxima,
                             const std::string& history);
 
-void WriteReturnLevelPicture(const std::string& path, const ExportRun& run,
+void WriteReturnLevelPicture(const std::string& path, const FinishedRun& run,
                              const ReturnLevelGrids& grids, std::size_t periodIndex);
 
 }  // namespace runoff

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "annual_maxima.h"
-#include "export_run.h"
+#include "finished_run.h"
 #include "result_frames.h"
 #include "run_dates.h"
 #include "return_level_files.h"
@@ -118,11 +118,8 @@ ReturnPeriodCommand ParseReturnPeriodCommand(int argc, const char* const* argv) 
 }
 
 std::vector<std::string> WriteReturnLevels(const ReturnPeriodOptions& options, std::ostream& console) {
-  ExportOptions exportOptions;
-  exportOptions.runFolder = options.runFolder;
-  exportOptions.startGiven = true;
-  exportOptions.start = RunStartDate(options.runFolder, options.start);
-  const ExportRun run = LoadExportRun(exportOptions);
+  const FinishedRun run = LoadFinishedRun(options.runFolder, StartDateOption(options.start));
+  const std::string hourly = CheckedResultFile(run, ResultKind::Hourly);
   const RunParameters& p = run.parameters;
   const std::vector<YearSpan> years = WholeYears(run.start, p.durationDays);
   if (int(years.size()) < options.yearsMin) {
@@ -137,7 +134,7 @@ std::vector<std::string> WriteReturnLevels(const ReturnPeriodOptions& options, s
   for (int period : options.periods) names.push_back(ReturnLevelPictureName(period));
   StagedFiles staged(folder, names);
   const AnnualMaxima maxima =
-      ReadAnnualMaxima(ResultPath(run, ResultKind::Hourly), p.areaRows, p.areaColumns, years);
+      ReadAnnualMaxima(hourly, p.areaRows, p.areaColumns, years);
   const ReturnLevelGrids grids = FitReturnLevels(maxima, options.periods);
   WriteReturnLevelNetcdf(staged.temporaries[0], run, grids, maxima, options.commandLine);
   for (std::size_t t = 0; t < options.periods.size(); ++t) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "export_run.h"
+#include "finished_run.h"
 #include "generated_basin.h"
 #include "grid_file_readers.h"
 #include "return_level_files.h"
@@ -46,7 +46,7 @@ void WriteThresholds(ForecastRun& f, const std::string& path, const RunParameter
   grids.location = grids.scale = f.level2;
   AnnualMaxima maxima;
   maxima.years = {{2001, 0, 8760}};
-  ExportRun run;
+  FinishedRun run;
   run.parameters = p;
   WriteReturnLevelNetcdf(path, run, grids, maxima, "test");
 }
