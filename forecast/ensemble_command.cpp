@@ -16,6 +16,7 @@
 #include "staged_files.h"
 #include "stop.h"
 #include "threshold_levels.h"
+#include "warm_start.h"
 
 namespace runoff {
 
@@ -188,6 +189,10 @@ std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostrea
   ForecastDescription forecast;
   forecast.parameters = model.parameters;
   forecast.start = rain.dated ? rain.start : CivilDate{};
+  if (!options.warmStart.empty()) {
+    const WarmStart start = ApplyWarmStart(model, options.warmStart, rain.dated, rain.start);
+    if (!rain.dated && start.dated) forecast.start = AddDays(start.stateDate, 1);
+  }
   forecast.members = int(rain.members.size());
   forecast.warmStart = options.warmStart;
   forecast.thresholds = options.thresholds;

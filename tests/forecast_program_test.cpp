@@ -165,6 +165,89 @@ TEST(EnsembleProgram, ForecastOfEqualMembersIsTheSingleRunsExceedances) {
   RemoveTree(f.root);
 }
 
+// Rain text of the storm with its days' headings moved from July 1 and 2 to days
+// first and first + 1.
+std::string Redated(const std::string& text, int first) {
+  std::istringstream in(text);
+  std::string out, line;
+  while (std::getline(in, line)) {
+    for (int day : {1, 2}) {
+      const std::string heading = "2020 7 " + std::to_string(day) + " ";
+      if (line.rfind(heading, 0) == 0) {
+        line = "2020 7 " + std::to_string(first + day - 1) + " " + line.substr(heading.size());
+        break;
+      }
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+TEST(EnsembleProgram, WarmStartedMembersAreTheSimulatorsWarmStartedRuns) {
+  ForecastRun f = MakeForecastRun();
+  // The spin-up: the folder's storm of July 1 and 2, its state at the end.
+  ProgramResult result =
+      RunCommand({RUNOFF_SIMULATION_PATH, "--quiet", "--save-state", "end", f.root}, "/");
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::string state = f.root + "/state_2020-07-02.nc";
+  std::filesystem::rename(f.output + "/state_2020-07-02.nc", state);
+  // The forecast: a storm again on July 3 and 4, run once by the simulator.
+  const std::string storm = Redated(StormRainText(f.run.parameters, 12.0, 3), 3);
+  const std::string reference = f.root + "/reference";
+  RunFolder copy = f.run;
+  copy.rainText = storm;
+  WriteRunFolder(reference, copy);
+  result = RunCommand({RUNOFF_SIMULATION_PATH, "--quiet", "--warm-start", state, reference}, "/");
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::vector<float> hourly = ReadFloat32File(reference + "/output/dischargeHourly.bin");
+  std::vector<float> peak(f.cells, -9999.0f);
+  for (std::size_t k = 0; k < 48; ++k) {
+    for (std::size_t i = 0; i < f.cells; ++i) peak[i] = std::max(peak[i], hourly[k * f.cells + i]);
+  }
+  const std::string members = f.root + "/warm_members";
+  MakeFolder(members);
+  WriteTextFile(members + "/a.dat", storm);
+  WriteTextFile(members + "/b.dat", storm);
+  result = RunTool({"--warm-start", state, "--thresholds", f.thresholds, "--cell", GaugeText(f),
+                    "--threads", "3", members, f.root});
+  ASSERT_EQ(result.status, 0) << result.output;
+  Netcdf file(f.output + "/forecast.nc");
+  EXPECT_EQ(file.Values<float>("peak_p50", f.cells), peak);
+  EXPECT_EQ(file.Text(nullptr, "warm_start"), state);
+  const std::string gauge = GaugeText(f);
+  const std::string table = ReadWholeFile(f.output + "/forecast_" + gauge.substr(0, gauge.find(',')) +
+                                          "-" + gauge.substr(gauge.find(',') + 1) + ".csv");
+  std::istringstream lines(table);
+  std::string line;
+  std::getline(lines, line);
+  for (std::size_t k = 0; k < 48 && std::getline(lines, line); ++k) {
+    const std::string value = line.substr(line.rfind(',') + 1);
+    float member = 0;
+    std::from_chars(value.data(), value.data() + value.size(), member);
+    EXPECT_EQ(member, hourly[k * f.cells + f.gauge]) << line;
+  }
+  EXPECT_EQ(line.substr(0, 20), "48,2020-07-05 00:00,");
+
+  // Refusals: a forecast of another day, a state of another run folder.
+  const std::vector<std::string> before = Names(f.output);
+  WriteTextFile(members + "/a.dat", Redated(StormRainText(f.run.parameters, 12.0, 3), 4));
+  WriteTextFile(members + "/b.dat", Redated(StormRainText(f.run.parameters, 12.0, 3), 4));
+  result = RunTool({"--warm-start", state, "--thresholds", f.thresholds, members, f.root});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, "runoff_ensemble: the forecast starts on 2020-07-04, not on the day "
+                           "after the state " + state + " of 2020-07-02 (2020-07-03).\n");
+  RunFolder rougher = f.run;
+  rougher.parameters.slopeManning = 0.5;
+  const std::string other = f.root + "/other";
+  WriteRunFolder(other, rougher);
+  result = RunTool({"--warm-start", state, "--thresholds", f.thresholds, members, other});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("runoff_ensemble: " + state), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("slopeManning"), std::string::npos) << result.output;
+  EXPECT_EQ(Names(f.output), before);
+  RemoveTree(f.root);
+}
+
 TEST(EnsembleProgram, RefusesBadInputWithoutWritingAnything) {
   ForecastRun f = MakeForecastRun();
   const std::vector<std::string> before = Names(f.output);
