@@ -5,25 +5,13 @@
 
 #include "result_files.h"
 #include "run_plan.h"
+#include "silent_console.h"
 #include "stop.h"
 #include "time_loop.h"
 
 namespace runoff {
 
 namespace {
-
-// The time loop and the readers print the simulator's console; a candidate prints
-// nothing. A failed stream writes nothing, and the loop's change of precision is
-// undone for the tool's own report.
-struct SilentConsole {
-  std::ios::iostate state = std::cout.rdstate();
-  std::streamsize precision = std::cout.precision();
-  SilentConsole() { std::cout.setstate(std::ios::badbit); }
-  ~SilentConsole() {
-    std::cout.clear(state);
-    std::cout.precision(precision);
-  }
-};
 
 // The study area as the scheduled run reads it (study_area.h), from the cell grid of
 // the basin model, with only the cells of the upstream basin left to run.
@@ -43,12 +31,22 @@ StudyArea BasinStudyArea(const BasinModel& basin, const std::vector<bool>& inBas
 
 }  // namespace
 
-void PrepareCandidateModel(CandidateModel& model, const BasinModel& basin, const GaugeCell& target,
-                           int threads) {
+void PrepareCandidateModel(CandidateModel& model, const BasinModel& basin,
+                           const std::vector<GaugeCell>& targets, int threads) {
   const RunParameters& p = basin.parameters;
   model.parameters = p;
   model.rivers = basin.rivers;
-  model.area = BasinStudyArea(basin, DrainsThrough(basin, target));
+  std::vector<bool> inBasins(basin.grid.cells.size(), false);
+  model.targetSlots.clear();
+  for (const GaugeCell& target : targets) {
+    const std::vector<bool> drains = DrainsThrough(basin, target);
+    for (std::size_t i = 0; i < drains.size(); ++i) {
+      if (drains[i]) inBasins[i] = true;
+    }
+    model.targetSlots.push_back(std::size_t(target.row - 1) * std::size_t(p.areaColumns) +
+                                std::size_t(target.column - 1));
+  }
+  model.area = BasinStudyArea(basin, inBasins);
   {
     SilentConsole silent;  // the level count line
     model.levels = BuildProcessingLevels(basin.grid);
@@ -57,8 +55,6 @@ void PrepareCandidateModel(CandidateModel& model, const BasinModel& basin, const
   LoopOptions loop;
   model.windowDays = WindowDays(loop);
   HoldAllRainWindows(model.rain, basin.rainGrid, p.durationDays, model.windowDays * 24);
-  model.targetSlot = std::size_t(target.row - 1) * std::size_t(p.areaColumns) +
-                     std::size_t(target.column - 1);
   model.threads = threads;
 }
 
@@ -69,17 +65,23 @@ CandidateRun SimulateCandidate(CandidateModel& model, const RunParameters& param
   SilentConsole silent;
   try {
     RunPlan plan = MakeRunPlan(model.area, model.rivers, model.levels, model.rainPoints, parameters);
-    const std::int32_t position = plan.resultSlots[model.targetSlot];
-    if (position < 0) Stop("the target cell is no simulated cell.");
+    std::vector<std::int32_t> positions;
+    for (std::size_t slot : model.targetSlots) {
+      positions.push_back(plan.resultSlots[slot]);
+      if (positions.back() < 0) Stop("a target cell is no simulated cell.");
+    }
     const std::size_t windowHours = std::size_t(model.windowDays) * 24;
-    run.series.assign(std::size_t(parameters.durationDays) * 24, 0.0f);
+    run.series.assign(positions.size(),
+                      std::vector<float>(std::size_t(parameters.durationDays) * 24, 0.0f));
     LoopOptions loop;
     loop.threads = model.threads;
     loop.windowDays = model.windowDays;
     loop.takeWindow = [&](int window, int dayCount, const float* means, std::size_t stride) {
-      const float* own = means + std::size_t(position) * stride;
-      std::copy(own, own + std::size_t(dayCount) * 24,
-                run.series.begin() + std::ptrdiff_t(std::size_t(window) * windowHours));
+      for (std::size_t t = 0; t < positions.size(); ++t) {
+        const float* own = means + std::size_t(positions[t]) * stride;
+        std::copy(own, own + std::size_t(dayCount) * 24,
+                  run.series[t].begin() + std::ptrdiff_t(std::size_t(window) * windowHours));
+      }
       return true;
     };
     ResultFileSet unused;  // never opened: every window goes to the sink

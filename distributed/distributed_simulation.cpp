@@ -14,8 +14,9 @@
 #include "river_list.h"
 #include "run_parameters.h"
 #include "run_plan.h"
+#include "share_setup.h"
 #include "simulation.h"
-#include "study_area.h"
+#include "network_area.h"
 #include "time_loop.h"
 
 namespace runoff {
@@ -26,15 +27,19 @@ struct RunSetup {
   RunParameters parameters;
   RiverList rivers;
   ProcessingLevels levels;
-  RunPlan plan;
+  ForestShares shares;
+  SharePlan share;
+  std::vector<int> levelOf;                // rank 0: the level of every cell of the run
+  std::vector<std::int32_t> resultSlots;   // of the whole run
   RainGrid rainGrid;
   RainWindows rain;
+  ResultOutputs outputs;
 };
 
-// The phases before the loop, as the one-process run has them; only rank 0 opens
-// the result files.
+// The phases before the loop, as the one-process run has them, with the cells set
+// up by parts (share_setup.h); only rank 0 opens the result files.
 void SetUpRun(RunSetup& run, const DistributedOptions& options, const LoopOptions& loop,
-              ResultFileSet* results) {
+              ResultFileSet* results, int rank, int ranks) {
   run.parameters = ReadRunParameters();
   CheckRunLength(run.parameters);
   CheckOutputFolder();
@@ -42,18 +47,27 @@ void SetUpRun(RunSetup& run, const DistributedOptions& options, const LoopOption
   SimulationOptions chosen;
   chosen.hourlyGrids = options.hourlyGrids;
   chosen.seriesSource = options.seriesSource;
-  const ResultOutputs outputs = ChosenOutputs(chosen, run.parameters);
-  StudyArea area = CreateStudyArea(run.parameters.areaRows, run.parameters.areaColumns);
+  run.outputs = ChosenOutputs(chosen, run.parameters);
+  const int rows = run.parameters.areaRows, columns = run.parameters.areaColumns;
   run.rainGrid = CreateRainGrid(run.parameters, false);
-  LoadStudyArea(area);
-  run.levels = BuildProcessingLevels(area.accumulation);
-  run.plan = MakeRunPlan(area, run.rivers, run.levels, run.rainGrid, run.parameters);
-  area = StudyArea{};
+  {
+    const NetworkArea network = LoadNetworkArea(rows, columns, run.rivers);
+    run.levels = BuildProcessingLevels(network.accumulation);
+    RunOrder order = MakeRunOrder(network, run.rivers, run.levels);
+    run.shares = ShareForest(order.reader, order.sourceBegin, order.sources,
+                             OrderWork(order, run.parameters.spaceStep), ranks);
+    run.share = SetUpShareByParts(order, network, run.shares, rank, run.rainGrid, run.parameters,
+                                  [&](const std::vector<std::int64_t>& cells) {
+                                    return ReadElevationsOf(cells, rows, columns);
+                                  });
+    run.resultSlots = std::move(order.resultSlots);
+    if (rank == 0) run.levelOf = std::move(order.level);
+  }
   PrintDuration(run.parameters);
   CheckRainFile(run.rainGrid, run.parameters.durationDays);
   OpenRainWindows(run.rain, run.rainGrid, run.parameters.durationDays, WindowDays(loop) * 24,
                   WindowsAhead(loop) + 1);
-  if (results) OpenResultFileSet(*results, "./output/", outputs, run.parameters.areaColumns);
+  if (results) OpenResultFileSet(*results, "./output/", run.outputs, run.parameters.areaColumns);
 }
 
 void CheckCutTags(const ForestShares& shares, MPI_Comm comm) {
@@ -67,15 +81,10 @@ void CheckCutTags(const ForestShares& shares, MPI_Comm comm) {
 
 // Runs this rank's share; a stop goes to the other ranks before it is thrown on.
 std::optional<RunStop> RunShare(RunSetup& run, LoopOptions& loop, const ForestShares& shares,
-                                SharePlan& share, const std::vector<std::int32_t>& resultSlots,
-                                ResultFileSet& results, RemoteLinks& links, MPI_Comm comm) {
-  SharePump pump;
-  SetUpPump(pump, comm);
+                                SharePlan& share, SharePump& pump, ResultFileSet& results, RemoteLinks& links) {
   const int days = run.parameters.durationDays;
   pump.arrivalsDue = SetUpCutExchange(pump.cuts, share, int(shares.cuts.size()), share.plan.constants, days,
                                       WindowDays(loop));
-  SetUpWindowGather(pump.gather, share, shares, resultSlots, pump.rank == 0 ? &results : nullptr, pump.rank,
-                    days, WindowDays(loop));
   links.arriving = share.arriving;
   links.leaving = share.leaving;
   links.leave = [&](int q, int firstHour, int hourCount, const float* steps) {
@@ -85,6 +94,7 @@ std::optional<RunStop> RunShare(RunSetup& run, LoopOptions& loop, const ForestSh
   links.failed = [&](const std::string& stopText) { ReportLocalStop(pump, stopText); };
   loop.remote = &links;
   loop.takeWindow = [&](int w, int dayCount, const float* means, std::size_t stride) {
+    if (pump.writes.byParts) return TakeShareWindowByParts(pump, w, dayCount, means, stride);
     return TakeShareWindow(pump, w, dayCount, means, stride);
   };
   std::optional<RunStop> stop;
@@ -131,7 +141,7 @@ int RunDistributedSimulation(const DistributedOptions& options,
   ResultFileSet results;
   std::optional<RunStop> stop;
   try {
-    SetUpRun(run, options, loop, rank == 0 ? &results : nullptr);
+    SetUpRun(run, options, loop, rank == 0 ? &results : nullptr, rank, ranks);
   } catch (const RunStop& stopped) {
     stop = stopped;
   }
@@ -141,17 +151,10 @@ int RunDistributedSimulation(const DistributedOptions& options,
     return 1;
   }
 
-  const ForestShares shares = ShareForest(run.plan.reader, run.plan.sourceBegin, run.plan.sources,
-                                          CellWork(run.plan), ranks);
-  SharePlan share = ExtractShare(run.plan, shares, rank);
+  const ForestShares& shares = run.shares;
+  SharePlan& share = run.share;
   if (options.reportShares && rank == 0) ReportShares(shares, run.parameters, WindowDays(loop));
-  std::vector<int> levelOf;
-  std::vector<std::int32_t> resultSlots;
-  if (rank == 0) {
-    levelOf = std::move(run.plan.level);
-    resultSlots = std::move(run.plan.resultSlots);
-  }
-  run.plan = RunPlan{};
+  const std::vector<int>& levelOf = run.levelOf;
   try {
     CheckCutTags(shares, comm);
   } catch (const RunStop& stopped) {
@@ -162,21 +165,40 @@ int RunDistributedSimulation(const DistributedOptions& options,
     return 1;
   }
 
+  // Where the results go: by parts, each rank writing its own cells, or gathered
+  // on rank 0.
+  SharePump pump;
+  SetUpPump(pump, comm);
+  const int days = run.parameters.durationDays;
+  int resultsFailed = rank == 0 && results.failedFile >= 0;
+  MPI_Bcast(&resultsFailed, 1, MPI_INT, 0, comm);
+  if (!resultsFailed && !options.gatherResults) {
+    const std::vector<std::int64_t> seriesIndex =
+        FrameValueIndex(run.outputs.seriesCells, run.parameters.areaColumns);
+    resultsFailed = !SetUpWindowWrites(pump.writes, share, shares, run.resultSlots, seriesIndex,
+                                       rank == 0 ? &results : nullptr, comm, days, WindowDays(loop));
+  } else if (!resultsFailed) {
+    SetUpWindowGather(pump.gather, share, shares, run.resultSlots, rank == 0 ? &results : nullptr, rank,
+                      days, WindowDays(loop));
+  }
+  run.resultSlots = {};
+
   const int levelCount = int(run.levels.levels.size());
   if (rank == 0) {
     std::cout << "Runoff simulation starts." << std::endl;
     if (levelCount > 0) std::cout.precision(3);
   }
   // A result file that could not be created: no cell runs, as in the one-process run.
-  int resultsFailed = rank == 0 && results.failedFile >= 0;
-  MPI_Bcast(&resultsFailed, 1, MPI_INT, 0, comm);
   RemoteLinks links;
   if (!resultsFailed) {
-    stop = RunShare(run, loop, shares, share, resultSlots, results, links, comm);
+    stop = RunShare(run, loop, shares, share, pump, results, links);
+    CloseWindowWrites(pump.writes, comm);
     if (AnyRankStopped(stop, comm, chosen)) {
       if (rank == 0) printStop(chosen);
       return 1;
     }
+  } else {
+    CloseWindowWrites(pump.writes, comm);
   }
 
   const std::vector<std::vector<char>> packs = GatherOnRankZero(PackLoopConsole(share, links), comm);

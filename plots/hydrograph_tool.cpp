@@ -1,13 +1,14 @@
 #include "hydrograph_tool.h"
 
-#include <fstream>
 #include <ostream>
 
+#include "finished_run.h"
 #include "hydrograph_plot.h"
 #include "hydrograph_report.h"
 #include "number_text.h"
+#include "observed_gauges.h"
+#include "output_file.h"
 #include "run_dates.h"
-#include "run_folder_input.h"
 #include "stop.h"
 
 namespace runoff {
@@ -36,39 +37,32 @@ CellHydrograph AnalyseCell(BasinModel& model, const std::string& hourlyPath,
   return HydrographOfSeries(model, gauge, std::vector<double>(series.begin(), series.end()));
 }
 
-void WriteTextFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) Stop(path + " cannot be written.");
-}
 
 }  // namespace
 
 HydrographRun AnalyseHydrographs(const HydrographOptions& options) {
-  BasinModel model = LoadBasinModel(options.runFolder);
-  const std::string hourlyPath =
-      CheckedResultFile(options.runFolder, ResultKind::Hourly, model.parameters);
-  if (model.parameters.durationDays == 0) Stop("the run has no hours (durationDays is 0).");
+  const FinishedRun finished = LoadFinishedRun(options.runFolder, StartDateOption(options.start));
+  BasinModel model = LoadBasinModel(finished);
+  const std::string hourlyPath = CheckedResultFile(finished, ResultKind::Hourly);
   HydrographRun run;
-  run.start = RunStartDate(options.runFolder, options.start);
-  std::vector<CellRequest> requests = options.cells;
-  if (requests.empty()) requests.push_back(CellRequest{});
-  std::vector<GaugeCell> gauges;
-  for (const CellRequest& request : requests) gauges.push_back(ResolveCell(model, request));
-  LoadBasinRain(model, options.runFolder);
+  run.start = finished.start;
   const std::int64_t hours = std::int64_t{model.parameters.durationDays} * 24;
+  std::vector<ObservedGauge> gauges = ResolveGauges(model, options.gauges, hours, run.start);
+  LoadBasinRain(model, options.runFolder);
   for (std::size_t k = 0; k < gauges.size(); ++k) {
-    CellHydrograph cell = AnalyseCell(model, hourlyPath, gauges[k]);
-    if (k < options.observed.size()) {
+    ObservedGauge& gauge = gauges[k];
+    CellHydrograph cell = AnalyseCell(model, hourlyPath, gauge.cell);
+    if (!gauge.path.empty()) {
       cell.hasObserved = true;
-      cell.observedPath = options.observed[k];
-      cell.observed =
-          ReadObservedSeries(cell.observedPath, options.observedColumn, hours, run.start);
-      cell.fit = CompareSeries(cell.simulated, cell.observed.values);
+      cell.observedPath = gauge.path;
+      cell.fit = CompareWithObserved(cell.simulated, gauge.observed);
+      cell.observed = std::move(gauge.observed);
+      cell.placed = gauge.placed;
+      cell.hasStationArea = gauge.hasStationArea;
+      cell.placement = gauge.placement;
     }
     cell.picturePath =
-        k < options.pictures.size() ? options.pictures[k] : DefaultPicture(options.runFolder, gauges[k]);
+        k < options.pictures.size() ? options.pictures[k] : DefaultPicture(options.runFolder, gauge.cell);
     if (k < options.tables.size()) cell.tablePath = options.tables[k];
     run.cells.push_back(std::move(cell));
   }
@@ -87,7 +81,7 @@ int RunHydrographTool(const HydrographOptions& options, std::ostream& out, std::
   }
   for (const CellHydrograph& cell : run.cells) {
     DrawHydrograph(cell.picturePath, cell, run.start);
-    if (!cell.tablePath.empty()) WriteTextFile(cell.tablePath, FormatTable(cell, run.start));
+    if (!cell.tablePath.empty()) WriteOutputFile(cell.tablePath, FormatTable(cell, run.start));
   }
   out << (options.json ? FormatJson(run) : FormatReport(run));
   out.flush();

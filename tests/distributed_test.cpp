@@ -2,20 +2,25 @@
 // checked as a function: every cell owned once, whole trees kept, cuts only at
 // confluences and only where a tree is heavier than a share, the work balanced.
 // The program is checked under mpirun with 1 to 4 ranks against runoff_simulation:
-// the same console and the same three result files, byte for byte, on basins of
-// many trees, of one tree that must be cut, and with solver warnings; and a stop
-// on one rank or on all of them ends every rank once, with status 1.
+// the same console and the same result files, byte for byte, each rank writing its
+// part or rank 0 writing all, on basins of many trees, of one tree that must be
+// cut, with solver warnings, and without hourly grids but with the series of
+// chosen cells; and a stop on one rank or on all of them (a result file that
+// cannot be written among them) ends every rank once, with status 1.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include "forest_shares.h"
+#include "network_area.h"
+#include "share_setup.h"
 #include "generated_basin.h"
 #include "processing_levels.h"
 #include "rain_grid.h"
@@ -284,6 +289,7 @@ struct Expected {
   std::vector<int> ranks = {1, 2, 3, 4};
   std::string fileSizeLimit;  // in blocks of 1 kB, for the programs only (MPI needs its files)
   std::vector<std::string> arguments;  // for both programs
+  std::vector<int> gatheredRanks;       // runs with --gather as well (rank 0 writes alone)
 };
 
 // The program as started: directly, or by a shell that lowers its file-size limit.
@@ -301,14 +307,20 @@ void ExpectSameAsOneProcessIn(const std::string& source, const std::string& labe
   const Outcome reference = RunCopy(source, Program(RUNOFF_SIMULATION_PATH, expected));
   ASSERT_EQ(reference.console.status, expected.status) << label << "\n" << reference.console.output;
   ASSERT_NE(reference.console.output.find(expected.consoleHolds), std::string::npos) << label;
-  for (int ranks : expected.ranks) {
+  std::vector<std::pair<int, bool>> runs;  // ranks, gathered
+  for (int ranks : expected.ranks) runs.emplace_back(ranks, false);
+  for (int ranks : expected.gatheredRanks) runs.emplace_back(ranks, true);
+  for (const auto& [ranks, gathered] : runs) {
+    Expected program = expected;
+    if (gathered) program.arguments.push_back("--gather");
     std::vector<std::string> command = MpiRun(ranks);
-    for (const std::string& word : Program(RUNOFF_SIMULATION_MPI_PATH, expected)) command.push_back(word);
+    for (const std::string& word : Program(RUNOFF_SIMULATION_MPI_PATH, program)) command.push_back(word);
     const Outcome outcome = RunCopy(source, command);
-    EXPECT_EQ(outcome.console.status, expected.status) << label << ", " << ranks << " ranks";
-    EXPECT_EQ(outcome.console.output, reference.console.output) << label << ", " << ranks << " ranks";
+    const std::string run = label + ", " + std::to_string(ranks) + " ranks" + (gathered ? ", gathered" : "");
+    EXPECT_EQ(outcome.console.status, expected.status) << run;
+    EXPECT_EQ(outcome.console.output, reference.console.output) << run;
     for (std::size_t i = 0; i < std::size(kOutputs); ++i) {
-      EXPECT_TRUE(outcome.files[i] == reference.files[i]) << label << ", " << ranks << " ranks, " << kOutputs[i];
+      EXPECT_TRUE(outcome.files[i] == reference.files[i]) << run << ", " << kOutputs[i];
     }
   }
   if (!testing::Test::HasFailure()) RemoveTree(source);
@@ -333,25 +345,135 @@ RunFolder Basin(int rows, int columns, int outlets, unsigned seed) {
   return folder;
 }
 
+// The whole-area setup of the run folder in the working folder, as the one-process
+// run makes it.
+struct WholeSetup {
+  RunParameters parameters;
+  RiverList rivers;
+  StudyArea area;
+  RainGrid rainGrid;
+  ProcessingLevels levels;
+  RunPlan plan;
+};
+void SetUpWhole(WholeSetup& whole) {
+  whole.parameters = ReadRunParameters();
+  whole.rivers = ReadRiverList();
+  whole.area = CreateStudyArea(whole.parameters.areaRows, whole.parameters.areaColumns);
+  whole.rainGrid = CreateRainGrid(whole.parameters, false);
+  LoadStudyArea(whole.area);
+  whole.levels = BuildProcessingLevels(whole.area.accumulation);
+  whole.plan = MakeRunPlan(whole.area, whole.rivers, whole.levels, whole.rainGrid, whole.parameters);
+}
+
 // The shares the program forms for a run folder, from the plan of the whole run.
 ForestShares SharesOf(const RunFolder& folder, int ranks) {
   const std::string run = MakeScratchFolder("distributed_plan");
   WriteRunFolder(run, folder);
   ForestShares shares;
   const ProgramResult result = RunInFolder(run, [&] {
-    const RunParameters parameters = ReadRunParameters();
-    const RiverList rivers = ReadRiverList();
-    StudyArea area = CreateStudyArea(parameters.areaRows, parameters.areaColumns);
-    RainGrid rainGrid = CreateRainGrid(parameters, false);
-    LoadStudyArea(area);
-    const ProcessingLevels levels = BuildProcessingLevels(area.accumulation);
-    const RunPlan plan = MakeRunPlan(area, rivers, levels, rainGrid, parameters);
+    WholeSetup whole;
+    SetUpWhole(whole);
+    const RunPlan& plan = whole.plan;
     shares = ShareForest(plan.reader, plan.sourceBegin, plan.sources, CellWork(plan), ranks);
     return 0;
   });
   EXPECT_EQ(result.status, 0) << result.output;
   RemoveTree(run);
   return shares;
+}
+
+// The setup by parts against the whole-area setup: the same shares, and for every
+// rank the same cells, constants, node state and links; a rank reads only the
+// elevations of its cells and of the cells they drain into.
+void ExpectSetUpByPartsAsWhole(const RunFolder& folder, const std::string& label) {
+  const std::string run = MakeScratchFolder("distributed_setup");
+  WriteRunFolder(run, folder);
+  const ProgramResult result = RunInFolder(run, [&] {
+    WholeSetup setup;
+    SetUpWhole(setup);
+    const RunParameters& parameters = setup.parameters;
+    const RiverList& rivers = setup.rivers;
+    const StudyArea& area = setup.area;
+    RainGrid& rainGrid = setup.rainGrid;
+    const ProcessingLevels& levels = setup.levels;
+    const RunPlan& whole = setup.plan;
+
+    const NetworkArea network = LoadNetworkArea(parameters.areaRows, parameters.areaColumns, rivers);
+    const NetworkArea inMemory = NetworkOf(area, rivers);
+    EXPECT_EQ(network.links, inMemory.links) << label;
+    EXPECT_EQ(network.accumulation, inMemory.accumulation) << label;
+    const RunOrder order = MakeRunOrder(network, rivers, levels);
+    EXPECT_EQ(order.resultSlots, whole.resultSlots) << label;
+    EXPECT_EQ(order.level, whole.level) << label;
+    for (int ranks : {1, 2, 3, 4}) {
+      const std::string where = label + ", " + std::to_string(ranks) + " ranks";
+      const ForestShares shares = ShareForest(whole.reader, whole.sourceBegin, whole.sources, CellWork(whole), ranks);
+      const ForestShares byParts =
+          ShareForest(order.reader, order.sourceBegin, order.sources, OrderWork(order, parameters.spaceStep), ranks);
+      EXPECT_EQ(byParts.owner, shares.owner) << where;
+      EXPECT_EQ(byParts.cuts, shares.cuts) << where;
+      for (int rank = 0; rank < ranks; ++rank) {
+        const SharePlan expected = ExtractShare(whole, shares, rank);
+        std::vector<std::int64_t> asked;
+        const SharePlan share = SetUpShareByParts(order, network, byParts, rank, rainGrid, parameters,
+                                                  [&](const std::vector<std::int64_t>& cells) {
+                                                    asked = cells;
+                                                    std::vector<float> heights;
+                                                    for (std::int64_t cell : cells) heights.push_back(area.elevation[std::size_t(cell)]);
+                                                    return heights;
+                                                  });
+        const RunPlan& a = share.plan;
+        const RunPlan& b = expected.plan;
+        EXPECT_EQ(share.whole, expected.whole) << where;
+        EXPECT_EQ(share.cutId, expected.cutId) << where;
+        EXPECT_EQ(share.peer, expected.peer) << where;
+        EXPECT_EQ(share.arriving, expected.arriving) << where;
+        EXPECT_EQ(share.leaving, expected.leaving) << where;
+        EXPECT_EQ(share.ownedCount, expected.ownedCount) << where;
+        EXPECT_EQ(a.level, b.level) << where;
+        EXPECT_EQ(a.reader, b.reader) << where;
+        EXPECT_EQ(a.sourceBegin, b.sourceBegin) << where;
+        EXPECT_EQ(a.sources, b.sources) << where;
+        EXPECT_EQ(a.startOrder, b.startOrder) << where;
+        EXPECT_EQ(a.nodeState, b.nodeState) << where;
+        EXPECT_EQ(0, std::memcmp(&a.constants, &b.constants, sizeof a.constants)) << where;
+        EXPECT_EQ(a.cells.size(), b.cells.size()) << where;
+        if (a.cells.size() != b.cells.size()) continue;
+        for (std::size_t q = 0; q < a.cells.size(); ++q) {
+          const LoopCell& x = a.cells[q];
+          const LoopCell& y = b.cells[q];
+          EXPECT_TRUE(x.spaceStepLength == y.spaceStepLength && x.flowLength == y.flowLength &&
+                      x.flowWidth == y.flowWidth && x.saturatedVelocity == y.saturatedVelocity &&
+                      x.coefficient == y.coefficient && x.width == y.width && x.rainPoint == y.rainPoint &&
+                      x.kind == y.kind)
+              << where << ", rank " << rank << ", cell " << q;
+        }
+        // Only its cells and the cells below them.
+        std::vector<std::int64_t> needed;
+        for (int p : share.whole) {
+          const std::int64_t cell = order.cellOf[std::size_t(p)];
+          needed.push_back(cell);
+          const std::int64_t below = DownstreamIndex(area, int(cell / area.columns), int(cell % area.columns));
+          if (below >= 0) needed.push_back(below);
+        }
+        std::sort(needed.begin(), needed.end());
+        needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
+        EXPECT_EQ(asked, needed) << where << ", rank " << rank;
+      }
+    }
+    return 0;
+  });
+  EXPECT_EQ(result.status, 0) << result.output;
+  if (!testing::Test::HasFailure()) RemoveTree(run);
+}
+
+TEST(SetUpByParts, GivesEveryRankTheShareOfTheWholeAreaSetup) {
+  ExpectSetUpByPartsAsWhole(Basin(18, 22, 10, 21), "ten basins");
+  ExpectSetUpByPartsAsWhole(Basin(17, 19, 1, 22), "one basin");
+  // A river outside the list, and cells draining into it.
+  RunFolder partly = Basin(16, 20, 4, 27);
+  partly.riverList = {partly.basin.riverNumbers[0], partly.basin.riverNumbers[2]};
+  ExpectSetUpByPartsAsWhole(partly, "two of four rivers");
 }
 
 TEST(DistributedRun, EqualsTheOneProcessRunOnManyTrees) {
@@ -363,7 +485,9 @@ TEST(DistributedRun, EqualsTheOneProcessRunOnManyTrees) {
 TEST(DistributedRun, EqualsTheOneProcessRunWhenItsOnlyTreeIsCut) {
   const RunFolder folder = Basin(17, 19, 1, 22);
   for (int ranks : {2, 3, 4}) EXPECT_FALSE(SharesOf(folder, ranks).cuts.empty()) << ranks << " ranks";
-  ExpectSameAsOneProcess(folder, "one basin");
+  Expected expected;
+  expected.gatheredRanks = {3};
+  ExpectSameAsOneProcess(folder, "one basin", expected);
 }
 
 TEST(DistributedRun, EqualsTheOneProcessRunWithoutHourlyGridsWithTheSeriesOfCells) {
@@ -380,6 +504,7 @@ TEST(DistributedRun, EqualsTheOneProcessRunWithoutHourlyGridsWithTheSeriesOfCell
   Expected expected;
   expected.arguments = {"--hourly", "none", "--series", "cells.txt"};
   expected.consoleHolds = "Write ./output/series.csv";
+  expected.gatheredRanks = {2};
   // A cell outside the area stops every rank, the message printed once.
   const std::string bad = MakeScratchFolder("distributed_series_bad");
   WriteRunFolder(bad, folder);
@@ -436,6 +561,13 @@ TEST(DistributedRun, StopsEveryRankWhenAResultFileFailsDuringTheRun) {
   expected.ranks = {1, 3};
   expected.fileSizeLimit = "2048";
   ExpectSameAsOneProcess(folder, "hourly file too large", expected);
+  // Rank 0 writing alone (the stop then goes to standard error, in both programs).
+  Expected gathered = expected;
+  gathered.arguments = {"--hourly", "all"};
+  gathered.consoleHolds = "Write ./output/dischargeHourly.bin\n";
+  gathered.ranks = {};
+  gathered.gatheredRanks = {3};
+  ExpectSameAsOneProcess(folder, "hourly file too large, gathered", gathered);
 }
 
 TEST(DistributedRun, StopsEveryRankWhenOneRankStops) {
