@@ -1,5 +1,6 @@
 #include "run_state.h"
 
+#include <charconv>
 #include <cmath>
 #include <sstream>
 #include <zlib.h>
@@ -89,22 +90,25 @@ std::string IdentityDifference(const RunIdentity& state, const RunIdentity& run)
   if (state.areaColumns != run.areaColumns || state.areaRows != run.areaRows ||
       state.areaSouthWestLongitude != run.areaSouthWestLongitude ||
       state.areaSouthWestLatitude != run.areaSouthWestLatitude) {
-    return "the study area (" + Area(state) + " against " + Area(run) + " of this run)";
+    return "the study area differs (" + Area(state) + " in the state, " + Area(run) + " in this run)";
   }
   if (state.cellCount != run.cellCount || state.cellChecksum != run.cellChecksum) {
     std::ostringstream text;
-    text << "the cells that run (" << state.cellCount << " cells, checksum " << std::hex << state.cellChecksum
-         << std::dec << " against " << run.cellCount << " cells, checksum " << std::hex << run.cellChecksum
-         << " of this run)";
+    text << "the cells that run differ (" << state.cellCount << " cells, checksum " << std::hex
+         << state.cellChecksum << std::dec << " in the state, " << run.cellCount << " cells, checksum "
+         << std::hex << run.cellChecksum << " in this run)";
     return text.str();
   }
   std::string differs;
   auto compare = [&](const char* name, double a, double b) {
     if (a == b) return;
-    std::ostringstream text;
-    text.precision(17);
-    text << (differs.empty() ? "" : ", ") << name << " (" << a << " against " << b << ")";
-    differs += text.str();
+    // The shortest text that reads back as the value: exact, and short where it can be.
+    auto shortest = [](double value) {
+      char text[32];
+      return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+    };
+    differs += (differs.empty() ? "" : "; ") + std::string(name) + " " + shortest(a) + " in the state, " +
+               shortest(b) + " in this run";
   };
   compare("timeStepSeconds", state.timeStepSeconds, run.timeStepSeconds);
   compare("spaceStep", state.spaceStep, run.spaceStep);
@@ -116,7 +120,7 @@ std::string IdentityDifference(const RunIdentity& state, const RunIdentity& run)
   compare("conductivityExponent", state.conductivityExponent, run.conductivityExponent);
   compare("channelManning", state.channelManning, run.channelManning);
   compare("channelAreaThreshold", state.channelAreaThreshold, run.channelAreaThreshold);
-  return differs.empty() ? differs : "the parameters " + differs;
+  return differs.empty() ? differs : "the parameters differ: " + differs;
 }
 
 double CellWaterHeld(const LoopCell& cell, const LoopConstants& constants, const double* nodes) {

@@ -65,8 +65,8 @@ std::vector<std::int64_t> PlanCellIndexes(const RunPlan& plan, int areaColumns);
 RunIdentity MakeRunIdentity(const RunPlan& plan, const RunParameters& parameters);
 
 // What differs between the identity of a state and that of a run, as a sentence
-// part ("the study area (20 x 16 cells at 135.25, 35.5 against ...)"); empty when
-// they agree.
+// part ("the parameters differ: spaceStep 2 in the state, 3 in this run"); empty
+// when they agree.
 std::string IdentityDifference(const RunIdentity& state, const RunIdentity& run);
 
 // Water held in one cell with the given node discharges, m3.
