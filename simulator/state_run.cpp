@@ -319,6 +319,7 @@ void StartStateRun(StateRun& run, RainWindows& rain, ResultFileSet& results) {
   run.rain = &rain;
   run.results = &results;
   if (!run.options.Any()) return;
+  if (run.options.checkpointDays > 0) KeepTemporaryResultsOnInterrupt();
   RainBlockHeading heading;
   for (int hour = 0; hour < run.daysDone * 24; ++hour) {
     if (!ReadRainBlock(rain.reader, rain.rows, rain.columns, heading, rain.block.data())) {

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -273,6 +275,178 @@ TEST_F(StateRuns, SaveDaysAfterTheRunAreRefusedBeforeAnythingIsWritten) {
   EXPECT_TRUE(std::filesystem::is_empty(folder + "/output"));
   const ArgumentRun usage = Simulate(folder, {"--save-state", "1,x"});
   EXPECT_EQ(usage.status, 2);
+}
+
+// The water balance: a line per day whose residual is rain - outflow - the change of
+// the water held, which is the sum of the water held in the cells of that day's state.
+TEST_F(StateRuns, TheWaterBalanceAddsUpDayByDay) {
+  const std::string folder = Folder("balance", Basin(3));
+  ASSERT_EQ(Simulate(folder, {"--water-balance", "--save-state", "1,2,3"}).status, 0);
+  std::istringstream lines(ReadWholeFile(folder + "/output/water_balance.csv"));
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "day,rain_m3,outflow_m3,held_m3,residual_m3,residual_share");
+  double heldBefore = 0;
+  int day = 0;
+  while (std::getline(lines, line)) {
+    ++day;
+    SCOPED_TRACE(line);
+    double values[5] = {};
+    char comma = 0;
+    std::istringstream in(line);
+    int number = 0;
+    in >> number;
+    for (double& value : values) in >> comma >> value;
+    EXPECT_EQ(number, day);
+    const double rain = values[0], outflow = values[1], held = values[2], residual = values[3];
+    const RunState state = ReadStateFile(folder + "/output/state_" + FormatDate(AddDays(kFirstDay, day - 1)) + ".nc");
+    double cells = 0;
+    for (double h : state.waterHeld) cells += h;
+    EXPECT_NEAR(held, cells, 0.001);
+    EXPECT_GT(rain, 0);
+    EXPECT_GT(outflow, 0);
+    if (day > 1) {
+      EXPECT_NEAR(residual, rain - outflow - (held - heldBefore), 0.003);
+    }
+    EXPECT_NEAR(values[4], residual / rain, 1e-5 * std::fabs(residual / rain) + 1e-12);
+    heldBefore = held;
+  }
+  EXPECT_EQ(day, 3);
+}
+
+// ---- Checkpoints and resumed runs ----
+
+// Long enough to be killed at chosen moments, without the solver's warnings.
+RunFolder LongBasin() {
+  RunFolder run = Basin(6);
+  ParameterValues& p = run.parameters;
+  p.areaRows = 30;
+  p.areaColumns = 30;
+  p.timeStepSeconds = 300;
+  p.spaceStep = 4;
+  run.basin = GenerateBasin(30, 30, BasinOptions{4, 9, 2.0, 10});
+  run.rainText = StormRainText(p, 20.0);
+  return run;
+}
+
+const std::vector<std::string> kCheckpointed = {"--checkpoint-days", "1", "--water-balance", "--resume"};
+
+std::string ResultsAndBalance(const std::string& folder) {
+  return Results(folder) + ReadWholeFile(folder + "/output/water_balance.csv");
+}
+
+class CheckpointRuns : public StateRuns {
+ protected:
+  static void SetUpTestSuite() {
+    if (!StateFilesBuilt()) return;
+    source_ = MakeScratchFolder("state_checkpoint_source");
+    WriteRunFolder(source_, LongBasin());
+    const std::string whole = MakeScratchFolder("state_whole");
+    CopyTree(source_, whole);
+    const auto started = std::chrono::steady_clock::now();
+    wholeStatus_ = Simulate(whole, kCheckpointed).status;
+    runTime_ = std::chrono::steady_clock::now() - started;
+    expected_ = ResultsAndBalance(whole);
+    RemoveTree(whole);
+  }
+  static void TearDownTestSuite() {
+    if (!source_.empty()) RemoveTree(source_);
+  }
+  void SetUp() override {
+    StateRuns::SetUp();
+    if (!IsSkipped()) {
+      ASSERT_EQ(wholeStatus_, 0);
+    }
+  }
+  std::string Copy(const std::string& label) {
+    folders_.push_back(MakeScratchFolder("state_" + label));
+    CopyTree(source_, folders_.back());
+    return folders_.back();
+  }
+  static std::chrono::microseconds Share(double share) {
+    return std::chrono::microseconds(std::int64_t(share * runTime_.count() * 1e6));
+  }
+  // Starts the checkpointed run in folder and kills it after delay.
+  static void KillAfter(const std::string& folder, std::chrono::microseconds delay) {
+    std::vector<std::string> command = {kSimulation, "--quiet"};
+    command.insert(command.end(), kCheckpointed.begin(), kCheckpointed.end());
+    command.push_back(folder);
+    const ChildProgram child = StartChild(command, folder, true);
+    std::this_thread::sleep_for(delay);
+    ::kill(child.pid, SIGKILL);
+    CollectOutput(child.pid, child.output);
+  }
+  static inline std::string source_;
+  static inline int wholeStatus_ = -1;
+  static inline std::chrono::duration<double> runTime_{};
+  static inline std::string expected_;
+};
+
+TEST_F(CheckpointRuns, RunsKilledAtRandomMomentsEndAsTheUninterruptedRun) {
+  std::mt19937 random(20211);
+  std::uniform_real_distribution<double> share(0.0, 1.0);
+  for (int trial = 0; trial < 4; ++trial) {
+    const std::string folder = Copy("killed");
+    // Early in the setup, anywhere in the run, and twice in a row.
+    const double first = trial == 0 ? 0.01 : share(random);
+    SCOPED_TRACE("killed after " + std::to_string(first) + " of the run's time");
+    KillAfter(folder, Share(first));
+    if (trial == 3) KillAfter(folder, Share(share(random)));
+    const ArgumentRun resumed = Simulate(folder, kCheckpointed);
+    ASSERT_EQ(resumed.status, 0) << resumed.errors;
+    EXPECT_TRUE(ResultsAndBalance(folder) == expected_);
+    EXPECT_FALSE(FileExists(folder + "/output/checkpoint.nc"));
+    for (const std::string& name : OutputNames(folder)) {
+      EXPECT_EQ(name.find(".partial"), std::string::npos) << name;
+      EXPECT_EQ(name.find(".resume"), std::string::npos) << name;
+    }
+  }
+}
+
+// A checkpoint at the end of each day: the run stopped after day 5's checkpoint
+// goes on from there, whatever it had written after it.
+TEST_F(CheckpointRuns, ResumeGoesOnFromTheLastCheckpoint) {
+  const std::string folder = Copy("stopped");
+  KillAfter(folder, Share(0.8));
+  ASSERT_TRUE(FileExists(folder + "/output/checkpoint.nc"));
+  const int day = ReadStateFile(folder + "/output/checkpoint.nc").day;
+  EXPECT_GE(day, 1);
+  // As a kill while the next checkpoint was written leaves it.
+  const std::string checkpoint = ReadWholeFile(folder + "/output/checkpoint.nc");
+  WriteTextFile(folder + "/output/checkpoint.nc.partial", checkpoint.substr(0, checkpoint.size() / 3));
+  const ArgumentRun resumed = Simulate(folder, kCheckpointed);
+  ASSERT_EQ(resumed.status, 0) << resumed.errors;
+  EXPECT_EQ(resumed.errors, "");
+  EXPECT_TRUE(ResultsAndBalance(folder) == expected_);
+}
+
+TEST_F(CheckpointRuns, ResumeWithoutACheckpointStartsFromTheBeginningWithANote) {
+  const std::string folder = Copy("fresh");
+  const ArgumentRun fresh = Simulate(folder, kCheckpointed);
+  ASSERT_EQ(fresh.status, 0);
+  EXPECT_EQ(fresh.errors, "runoff_simulation: note: no checkpoint ./output/checkpoint.nc: the run starts from its beginning.\n");
+  EXPECT_TRUE(ResultsAndBalance(folder) == expected_);
+}
+
+TEST_F(CheckpointRuns, ACheckpointOfAnotherRunIsRefusedWithTheReason) {
+  const std::string folder = Copy("other");
+  KillAfter(folder, Share(0.8));
+  ASSERT_TRUE(FileExists(folder + "/output/checkpoint.nc"));
+  std::string rain = ReadWholeFile(folder + "/input/rain.dat");
+  rain[rain.size() - 2] = rain[rain.size() - 2] == '1' ? '2' : '1';
+  WriteTextFile(folder + "/input/rain.dat", rain);
+  const ArgumentRun refused = Simulate(folder, kCheckpointed);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.errors.find("./output/checkpoint.nc is the checkpoint of another run: input/rain.dat differ"),
+            std::string::npos)
+      << refused.errors;
+  std::vector<std::string> options = kCheckpointed;
+  options[1] = "2";
+  WriteTextFile(folder + "/input/rain.dat", ReadWholeFile(source_ + "/input/rain.dat"));
+  const ArgumentRun otherOptions = Simulate(folder, options);
+  EXPECT_EQ(otherOptions.status, 1);
+  EXPECT_NE(otherOptions.errors.find("of another run: --checkpoint-days differ"), std::string::npos)
+      << otherOptions.errors;
 }
 
 }  // namespace
