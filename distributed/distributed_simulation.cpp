@@ -14,6 +14,7 @@
 #include "river_list.h"
 #include "run_parameters.h"
 #include "run_plan.h"
+#include "share_states.h"
 #include "simulation.h"
 #include "study_area.h"
 #include "time_loop.h"
@@ -129,9 +130,11 @@ int RunDistributedSimulation(const DistributedOptions& options,
   loop.threads = options.threads;
   RunSetup run;
   ResultFileSet results;
+  ShareStates states;
   std::optional<RunStop> stop;
   try {
     SetUpRun(run, options, loop, rank == 0 ? &results : nullptr);
+    PrepareShareStates(states, options.state, run.parameters, run.plan, rank);
   } catch (const RunStop& stopped) {
     stop = stopped;
   }
@@ -144,6 +147,7 @@ int RunDistributedSimulation(const DistributedOptions& options,
   const ForestShares shares = ShareForest(run.plan.reader, run.plan.sourceBegin, run.plan.sources,
                                           CellWork(run.plan), ranks);
   SharePlan share = ExtractShare(run.plan, shares, rank);
+  UseShareStates(states, share, loop);
   if (options.reportShares && rank == 0) ReportShares(shares, run.parameters, WindowDays(loop));
   std::vector<int> levelOf;
   std::vector<std::int32_t> resultSlots;
@@ -178,6 +182,12 @@ int RunDistributedSimulation(const DistributedOptions& options,
       return 1;
     }
   }
+  std::optional<RunStop> stateStop;
+  try {
+    if (!resultsFailed) WriteShareStates(states, shares, rank, comm);
+  } catch (const RunStop& stopped) {
+    stateStop = stopped;
+  }
 
   const std::vector<std::vector<char>> packs = GatherOnRankZero(PackLoopConsole(share, links), comm);
   int status = 0;
@@ -188,6 +198,7 @@ int RunDistributedSimulation(const DistributedOptions& options,
     PrintLoopConsole(std::cout, levelOf, levelCount, finished, warnings);
     std::cout << std::endl << "Runoff simulation ends." << std::endl;
     try {
+      if (stateStop) throw *stateStop;
       CommitResultFiles(results);
     } catch (const RunStop& stopped) {
       printStop(stopped);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 
+#include "state_run.h"
 #include "stop.h"
 
 namespace runoff {
@@ -25,6 +26,7 @@ struct DistributedOptions {
   bool reportShares = false;  // rank 0 tells the shares and the bytes per window on standard error
   bool hourlyGrids = true;    // as SimulationOptions
   std::string seriesSource{};
+  StateOptions state = {};  // --save-state and --warm-start (share_states.h)
   MPI_Comm comm = MPI_COMM_WORLD;
 };
 

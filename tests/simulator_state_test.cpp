@@ -314,17 +314,37 @@ TEST_F(StateRuns, TheWaterBalanceAddsUpDayByDay) {
   EXPECT_EQ(day, 3);
 }
 
+// A build without netCDF refuses the options that need it, before anything is read.
+TEST(StateOptionsWithoutNetcdf, AreRefusedWithAMessage) {
+  if (StateFilesBuilt()) GTEST_SKIP() << "built with netCDF";
+  const std::string folder = MakeScratchFolder("state_without_netcdf");
+  WriteRunFolder(folder, Basin(1));
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--save-state", "end"}, {"--warm-start", "x.nc"}, {"--resume"}}) {
+    const ArgumentRun refused = Simulate(folder, options);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.output, "");
+    EXPECT_EQ(refused.errors, "runoff_simulation: --save-state, --warm-start, --checkpoint-days and --resume need "
+                              "the netCDF library, which this build does not have.\n");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder + "/output"));
+  // The water balance needs no state file.
+  EXPECT_EQ(Simulate(folder, {"--water-balance"}).status, 0);
+  EXPECT_TRUE(FileExists(folder + "/output/water_balance.csv"));
+  if (!HasFailure()) RemoveTree(folder);
+}
+
 // ---- Checkpoints and resumed runs ----
 
 // Long enough to be killed at chosen moments, without the solver's warnings.
 RunFolder LongBasin() {
-  RunFolder run = Basin(6);
+  RunFolder run = Basin(5);
   ParameterValues& p = run.parameters;
-  p.areaRows = 30;
-  p.areaColumns = 30;
+  p.areaRows = 24;
+  p.areaColumns = 24;
   p.timeStepSeconds = 300;
   p.spaceStep = 4;
-  run.basin = GenerateBasin(30, 30, BasinOptions{4, 9, 2.0, 10});
+  run.basin = GenerateBasin(24, 24, BasinOptions{4, 9, 2.0, 10});
   run.rainText = StormRainText(p, 20.0);
   return run;
 }
@@ -366,13 +386,25 @@ class CheckpointRuns : public StateRuns {
   static std::chrono::microseconds Share(double share) {
     return std::chrono::microseconds(std::int64_t(share * runTime_.count() * 1e6));
   }
-  // Starts the checkpointed run in folder and kills it after delay.
-  static void KillAfter(const std::string& folder, std::chrono::microseconds delay) {
+  static ChildProgram StartCheckpointed(const std::string& folder) {
     std::vector<std::string> command = {kSimulation, "--quiet"};
     command.insert(command.end(), kCheckpointed.begin(), kCheckpointed.end());
     command.push_back(folder);
-    const ChildProgram child = StartChild(command, folder, true);
+    return StartChild(command, folder, true);
+  }
+  // Starts the checkpointed run in folder and kills it after delay.
+  static void KillAfter(const std::string& folder, std::chrono::microseconds delay) {
+    const ChildProgram child = StartCheckpointed(folder);
     std::this_thread::sleep_for(delay);
+    ::kill(child.pid, SIGKILL);
+    CollectOutput(child.pid, child.output);
+  }
+  // Starts it and kills it as soon as its first checkpoint is there.
+  static void KillAtCheckpoint(const std::string& folder) {
+    const ChildProgram child = StartCheckpointed(folder);
+    while (!FileExists(folder + "/output/checkpoint.nc") && ::waitpid(child.pid, nullptr, WNOHANG) == 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     ::kill(child.pid, SIGKILL);
     CollectOutput(child.pid, child.output);
   }
@@ -403,11 +435,11 @@ TEST_F(CheckpointRuns, RunsKilledAtRandomMomentsEndAsTheUninterruptedRun) {
   }
 }
 
-// A checkpoint at the end of each day: the run stopped after day 5's checkpoint
-// goes on from there, whatever it had written after it.
+// A checkpoint at the end of each day: the run killed after one goes on from
+// there, whatever it had written after it.
 TEST_F(CheckpointRuns, ResumeGoesOnFromTheLastCheckpoint) {
   const std::string folder = Copy("stopped");
-  KillAfter(folder, Share(0.8));
+  KillAtCheckpoint(folder);
   ASSERT_TRUE(FileExists(folder + "/output/checkpoint.nc"));
   const int day = ReadStateFile(folder + "/output/checkpoint.nc").day;
   EXPECT_GE(day, 1);
@@ -430,7 +462,7 @@ TEST_F(CheckpointRuns, ResumeWithoutACheckpointStartsFromTheBeginningWithANote) 
 
 TEST_F(CheckpointRuns, ACheckpointOfAnotherRunIsRefusedWithTheReason) {
   const std::string folder = Copy("other");
-  KillAfter(folder, Share(0.8));
+  KillAtCheckpoint(folder);
   ASSERT_TRUE(FileExists(folder + "/output/checkpoint.nc"));
   std::string rain = ReadWholeFile(folder + "/input/rain.dat");
   rain[rain.size() - 2] = rain[rain.size() - 2] == '1' ? '2' : '1';
