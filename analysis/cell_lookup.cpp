@@ -1,7 +1,5 @@
 #include "cell_lookup.h"
 
-#include <cmath>
-
 #include "model_geometry.h"
 #include "number_text.h"
 #include "stop.h"
@@ -35,15 +33,15 @@ GaugeCell ResolveCell(const BasinModel& model, const CellRequest& request) {
       return gauge;
     case CellPick::LonLat: {
       const double west = p.areaSouthWestLongitude, south = p.areaSouthWestLatitude;
-      const double column = std::floor((request.longitude - west) / kCellDegrees);
-      const double row = std::floor((request.latitude - south) / kCellDegrees);
-      if (!(column >= 0 && column < p.areaColumns && row >= 0 && row < p.areaRows)) {
+      int column = 0, row = 0;
+      if (!CellOfPoint(west, south, p.areaColumns, p.areaRows, request.longitude,
+                       request.latitude, column, row)) {
         Stop("--lonlat " + General(request.longitude) + "," + General(request.latitude) +
              ": outside the study area (longitude " + General(west) + " to " +
-             General(west + p.areaColumns * kCellDegrees) + ", latitude " + General(south) +
-             " to " + General(south + p.areaRows * kCellDegrees) + ").");
+             General(west + p.areaColumns / kCellsPerDegree) + ", latitude " + General(south) +
+             " to " + General(south + p.areaRows / kCellsPerDegree) + ").");
       }
-      return {static_cast<int>(column) + 1, static_cast<int>(row) + 1};
+      return {column + 1, row + 1};
     }
   }
   return gauge;

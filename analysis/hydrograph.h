@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "civil_date.h"
 #include "fit_metrics.h"
 #include "observed_series.h"
 #include "upstream_basin.h"
@@ -33,6 +34,12 @@ struct CellHydrograph {
   FitMetrics fit;
   std::string picturePath;
   std::string tablePath;  // empty: none
+};
+
+// The hydrographs of the cells asked for, over a run starting on start.
+struct HydrographRun {
+  CivilDate start;
+  std::vector<CellHydrograph> cells;
 };
 
 // A cell's hydrograph from its simulated hourly series: the basin above it, the rain

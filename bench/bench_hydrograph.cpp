@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
               static_cast<long long>(basin.cells), rain.cubicMetres, Seconds(start));
 
   start = std::chrono::steady_clock::now();
-  const HydrographRun result = AnalyseHydrographs(ParseHydrographOptions({folder}));
+  const HydrographRun result = AnalyseHydrographs(ParseHydrographOptions(MakeCommandLine({folder})));
   std::printf("whole analysis of the outlet (%lld upstream cells): %.2f s\n",
               static_cast<long long>(result.cells[0].upstreamCells), Seconds(start));
   RemoveTree(folder);

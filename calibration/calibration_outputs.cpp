@@ -75,6 +75,32 @@ std::string EvaluationTable(const std::vector<CalibratedValue>& calibrated,
   return text;
 }
 
+ConvergenceFrame ConvergenceFrameOf(const std::vector<Evaluation>& evaluations) {
+  ConvergenceFrame frame;
+  double top = -1e300, lowest = 1e300, firstBest = 1e300;
+  for (const Evaluation& e : evaluations) {
+    if (!std::isfinite(e.objective)) continue;
+    // The best-so-far curve starts at the first finite objective and only rises.
+    if (firstBest == 1e300) firstBest = e.objective;
+    top = std::max(top, e.objective);
+    lowest = std::min(lowest, e.objective);
+  }
+  if (!(top > -1e300)) top = 1, lowest = firstBest = 0;
+  const double curve = std::max(top - firstBest, 0.05);
+  double bottom = lowest;
+  if (top - lowest > 4 * curve) {
+    bottom = firstBest;
+    frame.lowest = lowest;
+    for (const Evaluation& e : evaluations) {
+      if (std::isfinite(e.objective) && e.objective < bottom) ++frame.belowFrame;
+    }
+  }
+  const double margin = std::max(0.05 * (top - bottom), 0.01);
+  frame.low = bottom - margin;
+  frame.high = top + margin;
+  return frame;
+}
+
 void WriteCalibrationFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;

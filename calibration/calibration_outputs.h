@@ -35,6 +35,18 @@ std::string BestParameterText(const std::string& sourcePath,
 std::string EvaluationTable(const std::vector<CalibratedValue>& calibrated,
                             const std::vector<Evaluation>& evaluations);
 
+// The objective range the convergence picture shows. It holds every simulation's
+// objective unless the poorest lie so far below the best-so-far curve that the
+// curve would shrink under a quarter of the height; the frame then starts at the
+// curve, and belowFrame counts the simulations under it (lowest: the poorest).
+struct ConvergenceFrame {
+  double low = 0;
+  double high = 1;
+  int belowFrame = 0;
+  double lowest = 0;
+};
+ConvergenceFrame ConvergenceFrameOf(const std::vector<Evaluation>& evaluations);
+
 // Writes text to path; stops when it cannot.
 void WriteCalibrationFile(const std::string& path, const std::string& text);
 

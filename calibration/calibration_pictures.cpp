@@ -5,6 +5,7 @@
 #include <plplot.h>
 
 #include "hydrograph_plot.h"
+#include "number_text.h"
 #include "plot_page.h"
 
 namespace runoff {
@@ -41,7 +42,6 @@ bool DrawConvergence(const std::string& path, const std::vector<Evaluation>& eva
   const std::size_t count = evaluations.size();
   std::vector<PLFLT> x(count), best(count), each;
   std::vector<PLFLT> eachX;
-  double top = -1e300;
   for (std::size_t k = 0; k < count; ++k) {
     x[k] = PLFLT(k + 1);
     const double value = evaluations[k].objective;
@@ -50,18 +50,10 @@ bool DrawConvergence(const std::string& path, const std::vector<Evaluation>& eva
     if (std::isfinite(value)) {
       eachX.push_back(x[k]);
       each.push_back(value);
-      top = std::max(top, value);
     }
   }
-  // From the first best value up, so that the curve fills the height; poorer
-  // candidates fall below the frame.
-  double bottom = top;
-  for (double value : best) {
-    if (value > -1e300) bottom = std::min(bottom, value);
-  }
-  if (!(top > -1e300)) top = 1, bottom = 0;
-  const double margin = std::max(0.05 * (top - bottom), 0.01);
-  const double low = bottom - margin, high = top + margin;
+  const ConvergenceFrame frame = ConvergenceFrameOf(evaluations);
+  const double low = frame.low, high = frame.high;
   BeginPngPage(path, 900, 520);
   plschr(0, 0.9);
   plvpor(0.10, 0.95, 0.22, 0.90);
@@ -74,6 +66,13 @@ bool DrawConvergence(const std::string& path, const std::vector<Evaluation>& eva
   plmtex("l", 5.0, 0.5, 0.5, objectiveName.c_str());
   const std::string title = "Calibration: best " + objectiveName + " against simulations";
   plmtex("t", 1.2, 0.5, 0.5, title.c_str());
+  if (frame.belowFrame > 0) {
+    const std::string below = std::to_string(frame.belowFrame) +
+                              (frame.belowFrame == 1 ? " simulation" : " simulations") +
+                              " below the frame, lowest " + General(frame.lowest);
+    // Under the legend, clear of the curve and the points.
+    plmtex("b", 6.6, 0.5, 0.5, below.c_str());
+  }
   if (globalEnd > 0 && std::size_t(globalEnd) < count) {
     PLFLT lineX[2] = {globalEnd + 0.5, globalEnd + 0.5};
     PLFLT lineY[2] = {low, high};

@@ -17,7 +17,9 @@ namespace runoff {
 bool CalibrationDrawsPictures();
 
 // The best objective against the simulations, every simulation's objective as a
-// point, the end of the global method marked. Stops when the file cannot be written.
+// point, the end of the global method marked, over ConvergenceFrameOf's range with
+// the count of the simulations below it written under the legend. Stops when the
+// file cannot be written.
 bool DrawConvergence(const std::string& path, const std::vector<Evaluation>& evaluations,
                      int globalEnd, const std::string& objectiveName);
 

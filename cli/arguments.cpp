@@ -155,6 +155,30 @@ FloatPair ParseFloatPair(std::string_view option, const std::string& text) {
   return pair;
 }
 
+namespace {
+
+template <typename Pair>
+Pair CheckedRange(std::string_view option, const std::string& text, const Pair& pair) {
+  if (pair.first < pair.second) return pair;
+  const std::size_t comma = text.find(',', 1);
+  const std::string min = text.substr(0, comma), max = text.substr(comma + 1);
+  if (pair.second < pair.first) {
+    FailUsage(std::string(option) + " takes MIN,MAX, the smaller first: \"" + text +
+              "\" puts MIN " + min + " above MAX " + max + "; give " + max + "," + min);
+  }
+  FailUsage(std::string(option) + " needs MIN below MAX, not \"" + text + "\"");
+}
+
+}  // namespace
+
+RealPair ParseRealRange(std::string_view option, const std::string& text) {
+  return CheckedRange(option, text, ParseRealPair(option, text));
+}
+
+FloatPair ParseFloatRange(std::string_view option, const std::string& text) {
+  return CheckedRange(option, text, ParseFloatPair(option, text));
+}
+
 WholePair ParseWholeRange(std::string_view option, const std::string& text) {
   std::string a, b;
   WholePair range;

@@ -81,6 +81,10 @@ struct FloatPair { float first = 0, second = 0; };
 WholePair ParseWholePair(std::string_view option, const std::string& text);
 RealPair ParseRealPair(std::string_view option, const std::string& text);
 FloatPair ParseFloatPair(std::string_view option, const std::string& text);
+// "MIN,MAX" with MIN below MAX, in that order in every program; a reversed pair is
+// refused with a message that says which number is which.
+RealPair ParseRealRange(std::string_view option, const std::string& text);
+FloatPair ParseFloatRange(std::string_view option, const std::string& text);
 // "A-B" with 1 <= A <= B.
 WholePair ParseWholeRange(std::string_view option, const std::string& text);
 

@@ -1,7 +1,8 @@
 # The Debian package runoff-tools, made from a Release build with
 #   cpack -G DEB --config build/release/CPackConfig.cmake
 # It holds what `cmake --install` puts under the prefix /usr: the programs in
-# /usr/bin, the documents and the example basin in /usr/share/doc/runoff-tools/.
+# /usr/bin, the documents and the example basin in /usr/share/doc/runoff-tools/, and
+# a manual page per program in /usr/share/man/man1 (cmake/manual_pages.cmake).
 # Its dependencies are found by dpkg-shlibdeps from the shared libraries that the
 # programs link, so that oneTBB, GDAL and any library linked later are declared
 # without a list to keep up to date here.

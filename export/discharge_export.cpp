@@ -10,6 +10,7 @@
 #include "export_run.h"
 #include "geotiff_export.h"
 #include "netcdf_export.h"
+#include "program_version.h"
 #include "peak_discharge.h"
 #include "stop.h"
 #include "vrt_export.h"
@@ -113,7 +114,7 @@ void StreamResult(const ExportRun& run, ResultKind kind, std::size_t chunkFrames
 
 PeakGrid WriteNetcdf(const ExportRun& run, const ExportOptions& options, const std::string& path) {
   NetcdfSettings settings = DefaultNetcdfSettings(run, options.deflateLevel);
-  settings.source = "runoff_simulation results, exported by " + ExportVersionLine();
+  settings.source = "runoff_simulation results, exported by " + ProgramVersionLine(kExportProgram.name);
   settings.history = options.commandLine;
   DischargeNetcdf netcdf;
   CreateDischargeNetcdf(netcdf, path, run, settings);

@@ -1,13 +1,14 @@
 // Command line of discharge_export:
 //   discharge_export [--start YYYY-MM-DD] [--deflate N] [--output DIR] RUN_FOLDER
-// Options may stand before or after the run folder, as "--name value" or
-// "--name=value"; "--" ends the options. Parsing prints nothing: help and version
-// come back as requests for the program's entry to print.
+// read by the one option parser (cli/arguments.h). Parsing prints nothing: help and
+// version come back as requests for the program's entry to print.
 #pragma once
 
 #include <string>
 
+#include "arguments.h"
 #include "civil_date.h"
+#include "option_mode.h"
 
 namespace runoff {
 
@@ -18,22 +19,12 @@ struct ExportOptions {
   CivilDate start;           // used when startGiven
   int deflateLevel = 1;      // 0 (none) to 9, for the NetCDF variables
   std::string commandLine;   // the words of the command, for the history attribute
+  Request request = Request::Run;
 };
 
-enum class ExportRequest { Run, Help, Version };
+extern const ProgramText kExportProgram;
 
-struct ExportCommand {
-  ExportRequest request = ExportRequest::Run;
-  ExportOptions options;
-};
-
-// Stops with a message naming the argument it cannot use.
-ExportCommand ParseExportArguments(int argc, const char* const* argv);
-
-const char* ExportHelpText();
-// The tools' release, shown by --version and written into the NetCDF "source".
-std::string ExportVersion();
-// "discharge_export VERSION".
-std::string ExportVersionLine();
+// A usage error (UsageError) naming the argument it cannot use.
+ExportOptions ParseExportArguments(int argc, const char* const* argv);
 
 }  // namespace runoff

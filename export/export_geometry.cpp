@@ -23,19 +23,19 @@ std::string HourStamp(const CivilDate& start, std::int64_t hoursAfter) {
 }  // namespace
 
 double CellCentreLatitude(const RunParameters& p, int rowIndex) {
-  return CornerLatitude(p) + (rowIndex + 0.5) / 120.0;
+  return CornerLatitude(p) + (rowIndex + 0.5) / kCellsPerDegree;
 }
 
 double CellCentreLongitude(const RunParameters& p, int columnIndex) {
-  return CornerLongitude(p) + (columnIndex + 0.5) / 120.0;
+  return CornerLongitude(p) + (columnIndex + 0.5) / kCellsPerDegree;
 }
 
 double CellEdgeLatitude(const RunParameters& p, int edgeIndex) {
-  return CornerLatitude(p) + edgeIndex / 120.0;
+  return CornerLatitude(p) + edgeIndex / kCellsPerDegree;
 }
 
 double CellEdgeLongitude(const RunParameters& p, int edgeIndex) {
-  return CornerLongitude(p) + edgeIndex / 120.0;
+  return CornerLongitude(p) + edgeIndex / kCellsPerDegree;
 }
 
 std::array<double, 6> NorthUpGeoTransform(const RunParameters& p) {

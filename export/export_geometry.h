@@ -18,11 +18,14 @@
 #include <string>
 
 #include "civil_date.h"
+#include "model_geometry.h"
 #include "parameter_file.h"
 
 namespace runoff {
 
-inline constexpr double kCellDegrees = 1.0 / 120.0;
+// The unit of discharge as GIS tools show a band's unit type (the NetCDF variables
+// carry the CF spelling, "m3 s-1").
+inline constexpr const char* kDischargeUnitType = "m3/s";
 
 // Centre of stored row index i (from 0 at the south) and of column index j (from 0
 // at the west), in degrees.

@@ -74,7 +74,8 @@ void WritePeakGeotiffs(const ExportRun& run, const PeakGrid& peaks, const std::s
                        const std::string& hourPath) {
   QuietGdal quiet;
   WriteCog(run,
-           {GDT_Float32, peaks.peak.data(), "largest hourly mean discharge of the run", "m3/s"},
+           {GDT_Float32, peaks.peak.data(), "largest hourly mean discharge of the run",
+            kDischargeUnitType},
            peakPath);
   WriteCog(run,
            {GDT_Int32, peaks.hour.data(),

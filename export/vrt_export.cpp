@@ -57,7 +57,8 @@ std::string Band(std::int64_t number, const std::string& period, const std::stri
                  std::int64_t imageOffset, std::int64_t lineOffset) {
   return "  <VRTRasterBand dataType=\"Float32\" band=\"" + std::to_string(number) +
          "\" subClass=\"VRTRawRasterBand\">\n    <Description>" + XmlText(period) +
-         "</Description>\n    <NoDataValue>-9999</NoDataValue>\n"
+         "</Description>\n    <UnitType>" + kDischargeUnitType +
+         "</UnitType>\n    <NoDataValue>-9999</NoDataValue>\n"
          "    <SourceFilename relativeToVRT=\"1\">" + source + "</SourceFilename>\n"
          "    <ImageOffset>" + std::to_string(imageOffset) + "</ImageOffset>\n"
          "    <PixelOffset>4</PixelOffset>\n    <LineOffset>" + std::to_string(lineOffset) +

@@ -3,20 +3,13 @@
 #include <iostream>
 
 #include "hydrograph_tool.h"
-#include "stop.h"
-#include "tool_options.h"
 
 int main(int argc, char** argv) {
-  return runoff::RunUntilStop(std::cerr, [&] {
-    const runoff::HydrographOptions options = runoff::ParseHydrographOptions(runoff::OptionWords(argc, argv));
-    if (options.help) {
-      std::cout << runoff::HydrographHelp();
-      return 0;
-    }
-    if (options.version) {
-      std::cout << "discharge_hydrograph " << runoff::PlotToolsVersion() << std::endl;
-      return 0;
-    }
+  const runoff::ProgramText& program = runoff::kHydrographProgram;
+  return runoff::RunOptionMode(program, [&] {
+    const runoff::HydrographOptions options =
+        runoff::ParseHydrographOptions(runoff::MakeCommandLine(argc, argv));
+    if (options.request != runoff::Request::Run) return runoff::ShowRequest(program, options.request);
     return runoff::RunHydrographTool(options, std::cout, std::cerr);
   });
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "map_picture.h"
 #include "map_plot.h"
 #include "number_text.h"
 #include "result_frames.h"
@@ -77,30 +78,6 @@ void WriteFrames(const MapOptions& options, const RunParameters& p, const CivilD
 }
 
 }  // namespace
-
-double ScalePosition(const ColourScale& scale, double discharge) {
-  const double value = std::clamp(discharge, scale.minimum, scale.maximum);
-  return scale.logarithmic ? std::log10(value) : std::sqrt(value);
-}
-
-double ScaleDischarge(const ColourScale& scale, double position) {
-  return scale.logarithmic ? std::pow(10.0, position) : position * position;
-}
-
-ColourScale AutomaticScale(const std::vector<float>& values, bool logarithmic) {
-  double largest = 0, smallestPositive = 0;
-  for (float v : values) {
-    if (!(v > 0)) continue;
-    largest = std::max(largest, double(v));
-    if (smallestPositive == 0 || v < smallestPositive) smallestPositive = v;
-  }
-  ColourScale scale{logarithmic, 0, largest > 0 ? largest : 1};
-  if (logarithmic) {
-    scale.minimum = std::max(smallestPositive, scale.maximum * 1e-6);
-    if (!(scale.minimum < scale.maximum)) scale.minimum = scale.maximum / 10;
-  }
-  return scale;
-}
 
 std::vector<float> PeakFrame(const std::string& runFolder, const RunParameters& parameters) {
   // The daily maxima are the largest hourly means of each day, so their largest is

@@ -16,33 +16,6 @@
 
 namespace runoff {
 
-struct ColourScale {
-  bool logarithmic = false;
-  double minimum = 0;  // m3/s
-  double maximum = 1;
-};
-// Position of a discharge on the scale: its square root or decimal logarithm, held
-// within those of the minimum and the maximum.
-double ScalePosition(const ColourScale& scale, double discharge);
-// The discharge at a position (for the colour bar's labels).
-double ScaleDischarge(const ColourScale& scale, double position);
-// The automatic scale of values in file order (cells without data are negative):
-// from 0 (the square root) or the smallest positive value (the logarithm, at least
-// a millionth of the largest) to the largest.
-ColourScale AutomaticScale(const std::vector<float>& values, bool logarithmic);
-
-// One map: a frame of areaRows x areaColumns values in file order (the southernmost
-// row first), placed on the study area's longitudes and latitudes.
-struct MapPicture {
-  int rows = 0;
-  int columns = 0;
-  double west = 0;  // degrees, the study area's south-west corner
-  double south = 0;
-  std::vector<float> values;
-  ColourScale scale;
-  std::string title;
-};
-
 // Each cell's largest value over the frames of the daily maxima (each cell's largest
 // hourly discharge of the run); stops on a missing or short file.
 std::vector<float> PeakFrame(const std::string& runFolder, const RunParameters& parameters);

@@ -3,20 +3,12 @@
 #include <iostream>
 
 #include "discharge_map.h"
-#include "stop.h"
-#include "tool_options.h"
 
 int main(int argc, char** argv) {
-  return runoff::RunUntilStop(std::cerr, [&] {
-    const runoff::MapOptions options = runoff::ParseMapOptions(runoff::OptionWords(argc, argv));
-    if (options.help) {
-      std::cout << runoff::MapHelp();
-      return 0;
-    }
-    if (options.version) {
-      std::cout << "discharge_map " << runoff::PlotToolsVersion() << std::endl;
-      return 0;
-    }
+  const runoff::ProgramText& program = runoff::kMapProgram;
+  return runoff::RunOptionMode(program, [&] {
+    const runoff::MapOptions options = runoff::ParseMapOptions(runoff::MakeCommandLine(argc, argv));
+    if (options.request != runoff::Request::Run) return runoff::ShowRequest(program, options.request);
     return runoff::RunMapTool(options, std::cout);
   });
 }

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "arguments.h"
 #include "cell_lookup.h"
+#include "option_mode.h"
 
 namespace runoff {
 
@@ -21,13 +23,13 @@ struct HydrographOptions {
   std::string observedColumn;  // empty: the second field
   std::optional<std::string> start;
   bool json = false;
-  bool help = false;
-  bool version = false;
+  Request request = Request::Run;
 };
 
-// Stops on an unknown option, a value that cannot be read, more observed files,
-// pictures or tables than cells, or a missing or extra run folder.
-HydrographOptions ParseHydrographOptions(const std::vector<std::string>& words);
-std::string HydrographHelp();
+extern const ProgramText kHydrographProgram;
+
+// A usage error (UsageError) on an unknown option, a value that cannot be read, more
+// observed files, pictures or tables than cells, or a missing or extra run folder.
+HydrographOptions ParseHydrographOptions(CommandLine line);
 
 }  // namespace runoff

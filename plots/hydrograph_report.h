@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "hydrograph_tool.h"
+#include "hydrograph.h"
 
 namespace runoff {
 

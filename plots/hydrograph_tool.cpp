@@ -79,8 +79,10 @@ int RunHydrographTool(const HydrographOptions& options, std::ostream& out, std::
   const HydrographRun run = AnalyseHydrographs(options);
   for (const CellHydrograph& cell : run.cells) {
     if (options.json && cell.hasObserved && cell.observed.rowsOutsideRun > 0) {
-      notes << cell.observedPath << ": " << cell.observed.rowsOutsideRun
-            << " rows outside the run skipped." << std::endl;
+      notes << ProgramMessage(kHydrographProgram.name,
+                              cell.observedPath + ": " + std::to_string(cell.observed.rowsOutsideRun) +
+                                  " rows outside the run skipped.")
+            << std::flush;
     }
   }
   for (const CellHydrograph& cell : run.cells) {

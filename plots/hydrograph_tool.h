@@ -4,18 +4,11 @@
 #pragma once
 
 #include <iosfwd>
-#include <vector>
 
-#include "civil_date.h"
 #include "hydrograph.h"
 #include "hydrograph_options.h"
 
 namespace runoff {
-
-struct HydrographRun {
-  CivilDate start;
-  std::vector<CellHydrograph> cells;
-};
 
 // Reads the run folder and the observed files and forms every number; draws and
 // writes nothing. Stops on a missing or short result file, a cell without results

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "arguments.h"
+#include "option_mode.h"
+
 namespace runoff {
 
 enum class MapView { Peak, Hour, Day, Frames };
@@ -22,13 +25,14 @@ struct MapOptions {
   double maximum = 0;
   std::string picture;  // empty: the default in RUN_FOLDER/output/
   std::optional<std::string> start;
-  bool help = false;
-  bool version = false;
+  Request request = Request::Run;
 };
 
-// Stops on an unknown option, a value that cannot be read, two views at once,
-// --daily-max without --day, a range that is not MIN < MAX (MIN > 0 with --log).
-MapOptions ParseMapOptions(const std::vector<std::string>& words);
-std::string MapHelp();
+extern const ProgramText kMapProgram;
+
+// A usage error (UsageError) on an unknown option, a value that cannot be read, two
+// views at once, --daily-max without --day, a range that is not 0 <= MIN < MAX
+// (MIN > 0 with --log).
+MapOptions ParseMapOptions(CommandLine line);
 
 }  // namespace runoff

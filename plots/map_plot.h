@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "discharge_map.h"
+#include "map_picture.h"
 
 namespace runoff {
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "model_geometry.h"
 #include "raw_output_file.h"
 #include "series_table.h"
 #include "stop.h"
@@ -66,13 +67,13 @@ void WriteSeries(DischargeStream& discharge, const ParameterPrefix& prefix,
 
 bool CellAtPoint(const ParameterPrefix& prefix, double longitude, double latitude,
                  CellChoice& cell) {
-  const double column = std::floor((longitude - prefix.areaSouthWestLongitude) * 120.0);
-  const double row = std::floor((latitude - prefix.areaSouthWestLatitude) * 120.0);
-  if (!(column >= 0 && column < prefix.areaColumns && row >= 0 && row < prefix.areaRows)) {
+  int column = 0, row = 0;
+  if (!CellOfPoint(prefix.areaSouthWestLongitude, prefix.areaSouthWestLatitude,
+                   prefix.areaColumns, prefix.areaRows, longitude, latitude, column, row)) {
     return false;
   }
-  cell.columnNumber = static_cast<int>(column) + 1;
-  cell.rowNumber = static_cast<int>(row) + 1;
+  cell.columnNumber = column + 1;
+  cell.rowNumber = row + 1;
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "arguments.h"
 #include "discharge_extract.h"
 #include "discharge_reader.h"
+#include "model_geometry.h"
 #include "output_folder.h"
 #include "parameter_prefix.h"
 #include "stage_lines.h"
@@ -22,25 +23,47 @@ constexpr ProgramText kProgram{
     R"(Writes the hourly discharge of grid cells from RUN_FOLDER/output/dischargeHourly.bin,
 all cells in one pass over the file: each cell to RUN_FOLDER/output/COLUMN-ROW_discharge.dat
 (one line "hour value" per hour, as the program writes without arguments), or all
-of them to one table with --csv.
+of them to one table with --csv; at least one --cell or --lonlat is needed, in any
+number and mix. The console is that of the dialogue without its questions. Without arguments, started inside a run's output/ folder, it is the
+dialogue: it asks for one cell's column and row.
 
   RUN_FOLDER          the run folder, holding param-event.dat and output/ (default:
                       the current folder)
 
-Options (at least one --cell or --lonlat, in any number and mix):
+Options:
   --cell COLUMN,ROW   the cell in column COLUMN (from 1 at the west) and row ROW
                       (from 1 at the south)
   --lonlat LON,LAT    the cell that holds the point at longitude LON and latitude
                       LAT in degrees (cells of 30 arc-seconds from the study area's
                       south-west corner, values 3 and 4 of param-event.dat)
   --csv FILE          write one table instead: the header "hour,COLUMN-ROW,...",
-                      then the hour and a column per cell, in the order given
-  --help              show this text
+                      then the hour and a column per cell, in the order given (a
+                      path from the folder where the program was started)
+  -h, --help          show this text
   --version           show the version
 
-A stop prints its message on standard error and ends with status 1 (a cell outside
-the study area among them, before anything is written); a usage error ends with
-status 2.
+When standard error is a terminal, the stages of the work are shown there.
+
+Exit status:
+  0   the series are written (also after --help and --version)
+  1   a stop: a cell outside the study area (before anything is written),
+      param-event.dat or the result cannot be read, or a file cannot be written;
+      the message on standard error
+  2   a usage error: the message and the usage on standard error, nothing is
+      read or written
+
+Files:
+  RUN_FOLDER/param-event.dat
+                      the study area and the duration of the run
+  RUN_FOLDER/output/dischargeHourly.bin
+                      the hourly discharge of the run
+  RUN_FOLDER/output/COLUMN-ROW_discharge.dat
+                      the series of a cell, without --csv
+  FILE                with --csv: all the cells' series in one table
+
+Examples:
+  $ discharge_extract --cell 12,30 run
+  $ discharge_extract --lonlat 6.13,49.61 --cell 12,30 --csv gauges.csv run
 )"};
 
 // The plain program: the start-up echo, the dialogue and one series file.
@@ -61,9 +84,9 @@ CellChoice ChosenCell(const ParameterPrefix& prefix, const CellRequest& request)
       char area[160];
       std::snprintf(area, sizeof area, "longitude %g to %g, latitude %g to %g",
                     prefix.areaSouthWestLongitude,
-                    prefix.areaSouthWestLongitude + prefix.areaColumns / 120.0,
+                    prefix.areaSouthWestLongitude + prefix.areaColumns / kCellsPerDegree,
                     prefix.areaSouthWestLatitude,
-                    prefix.areaSouthWestLatitude + prefix.areaRows / 120.0);
+                    prefix.areaSouthWestLatitude + prefix.areaRows / kCellsPerDegree);
       Stop("--lonlat " + request.text + " lies outside the study area (" + area + ").");
     }
     return cell;

@@ -16,24 +16,47 @@ namespace {
 
 constexpr ProgramText kProgram{
     "discharge_image",
-    "Usage: discharge_image [--range MAX,MIN | --auto] [--hours A-B] [RUN_FOLDER]\n",
+    "Usage: discharge_image [--range MIN,MAX | --auto] [--hours A-B] [RUN_FOLDER]\n",
     R"(Draws one picture per simulated hour from RUN_FOLDER/output/dischargeHourly.bin
 into RUN_FOLDER/output/image/ (which must exist), the same pictures as the program
-draws without arguments for the same range.
+draws without arguments for the same range. The console is that of the dialogue
+without its questions. Without arguments, started inside a run's output/ folder,
+it is the dialogue: it asks whether to type the range (the maximum first, then the
+minimum) or to find it in all hours.
 
   RUN_FOLDER          the run folder, holding param-event.dat and output/ (default:
                       the current folder)
 
 Options:
-  --range MAX,MIN     the display range, MIN below MAX
+  --range MIN,MAX     the display range in m3/s, MIN below MAX (the dialogue's
+                      typed range)
   --auto              find the range in all hours of the result (the default)
   --hours A-B         draw only hours A to B (from 1); the automatic range is still
                       found in all hours
-  --help              show this text
+  -h, --help          show this text
   --version           show the version
 
-A stop prints its message on standard error and ends with status 1; a usage error
-ends with status 2.
+When standard error is a terminal, the stages of the work are shown there.
+
+Exit status:
+  0   the pictures are drawn (also after --help and --version)
+  1   a stop: param-event.dat or the result cannot be read, the result is
+      shorter than the run, or a picture cannot be written; the message on
+      standard error
+  2   a usage error: the message and the usage on standard error, nothing is
+      read or written
+
+Files:
+  RUN_FOLDER/param-event.dat
+                      the study area and the duration of the run
+  RUN_FOLDER/output/dischargeHourly.bin
+                      the hourly discharge of the run
+  RUN_FOLDER/output/image/HOUR_discharge.ppm
+                      a picture per hour, HOUR right-aligned in four places
+
+Examples:
+  $ discharge_image run
+  $ discharge_image --range 0.5,120 --hours 24-48 run
 )"};
 
 // The plain program: the start-up echo, the dialogue and every picture.
@@ -100,14 +123,10 @@ ImageCommand ParseImageCommand(int argc, const char* const* argv) {
       if (command.request != Request::Run) return command;
     } else if (argument.name == "--range") {
       if (command.typedRange) FailUsage("--range given twice");
-      const std::string text = OptionValue(line, argument);
-      const FloatPair pair = ParseFloatPair(argument.name, text);
-      if (!(pair.second < pair.first)) {
-        FailUsage("--range MAX,MIN needs MIN below MAX, not \"" + text + "\"");
-      }
+      const FloatPair range = ParseFloatRange(argument.name, OptionValue(line, argument));
       command.typedRange = true;
-      command.maximumDischarge = pair.first;
-      command.minimumDischarge = pair.second;
+      command.minimumDischarge = range.first;
+      command.maximumDischarge = range.second;
     } else if (argument.name == "--auto") {
       ExpectNoValue(argument);
       automatic = true;

@@ -1,11 +1,12 @@
 // The picture renderer's program entry. Without arguments it is the dialogue, run
 // inside a run's output/ folder. With arguments it asks nothing (option_mode.h):
 //
-//   discharge_image [--range MAX,MIN | --auto] [--hours A-B] [RUN_FOLDER]
+//   discharge_image [--range MIN,MAX | --auto] [--hours A-B] [RUN_FOLDER]
 //
 // RUN_FOLDER is the run folder (holding param-event.dat and output/; default: the
 // current folder); the program works inside its output/ and writes output/image/ as
-// the dialogue does. --range is the range the dialogue's "y" answer types, --auto
+// the dialogue does. --range is the range the dialogue's "y" answer types (which
+// asks for the maximum first; the option takes MIN,MAX like discharge_map), --auto
 // (the default) the range it finds in all hours; the pictures are those the dialogue
 // gives for that range, byte for byte, and with --hours only those of hours A to B.
 // The console is the dialogue's without its questions.

@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace runoff {
 
@@ -81,26 +82,66 @@ Examples:
 )"};
 
 const ProgramText kRainProgram{
-    "prepare_rain", "Usage: prepare_rain [options] RAIN_STACK RUN_FOLDER\n",
-    R"(Writes RUN_FOLDER/input/rain.dat from an hourly rain stack and sets the rain grid
-(values 5 to 10) and the duration in days (value 11) of RUN_FOLDER/param-event.dat,
-keeping its other values. It prints what it read and wrote on standard output.
+    "prepare_rain", "Usage: prepare_rain [options] RAIN_STACK... RUN_FOLDER\n",
+    R"(Writes RUN_FOLDER/input/rain.dat, the hourly rain of the run in mm/h, from rain
+files as the agencies ship them, and sets the rain grid (values 5 to 10) and the
+duration in days (value 11) of RUN_FOLDER/param-event.dat, keeping its other
+values. Units, time steps and grids are read from the files. It prints what it
+read and wrote on standard output.
 
-  RAIN_STACK   a raster that GDAL can open in geographic coordinates, north up,
-               one band per hour in mm/h, a multiple of 24 bands; no-data and
-               negative values are written as 0
+  RAIN_STACK   one or more rain files, in any order, on one grid:
+               - CF-NetCDF 3 or 4 (ERA5 and ERA5-Land, IMERG, CHIRPS, radar
+                 composites): the variable, its units, _FillValue and
+                 missing_value, packing (scale_factor, add_offset), the
+                 latitude/longitude or projected coordinates and the time axis
+                 (with time_bnds where present) come from the file
+               - GRIB 1 or 2: the element's units and valid times from GDAL's
+                 GRIB driver
+               - a GeoTIFF stack (any raster GDAL opens): one band per hour of
+                 whole days from --start, in its band units or else mm/h;
+                 no-data and negative values are written as 0
   RUN_FOLDER   a run folder with a param-event.dat (as prepare_basin writes it)
 
+Time: without time bounds a sub-daily stamp marks the end of its interval (ERA5)
+and a daily stamp the calendar day it names (CHIRPS). Steps shorter than an
+hour are averaged over complete hours. The run covers the whole UTC days the
+files cover completely (or --start to --end); other hours are left out with a
+note. A gap, a repeated hour or files on different grids stop the program.
+
 Options:
-  --start YYYY-MM-DD    date of the first day, written into the hour headings of
-                        rain.dat (default 2000-01-01; the simulator skips them)
+  --variable NAME       the variable (NetCDF) or GRIB element to read (default:
+                        the one precipitation variable by its standard_name,
+                        else the only variable over time and two horizontal
+                        dimensions)
+  --units UNIT          the units of the values (UDUNITS-2 text such as mm/h,
+                        "kg m-2 s-1", m or mm), instead of the file's; amounts
+                        are per time step
+  --deaccumulate daily  the values are amounts accumulated from 00 UTC through
+                        each day (ERA5-Land's hourly tp): take differences
+  --disaggregate uniform
+                        spread each step longer than an hour (days, 3 hours)
+                        evenly over its hours
+  --grid source|study|DEGREES
+                        the rain grid: source = the files' own points over the
+                        study area and one point around it (the default for
+                        latitude/longitude files; a GeoTIFF stack is taken
+                        whole unless --grid is given); study = the study area's
+                        30" cells (the default for projected files); DEGREES =
+                        that spacing; study and DEGREES take each point's
+                        area-weighted mean of the source cells
+  --start YYYY-MM-DD    the run's first day; for a GeoTIFF stack the date of its
+                        first band (default 2000-01-01)
+  --end YYYY-MM-DD      the run's last day
   -h, --help            show this text
   --version             show the version
 
 Exit status:
   0   rain.dat and param-event.dat are written (also after --help and --version)
-  1   an input cannot be read or used, or an output cannot be written; the
-      message on standard error names it
+  1   an input cannot be read or used (no time axis, unknown units or calendar,
+      no such variable, a negative amount after de-accumulation, a gap, mixed
+      grids, a study area the files do not cover), or an output cannot be
+      written; the message on standard error names the file and what was found,
+      and the run folder keeps its earlier files
   2   a usage error: the message and the usage on standard error, nothing is
       read or written
 
@@ -108,11 +149,17 @@ Files:
   RUN_FOLDER/param-event.dat
                         read for the study area; values 5 to 11 rewritten
   RUN_FOLDER/input/rain.dat
-                        the hourly rain of the grid points, one block per hour
+                        the hourly rain of the grid points, one block per hour,
+                        each headed by its date and hour (UTC)
 
 Examples:
   $ prepare_rain rain.tif run
   $ prepare_rain --start 2021-07-13 radar-july.tif run
+  $ prepare_rain era5-2021-07.nc run
+  $ prepare_rain --deaccumulate daily era5-land-2021-07.nc run
+  $ prepare_rain 3B-HHR.MS.MRG.3IMERG.20210714-S*.nc4 run
+  $ prepare_rain --disaggregate uniform chirps-v2.0.2021.days_p05.nc run
+  $ prepare_rain --grid 0.01 radar-composite.nc run
 )"};
 
 const ProgramText kStormProgram{
@@ -237,6 +284,25 @@ BasinOptions ParseBasinArguments(CommandLine line) {
   return options;
 }
 
+namespace {
+
+std::string RainWord(CommandLine& line, const Argument& argument, const char* expected) {
+  const std::string value = OptionValue(line, argument);
+  if (value != expected) {
+    FailUsage(argument.name + " takes " + expected + ", not \"" + value + "\"");
+  }
+  return value;
+}
+
+CivilDate RainDate(CommandLine& line, const Argument& argument) {
+  const std::string text = OptionValue(line, argument);
+  CivilDate date;
+  if (!ParseDate(text, date)) FailUsage(argument.name + " needs a date YYYY-MM-DD, not \"" + text + "\"");
+  return date;
+}
+
+}  // namespace
+
 RainOptions ParseRainArguments(CommandLine line) {
   RainOptions options;
   std::vector<std::string> operands;
@@ -247,17 +313,53 @@ RainOptions ParseRainArguments(CommandLine line) {
     } else if (IsHelpOrVersion(argument.name, options.request)) {
       return options;
     } else if (argument.name == "--start") {
-      const std::string date = OptionValue(line, argument);
-      if (!ParseDate(date, options.start)) {
-        FailUsage("--start needs a date YYYY-MM-DD, not \"" + date + "\"");
+      options.start = RainDate(line, argument);
+      options.startGiven = true;
+    } else if (argument.name == "--end") {
+      options.end = RainDate(line, argument);
+      options.endGiven = true;
+    } else if (argument.name == "--variable" || argument.name == "--units") {
+      const std::string value = OptionValue(line, argument);
+      if (value.empty()) FailUsage(argument.name + " needs a value");
+      (argument.name == "--variable" ? options.variable : options.units) = value;
+    } else if (argument.name == "--deaccumulate") {
+      RainWord(line, argument, "daily");
+      options.deaccumulateDaily = true;
+    } else if (argument.name == "--disaggregate") {
+      RainWord(line, argument, "uniform");
+      options.disaggregateUniform = true;
+    } else if (argument.name == "--grid") {
+      const std::string value = OptionValue(line, argument);
+      if (value == "source") {
+        options.grid = RainGridRequest::Source;
+      } else if (value == "study") {
+        options.grid = RainGridRequest::Study;
+      } else {
+        double degrees = 0.0;
+        try {
+          degrees = ParseReal(argument.name, value);
+        } catch (const UsageError&) {
+          degrees = 0.0;
+        }
+        if (!(degrees >= 0.001 && degrees <= 5.0)) {
+          FailUsage("--grid takes source, study or a spacing in degrees from 0.001 to 5, not \"" +
+                    value + "\"");
+        }
+        options.grid = RainGridRequest::Degrees;
+        options.gridDegrees = degrees;
       }
     } else {
       FailUsage("unknown option " + argument.name);
     }
   }
-  ExpectOperands(operands, {"RAIN_STACK", "RUN_FOLDER"});
-  options.stackPath = operands[0];
-  options.runFolder = operands[1];
+  if (operands.size() < 2) ExpectOperands(operands, {"RAIN_STACK", "RUN_FOLDER"});
+  if (options.startGiven && options.endGiven &&
+      std::tie(options.end.year, options.end.month, options.end.day) <
+          std::tie(options.start.year, options.start.month, options.start.day)) {
+    FailUsage("--end " + FormatDate(options.end) + " is before --start " + FormatDate(options.start));
+  }
+  options.rainPaths.assign(operands.begin(), operands.end() - 1);
+  options.runFolder = operands.back();
   return options;
 }
 

@@ -34,11 +34,24 @@ struct BasinOptions {
   bool resample = false;
 };
 
+// The rain grid prepare_rain asks for: the default of the files' kind, the files'
+// own points, the study area's cells, or a spacing in degrees.
+enum class RainGridRequest { Default, Source, Study, Degrees };
+
 struct RainOptions {
   Request request = Request::Run;
-  std::string stackPath;
+  std::vector<std::string> rainPaths;  // one or more rain files, in any order
   std::string runFolder;
-  CivilDate start;
+  CivilDate start;                     // of a stack without time axis, or the run's first day
+  bool startGiven = false;
+  CivilDate end;                       // the run's last day
+  bool endGiven = false;
+  std::string variable;                // empty: chosen from the file
+  std::string units;                   // empty: the file's own
+  bool deaccumulateDaily = false;
+  bool disaggregateUniform = false;
+  RainGridRequest grid = RainGridRequest::Default;
+  double gridDegrees = 0.0;
 };
 
 struct StormOptions {

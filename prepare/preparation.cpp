@@ -21,6 +21,7 @@
 #include "program_version.h"
 #include "progress.h"
 #include "rain_file.h"
+#include "rain_preparation.h"
 #include "raster_io.h"
 #include "run_folder.h"
 #include "run_parameters_text.h"
@@ -291,35 +292,8 @@ void PrepareRain(const RainOptions& options) {
   const std::string parameterPath = options.runFolder + "/param-event.dat";
   std::vector<std::string> words = ReadParameterFile(options.runFolder, true);
   const AreaEdges area = StudyArea(words, parameterPath);
-
-  RainStackReading reading = ReadRainStack(options.stackPath);
-  const RainStack& stack = reading.stack;
-  std::cout << ProgramVersionLine(kRainProgram.name) << std::endl;
-  std::cout << "Rain stack " << options.stackPath << ": " << stack.columns << " x " << stack.rows
-            << " points " << FormatDegrees(stack.cellSizeX) << " x "
-            << FormatDegrees(stack.cellSizeY) << " degrees apart, " << stack.hours << " hours ("
-            << stack.hours / 24 << " days)" << std::endl;
-  if (reading.clearedValues > 0) {
-    std::cout << "Note: " << reading.clearedValues
-              << " no-data or negative values are written as 0" << std::endl;
-  }
-  const double rainSouth = stack.northLatitude - stack.rows * stack.cellSizeY;
-  const double rainEast = stack.westLongitude + stack.columns * stack.cellSizeX;
-  if (stack.westLongitude > area.west || rainEast < area.east || rainSouth > area.south ||
-      stack.northLatitude < area.north) {
-    std::cout << "Note: the rain grid does not cover the whole study area; cells outside it "
-                 "take the rain of the nearest point on its edge"
-              << std::endl;
-  }
-
-  std::error_code error;
-  std::filesystem::create_directories(options.runFolder + "/input", error);
-  const std::string rainPath = options.runFolder + "/input/rain.dat";
-  SaveTextFile(rainPath, FormatRainFile(stack, options.start));
-  std::vector<std::string> rainValues = RainGridParameterValues(stack);
-  for (std::size_t i = 0; i < rainValues.size(); ++i) words[4 + i] = rainValues[i];
-  SaveTextFile(parameterPath, FormatParameterFile(words));
-  std::cout << "Wrote " << rainPath << " and values 5 to 11 of " << parameterPath << std::endl;
+  PrepareRunRain(options, std::move(words),
+                 {area.west, area.south, area.east, area.north, kThirtyArcSeconds}, parameterPath);
 }
 
 void MakeStorm(const StormOptions& options) {

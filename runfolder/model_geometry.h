@@ -12,12 +12,22 @@ inline constexpr float kCellLengthMetresFloat = 926.6f;   // for the single-prec
 inline constexpr double kCellLengthSquared = 858587.56;   // 926.6², for the diagonal length
 inline constexpr double kModelPi = 3.14;                  // the model's pi, not the full value
 inline constexpr int kCellArcSeconds = 30;
-inline constexpr double kCellDegrees = 1.0 / 120;         // 30 arc-seconds in degrees
+inline constexpr double kCellsPerDegree = 3600.0 / kCellArcSeconds;  // 120, exactly
+inline constexpr double kCellDegrees = kCellArcSeconds / 3600.0;     // the nearest double to 1/120
 
 // East-west width in metres of a cell whose centre lies at latitudeArcSeconds, as the
 // simulator forms it: the argument in double (divided by 3600, then by 180, then
 // times 3.14), the cosine rounded to single precision, the product in single
 // precision.
 float ModelCellWidth(float latitudeArcSeconds);
+
+// The cell of a study area of columns x rows cells, south-west corner (west, south)
+// in degrees, that holds the point (longitude, latitude): column and row indices
+// from 0 at the west and at the south. The offsets from the corner are multiplied by
+// the exact 120 cells a degree (dividing by the rounded 1/120 could push a point on
+// an edge into the cell before it), so a point on a cell's western or southern edge
+// belongs to it. False when the point lies outside the area.
+bool CellOfPoint(double west, double south, int columns, int rows, double longitude,
+                 double latitude, int& columnIndex, int& rowIndex);
 
 }  // namespace runoff

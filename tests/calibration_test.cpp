@@ -278,6 +278,44 @@ TEST(Calibration, RecoversSyntheticTruthSplitsSamplesAndRepeatsWithTheSameSeed) 
 // Stops: each with its message, status 1 and before any simulation (no
 // calibration/ folder).
 
+// The convergence picture's scale: every simulation inside the frame unless the
+// poorest would squeeze the best-so-far curve under a quarter of the height; then
+// the frame starts at the curve and the picture counts those below it.
+TEST(Calibration, ConvergenceFrameShowsEverySimulationOrCountsThoseBelow) {
+  const double nan = std::nan("");
+  struct FrameCase {
+    const char* name;
+    std::vector<double> objectives;
+    double low, high;
+    int below;
+    double lowest;
+  };
+  const FrameCase cases[] = {
+      // Curve 0.5 to 0.9 (span 0.4); 0.3 lies 0.6 below the top: shown, margin 0.03.
+      {"poorer candidates within reach", {0.5, 0.3, 0.9, nan}, 0.27, 0.93, 0, 0},
+      // 0.2 lies 2.2 below the top of a curve of 0.4: two below the frame from 0.5.
+      {"far poorer candidates counted", {0.5, -1.3, 0.9, 0.2, 0.7}, 0.48, 0.92, 2, -1.3},
+      // A flat curve counts as 0.05 high: 0.75 (0.15 below) is shown, margin 0.01.
+      {"flat curve", {0.9, 0.75, 0.9}, 0.74, 0.91, 0, 0},
+      {"no finite objective", {nan, nan}, -0.05, 1.05, 0, 0},
+  };
+  for (const FrameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Evaluation> evaluations;
+    for (double objective : c.objectives) {
+      evaluations.emplace_back();
+      evaluations.back().objective = objective;
+    }
+    const ConvergenceFrame frame = ConvergenceFrameOf(evaluations);
+    EXPECT_NEAR(frame.low, c.low, 1e-12);
+    EXPECT_NEAR(frame.high, c.high, 1e-12);
+    EXPECT_EQ(frame.belowFrame, c.below);
+    if (c.below > 0) {
+      EXPECT_EQ(frame.lowest, c.lowest);
+    }
+  }
+}
+
 struct StopCase {
   const char* name;
   std::vector<std::string> words;  // before the run folder

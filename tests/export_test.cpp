@@ -422,6 +422,7 @@ TEST_F(DischargeExport, VrtsShowTheRawFilesNorthUpBandByBand) {
       int hasNoData = 0;
       EXPECT_EQ(GDALGetRasterNoDataValue(band, &hasNoData), -9999.0);
       EXPECT_TRUE(hasNoData);
+      EXPECT_STREQ(GDALGetRasterUnitType(band), "m3/s") << "band " << k;
       EXPECT_TRUE(SameBits(vrt.Band<float>(k), NorthUp(*c.raw, static_cast<std::size_t>(k - 1))))
           << "band " << k;
     }
@@ -547,15 +548,16 @@ TEST_F(DischargeExport, HelpVersionAndBadArguments) {
     std::vector<std::string> arguments;
     const char* message;
   };
-  for (const Case& c : {Case{{"--deflate", "10", "x"}, "--deflate needs a level from 0 to 9"},
+  for (const Case& c : {Case{{"--deflate", "10", "x"}, "--deflate needs a whole number from 0 to 9, not \"10\""},
                         Case{{"--deflate"}, "--deflate needs a value"},
                         Case{{"--start", "2001-02-29", "x"}, "--start needs a date YYYY-MM-DD"},
                         Case{{"--colour", "x"}, "unknown option --colour"},
-                        Case{{}, "expected one argument RUN_FOLDER, got 0"},
-                        Case{{"a", "b"}, "expected one argument RUN_FOLDER, got 2"}}) {
+                        Case{{}, "expected RUN_FOLDER, got 0 operands"},
+                        Case{{"a", "b"}, "expected RUN_FOLDER, got 2 operands"}}) {
     const ProgramResult result = Export(c.arguments);
-    EXPECT_EQ(result.status, 1) << c.message;
-    EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+    EXPECT_EQ(result.status, 2) << c.message;
+    EXPECT_EQ(result.output.rfind(std::string("discharge_export: ") + c.message, 0), 0u) << result.output;
+    EXPECT_NE(result.output.find("\nUsage: discharge_export [options] RUN_FOLDER\n"), std::string::npos);
   }
 }
 
@@ -617,7 +619,7 @@ TEST_F(DischargeExport, BadInputsFailCleanlyNamingTheFile) {
     const SplitResult result = ExportSplit(arguments, scratch);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err.rfind(c.named(run), 0), 0u) << result.err;
+    EXPECT_EQ(result.err.rfind("discharge_export: " + c.named(run), 0), 0u) << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     if (fs::is_directory(run.output)) {
       for (const std::string& name : Listing(run.output)) {

@@ -12,11 +12,12 @@
 #   - the packaged simulator, run on the packaged example, writes the same results
 #     as the build's simulator.
 #
-#   package_test.sh CPACK BUILD_DIR VERSION_TEXT WORK_DIR PROGRAM... --libraries [LIBRARY...]
+#   package_test.sh CPACK BUILD_DIR VERSION_TEXT WORK_DIR manual|no-manual PROGRAM...
+#                   --libraries [LIBRARY...]
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-cpack=$1 build=$2 version_text=$3 work=$4
-shift 4
+cpack=$1 build=$2 version_text=$3 work=$4 manual=$5
+shift 5
 programs=()
 while [ $# -gt 0 ] && [ "$1" != "--libraries" ]; do programs+=("$1"); shift; done
 [ $# -gt 0 ] && shift
@@ -60,6 +61,7 @@ done
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $1, $6 }' > "$work/files"
 has_file() { awk -v path="$1" '$2 == path { found = 1 } END { exit !found }' "$work/files"; }
 doc=usr/share/doc/runoff-tools
+man=usr/share/man/man1
 for program in "${programs[@]}"; do
   name=$(basename "$program")
   awk -v path="usr/bin/$name" '$2 == path && $1 ~ /^-rwx/ { found = 1 } END { exit !found }' \
@@ -74,7 +76,14 @@ while read -r mode path; do
       done
       [ $found -eq 1 ] || fail "/$path is no program of the build" ;;
     "$doc"/*) ;;
-    *) fail "/$path lies outside /usr/bin and /$doc" ;;
+    "$man"/*.1.gz)
+      [ "$manual" = manual ] || fail "/$path is a manual page, which this build does not make"
+      found=0
+      for program in "${programs[@]}"; do
+        [ "$man/$(basename "$program").1.gz" = "$path" ] && found=1
+      done
+      [ $found -eq 1 ] || fail "/$path is the page of no program of the build" ;;
+    *) fail "/$path lies outside /usr/bin, /$doc and /$man" ;;
   esac
 done < "$work/files"
 for name in README.md CHANGELOG.md LICENSE NOTICE; do
@@ -87,8 +96,26 @@ while read -r path; do
   has_file "$doc/docs/$path" || fail "/$doc/docs/$path is missing"
 done < <(cd "$source_dir/docs" && find . -type f | sed 's|^\./||')
 
-# The packaged programs print the version that names the package.
 dpkg-deb -x "$deb" "$work/root"
+
+# The manual pages: one per program, made from its --help and --version.
+if [ "$manual" = manual ]; then
+  for program in "${programs[@]}"; do
+    name=$(basename "$program")
+    page=$work/root/$man/$name.1.gz
+    if [ ! -f "$page" ]; then
+      fail "/$man/$name.1.gz is missing"
+      continue
+    fi
+    text=$(gzip -dc "$page") || { fail "/$man/$name.1.gz is no gzip file"; continue; }
+    for part in '.SH NAME' '.SH SYNOPSIS' '.SH DESCRIPTION' '.SH OPTIONS' 'Exit status:' \
+                '.SH EXAMPLES' "$version" '\-\-help'; do
+      case $text in *"$part"*) ;; *) fail "the manual page of $name lacks $part" ;; esac
+    done
+  done
+fi
+
+# The packaged programs print the version that names the package.
 for name in prepare_basin prepare_rain make_storm; do
   program=$work/root/usr/bin/$name
   if [ -x "$program" ]; then

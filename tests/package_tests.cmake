@@ -7,26 +7,12 @@ endif()
 
 # Every program of the subsystem folders is shipped: a program without its
 # install() line makes the test fail.
-function(runoff_shipped_programs directory out_var)
-  set(programs)
-  get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(target ${targets})
-    get_target_property(type ${target} TYPE)
-    if(type STREQUAL "EXECUTABLE")
-      list(APPEND programs $<TARGET_FILE:${target}>)
-    endif()
-  endforeach()
-  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
-  foreach(subdirectory ${subdirectories})
-    get_filename_component(name ${subdirectory} NAME)
-    if(NOT name MATCHES "^(tests|bench|fuzzing)$")
-      runoff_shipped_programs(${subdirectory} more)
-      list(APPEND programs ${more})
-    endif()
-  endforeach()
-  set(${out_var} ${programs} PARENT_SCOPE)
-endfunction()
-runoff_shipped_programs(${PROJECT_SOURCE_DIR} shipped_programs)
+include(${PROJECT_SOURCE_DIR}/cmake/shipped_programs.cmake)
+runoff_shipped_programs(${PROJECT_SOURCE_DIR} shipped_targets)
+set(shipped_programs)
+foreach(target ${shipped_targets})
+  list(APPEND shipped_programs $<TARGET_FILE:${target}>)
+endforeach()
 
 # Libraries whose packages Depends must name because this build links them.
 set(linked_libraries)
@@ -38,10 +24,17 @@ if(TARGET runoff_prepare_gdal)
   list(APPEND linked_libraries libgdal)
 endif()
 
+# The manual pages are checked where the build makes them (help2man found).
+if(RUNOFF_MANUAL_PAGES)
+  set(manual_check manual)
+else()
+  set(manual_check no-manual)
+endif()
+
 add_test(NAME package_test
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/package_test.sh
     ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR} ${RUNOFF_VERSION_TEXT}
-    ${CMAKE_CURRENT_BINARY_DIR}/package_test
+    ${CMAKE_CURRENT_BINARY_DIR}/package_test ${manual_check}
     ${shipped_programs} --libraries ${linked_libraries})
 # cpack first brings the build up to date, which must not relink a program that
 # another test is running.

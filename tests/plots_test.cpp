@@ -24,7 +24,7 @@
 #include "run_dates.h"
 #include "stop.h"
 #include "test_support.h"
-#include "tool_options.h"
+#include "program_version.h"
 
 namespace runoff {
 
@@ -131,7 +131,7 @@ class SmallBasin : public testing::Test {
   HydrographOptions Options(const std::vector<std::string>& extra = {}) {
     std::vector<std::string> words = extra;
     words.push_back(folder);
-    return ParseHydrographOptions(words);
+    return ParseHydrographOptions(MakeCommandLine(words));
   }
 
   RunFolder run;
@@ -366,32 +366,38 @@ TEST_F(SmallBasin, StopsWithAClearMessage) {
     const char* name;
     std::vector<std::string> command;
     const char* message;
+    int status;  // 2: a usage error, with the usage; 1: a stop
   };
   const std::string cellOutside = std::to_string(kColumns + 1) + ",3";
   const std::vector<Case> cases = {
-      {"outside the area", {kHydrograph, "--cell", cellOutside, folder}, "outside the study area"},
-      {"point outside", {kHydrograph, "--lonlat", "10,10", folder}, "--lonlat 10,10: outside"},
-      {"border cell", {kHydrograph, "--cell", "1,1", folder}, "cell 1,1 has no results"},
-      {"no such river", {kHydrograph, "--river", "99", folder}, "--river 99: the river has no"},
-      {"bad csv", {kHydrograph, "--observed", observed, folder}, "bad.csv: line 3: 'x'"},
-      {"missing csv", {kHydrograph, "--observed", folder + "/none.csv", folder}, "none.csv: the observed series cannot be opened"},
-      {"two csvs for a cell", {kHydrograph, "--observed", observed, "--observed", observed, folder}, "--observed is given 2 times for 1 cell"},
-      {"bad option", {kHydrograph, "--colour", folder}, "unknown option --colour"},
-      {"bad pair", {kHydrograph, "--cell", "3;4", folder}, "--cell: '3;4' is not two integers"},
-      {"no folder", {kHydrograph}, "one RUN_FOLDER is expected"},
-      {"not a run folder", {kHydrograph, folder + "/output"}, "param-event.dat cannot be opened"},
-      {"hour outside", {kMap, "--hour", "25", folder}, "--hour 25: the run has hours 1 to 24"},
-      {"daily max alone", {kMap, "--daily-max", folder}, "--daily-max goes with --day D"},
-      {"two views", {kMap, "--hour", "2", "--peak", folder}, "exclude each other"},
-      {"bad range", {kMap, "--range", "5,1", folder}, "--range: MIN,MAX with 0 <= MIN < MAX"},
-      {"log from 0", {kMap, "--log", "--range", "0,1", folder}, "MIN must be above 0 with --log"},
-      {"unwritable picture", {kMap, "--png", folder + "/none/m.png", folder}, "none/m.png cannot be written"},
+      {"outside the area", {kHydrograph, "--cell", cellOutside, folder}, "outside the study area", 1},
+      {"point outside", {kHydrograph, "--lonlat", "10,10", folder}, "--lonlat 10,10: outside", 1},
+      {"border cell", {kHydrograph, "--cell", "1,1", folder}, "cell 1,1 has no results", 1},
+      {"no such river", {kHydrograph, "--river", "99", folder}, "--river 99: the river has no", 1},
+      {"bad csv", {kHydrograph, "--observed", observed, folder}, "bad.csv: line 3: 'x'", 1},
+      {"missing csv", {kHydrograph, "--observed", folder + "/none.csv", folder}, "none.csv: the observed series cannot be opened", 1},
+      {"two csvs for a cell", {kHydrograph, "--observed", observed, "--observed", observed, folder}, "--observed is given 2 times for 1 cell", 2},
+      {"bad option", {kHydrograph, "--colour", folder}, "unknown option --colour", 2},
+      {"value of a switch", {kHydrograph, "--json=1", folder}, "--json takes no value", 2},
+      {"bad pair", {kHydrograph, "--cell", "3;4", folder}, "--cell needs two whole numbers A,B, not \"3;4\"", 2},
+      {"no folder", {kHydrograph}, "expected RUN_FOLDER, got 0 operands", 2},
+      {"not a run folder", {kHydrograph, folder + "/output"}, "param-event.dat cannot be opened", 1},
+      {"hour outside", {kMap, "--hour", "25", folder}, "--hour 25: the run has hours 1 to 24", 1},
+      {"daily max alone", {kMap, "--daily-max", folder}, "--daily-max goes with --day D", 2},
+      {"two views", {kMap, "--hour", "2", "--peak", folder}, "exclude each other", 2},
+      {"bad range", {kMap, "--range", "5,1", folder}, "--range takes MIN,MAX, the smaller first: \"5,1\" puts MIN 5 above MAX 1; give 1,5", 2},
+      {"negative range", {kMap, "--range=-1,5", folder}, "--range: MIN must be at least 0.", 2},
+      {"log from 0", {kMap, "--log", "--range", "0,1", folder}, "MIN must be above 0 with --log", 2},
+      {"unwritable picture", {kMap, "--png", folder + "/none/m.png", folder}, "none/m.png cannot be written", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ProgramResult result = RunCommand(c.command, folder);
-    EXPECT_EQ(result.status, 1);
+    const std::string name = c.command[0] == kMap ? "discharge_map" : "discharge_hydrograph";
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.output.rfind(name + ": ", 0), 0u) << result.output;
     EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("\nUsage: " + name) != std::string::npos, c.status == 2) << result.output;
   }
 
   // Result files that are short or missing.
@@ -426,19 +432,20 @@ TEST(PlotTools, HelpListsEveryOptionAndVersion) {
     }
     const ProgramResult version = RunCommand({tool, "--version"}, "/");
     EXPECT_EQ(version.status, 0);
-    EXPECT_NE(version.output.find(PlotToolsVersion()), std::string::npos);
+    EXPECT_EQ(version.output, ProgramVersionLine(tool == kMap ? "discharge_map" : "discharge_hydrograph") + "\n");
   }
 }
 
-// The worked example of the README on the example basin: a run, a synthetic
-// observation (the outlet's series x 0.9, two hours late), the report and the map.
+// The worked example of docs/discharge_hydrograph.md on the example basin: a run, a
+// synthetic observation (the outlet's series x 0.9, two hours late), the report and
+// the map.
 TEST(ExampleBasin, OutletAgainstAScaledAndShiftedSeries) {
   const std::string folder = MakeScratchFolder("hydrograph-example");
   CopyTree(RUNOFF_EXAMPLE_DIR, folder + "/luxembourg");
   const std::string run = folder + "/luxembourg";
   ASSERT_EQ(RunProgram(RUNOFF_SIMULATION_PATH, run).status, 0);
 
-  HydrographOptions options = ParseHydrographOptions({run});
+  HydrographOptions options = ParseHydrographOptions(MakeCommandLine({run}));
   const HydrographRun plain = AnalyseHydrographs(options);
   ASSERT_EQ(plain.cells.size(), 1u);
   const CellHydrograph& outlet = plain.cells[0];

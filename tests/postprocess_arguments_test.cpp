@@ -216,8 +216,8 @@ TEST_F(PostprocessArguments, PicturesAreTheDialoguesForTheSameRange) {
   const Case cases[] = {
       {"n\n", {"--auto"}, kQuestion},
       {"n\n", {}, kQuestion},
-      {"y\n7.5\n0.25\n", {"--range", "7.5,0.25"}, kQuestion + kTypedPrompts},
-      {"y\n1e1\n-2\n", {"--range=1e1,-2"}, kQuestion + kTypedPrompts},
+      {"y\n7.5\n0.25\n", {"--range", "0.25,7.5"}, kQuestion + kTypedPrompts},
+      {"y\n1e1\n-2\n", {"--range=-2,1e1"}, kQuestion + kTypedPrompts},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers);
@@ -316,11 +316,11 @@ TEST_F(PostprocessArguments, BadArgumentsShowTheUsageAndTouchNothing) {
       {kExtract, {"--cell", "1,1", "--csv", "a", "--csv", "b", "RUN"}},
       {kExtract, {"--cell", "1,1", "--column", "2", "RUN"}},
       {kExtract, {"--cell", "1,1", "RUN", "RUN"}},
-      {kImage, {"--range", "1,2", "RUN"}},
+      {kImage, {"--range", "2,1", "RUN"}},
       {kImage, {"--range", "5,5", "RUN"}},
       {kImage, {"--range", "x,1", "RUN"}},
       {kImage, {"--range", "5", "RUN"}},
-      {kImage, {"--auto", "--range", "2,1", "RUN"}},
+      {kImage, {"--auto", "--range", "1,2", "RUN"}},
       {kImage, {"--auto=yes", "RUN"}},
       {kImage, {"--hours", "0-3", "RUN"}},
       {kImage, {"--hours", "3-2", "RUN"}},

@@ -49,3 +49,10 @@ if(TARGET prepare_basin AND TARGET make_storm AND TARGET postprocess_fixture)
   add_dependencies(whole_chain_test prepare_basin prepare_rain make_storm runoff_simulation
     discharge_image discharge_extract)
 endif()
+
+# Rain products as the agencies ship them, written small by the tests.
+if(TARGET prepare_rain)
+  add_runoff_test(rain_products_test
+    SOURCES rain_products_test.cpp rain_product_files.cpp prepare_program_support.cpp
+    LIBS runoff_prepare_gdal ${RUNOFF_NETCDF_TARGET})
+endif()

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model_geometry.h"
 #include "parameter_file.h"
 #include "rain_blocks.h"
 #include "raster_file.h"
@@ -208,6 +209,34 @@ TEST(ResultFrames, StreamFailsForGoodOnceAReadRunsShort) {
   EXPECT_EQ(ResultFrameCount(ResultKind::Hourly, 3), 72);
   EXPECT_EQ(ResultFrameCount(ResultKind::DailyMax, 3), 3);
   EXPECT_FALSE(OpenResultWriter(writer, folder.path + "/no/such/folder.bin"));
+}
+
+TEST(ModelGeometry, PointsFallInTheCellWhoseWesternOrSouthernEdgeTheyReach) {
+  struct Case {
+    double longitude, latitude;
+    bool inside;
+    int column, row;
+  };
+  // An area of 4 x 3 cells from (0, -0.0125); 0.025 is the edge after cell 2.
+  const Case cases[] = {
+      {0, -0.0125, true, 0, 0},                       // the corner itself
+      {0.025, -0.0125 + 0.5 / 120, true, 3, 0},        // on the western edge of column 3
+      // The double just below 0.025 lies in column 2: dividing by the rounded 1/120
+      // would give 3.
+      {0.024999999999999998, 0, true, 2, 1},
+      {4.0 / 120, 0, false, 0, 0},                     // the eastern edge is outside
+      {0.001, -0.0125 + 3.0 / 120, false, 0, 0},       // so is the northern one
+      {-1e-9, 0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.longitude) + "," + std::to_string(c.latitude));
+    int column = -1, row = -1;
+    ASSERT_EQ(CellOfPoint(0, -0.0125, 4, 3, c.longitude, c.latitude, column, row), c.inside);
+    if (c.inside) {
+      EXPECT_EQ(column, c.column);
+      EXPECT_EQ(row, c.row);
+    }
+  }
 }
 
 TEST(RunStops, CarryTheConsoleTextOfTheFailure) {

@@ -1,0 +1,226 @@
+// Rain files through GDAL: GeoTIFF stacks (one band per hour), GRIB (times from the
+// GRIB driver's metadata) and the geometry of projected NetCDF grids.
+#include <cmath>
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <cstdlib>
+#include <gdal_priv.h>
+#include <map>
+#include <ogr_spatialref.h>
+
+#include "rain_source_readers.h"
+#include "stop.h"
+
+namespace runoff {
+
+namespace {
+
+std::string LastGdalMessage() {
+  std::string message = CPLGetLastErrorMsg();
+  return message.empty() ? "not a raster that GDAL can read" : message;
+}
+
+GDALDataset* OpenDataset(const std::string& name, const std::string& path) {
+  CPLErrorReset();
+  GDALDataset* dataset =
+      GDALDataset::Open(name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR);
+  if (dataset == nullptr) Stop("Cannot open the rain stack " + path + ": " + LastGdalMessage());
+  if (dataset->GetRasterCount() < 1) {
+    GDALClose(dataset);
+    Stop(path + " has no raster band");
+  }
+  return dataset;
+}
+
+struct DatasetCloser {
+  void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
+};
+using Dataset = std::unique_ptr<GDALDataset, DatasetCloser>;
+
+std::string Number(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
+}
+
+// The grid of the dataset: cell centres for latitude/longitude, else the projected
+// geotransform and coordinate system.
+void DescribeGrid(RainSource& source, GDALDataset& dataset) {
+  const std::string& path = source.path;
+  double* t = source.transform;
+  if (dataset.GetGeoTransform(t) != CE_None) {
+    Stop(path + " has no georeferencing (no position and cell size); a grid in geographic "
+                "or projected coordinates is needed");
+  }
+  const OGRSpatialReference* srs = dataset.GetSpatialRef();
+  if (srs == nullptr || srs->IsEmpty()) {
+    Stop(path + " has no coordinate system; geographic WGS 84 coordinates (EPSG:4326) or a "
+                "projected coordinate system are needed");
+  }
+  if (t[2] != 0.0 || t[4] != 0.0) {
+    Stop(path + " is a rotated grid (geotransform terms " + Number(t[2]) + ", " + Number(t[4]) +
+         "); a north-up grid is needed");
+  }
+  source.width = dataset.GetRasterXSize();
+  source.height = dataset.GetRasterYSize();
+  if (!srs->IsGeographic()) {
+    source.geometry = RainGeometry::Projected;
+    char* wkt = nullptr;
+    srs->exportToWkt(&wkt);
+    source.projection = wkt != nullptr ? wkt : "";
+    CPLFree(wkt);
+    const char* name = srs->GetName();
+    source.projectionName = name != nullptr ? name : "unnamed";
+    return;
+  }
+  if (!(t[1] > 0.0)) {
+    Stop(path + " has columns from east to west (cell width " + Number(t[1]) +
+         " degrees); a north-up grid with columns from west to east is needed");
+  }
+  source.geometry = RainGeometry::LatLon;
+  for (int x = 0; x < source.width; ++x) source.longitudes.push_back(t[0] + (x + 0.5) * t[1]);
+  for (int y = 0; y < source.height; ++y) source.latitudes.push_back(t[3] + (y + 0.5) * t[5]);
+}
+
+void BandValues(RainSource& source, GDALRasterBand& band) {
+  int hasNoData = 0;
+  const double noData = band.GetNoDataValue(&hasNoData);
+  if (hasNoData != 0) source.missingRaw.push_back(noData);
+  int hasScale = 0, hasOffset = 0;
+  const double scale = band.GetScale(&hasScale);
+  const double offset = band.GetOffset(&hasOffset);
+  if (hasScale != 0) source.scale = scale;
+  if (hasOffset != 0) source.offset = offset;
+  const GDALDataType type = band.GetRasterDataType();
+  if (GDALDataTypeIsInteger(type) && hasScale != 0) source.packingStep = std::abs(scale);
+}
+
+// "[kg/(m^2)]" as GDAL's GRIB driver writes units.
+std::string GribUnits(const char* text) {
+  std::string units = text != nullptr ? text : "";
+  if (units.size() >= 2 && units.front() == '[' && units.back() == ']') {
+    units = units.substr(1, units.size() - 2);
+  }
+  return units;
+}
+
+void DescribeGrib(RainSource& source, GDALDataset& dataset, const RainSourceOptions& options) {
+  std::map<std::string, std::vector<int>> elements;
+  for (int b = 1; b <= dataset.GetRasterCount(); ++b) {
+    const char* element = dataset.GetRasterBand(b)->GetMetadataItem("GRIB_ELEMENT");
+    elements[element != nullptr ? element : ""].push_back(b);
+  }
+  std::string names;
+  for (const auto& [name, bands] : elements) names += (names.empty() ? "" : ", ") + name;
+  if (!options.variable.empty()) {
+    if (elements.count(options.variable) == 0) {
+      Stop(source.path + ": no GRIB element " + options.variable + " (the file has " + names + ")");
+    }
+    source.variable = options.variable;
+  } else if (elements.size() == 1) {
+    source.variable = elements.begin()->first;
+  } else {
+    Stop(source.path + ": several GRIB elements could be the rain (" + names +
+         "); choose one with --variable");
+  }
+  source.bands = elements[source.variable];
+  for (int b : source.bands) {
+    const char* valid = dataset.GetRasterBand(b)->GetMetadataItem("GRIB_VALID_TIME");
+    char* end = nullptr;
+    const long long seconds = valid != nullptr ? std::strtoll(valid, &end, 10) : 0;
+    if (valid == nullptr || end == valid) {
+      Stop(source.path + ": band " + std::to_string(b) + " has no valid time (GRIB_VALID_TIME)");
+    }
+    source.stamps.push_back(seconds);
+  }
+  GDALRasterBand& first = *dataset.GetRasterBand(source.bands.front());
+  source.unitsText = options.units.empty() ? GribUnits(first.GetMetadataItem("GRIB_UNIT")) : options.units;
+  if (source.unitsText.empty()) {
+    Stop(source.path + ": the GRIB element " + source.variable + " has no units; give them with --units");
+  }
+  source.units = RainUnitsOf(source.unitsText, source.path + ": GRIB element " + source.variable);
+  BandValues(source, first);
+}
+
+// A stack without a time axis: one band per hour of whole days from stackStart.
+void DescribeStack(RainSource& source, GDALDataset& dataset, const RainSourceOptions& options) {
+  const int bands = dataset.GetRasterCount();
+  if (bands % 24 != 0) {
+    Stop(source.path + " has " + std::to_string(bands) +
+         " bands; one band per hour of whole days (a multiple of 24) is needed");
+  }
+  source.hasTimeAxis = false;
+  const UtcSeconds start = DayStartOf(options.stackStart);
+  for (int b = 1; b <= bands; ++b) {
+    source.bands.push_back(b);
+    const UtcSeconds end = start + b * kSecondsPerHour;
+    source.stamps.push_back(end);
+    source.intervals.push_back({end - kSecondsPerHour, end});
+  }
+  GDALRasterBand& first = *dataset.GetRasterBand(1);
+  source.unitsText = options.units.empty() ? first.GetUnitType() : options.units;
+  if (source.unitsText.empty()) {
+    source.unitsText = "mm/h";
+    source.unitsAssumed = true;
+  }
+  source.units = RainUnitsOf(source.unitsText, source.path);
+  BandValues(source, first);
+}
+
+}  // namespace
+
+void CloseGdalFile(GDALDataset* dataset) { GDALClose(dataset); }
+
+RainSource OpenGdalRainSource(const std::string& path, const RainSourceOptions& options) {
+  RainSource source;
+  source.path = path;
+  source.reader = RainReader::Gdal;
+  source.gdalName = path;
+  Dataset dataset(OpenDataset(path, path));
+  DescribeGrid(source, *dataset);
+  const std::string driver = dataset->GetDriver() != nullptr ? dataset->GetDriverName() : "";
+  if (driver == "GRIB") {
+    DescribeGrib(source, *dataset, options);
+  } else {
+    source.variable = "band";
+    DescribeStack(source, *dataset, options);
+  }
+  return source;
+}
+
+void DescribeProjectedNetCdf(RainSource& source) {
+  source.reader = RainReader::Gdal;
+  source.gdalName = "NETCDF:\"" + source.path + "\":" + source.variable;
+  Dataset dataset(OpenDataset(source.gdalName, source.path));
+  DescribeGrid(source, *dataset);
+  if (source.geometry != RainGeometry::Projected) {
+    Stop(source.path + ": the variable " + source.variable + " has projected dimensions but GDAL "
+                       "reads no projected coordinate system for it (grid_mapping)");
+  }
+  const std::size_t steps = source.stamps.size();
+  if (static_cast<std::size_t>(dataset->GetRasterCount()) != steps) {
+    Stop(source.path + ": GDAL reads " + std::to_string(dataset->GetRasterCount()) +
+         " bands of " + source.variable + " for " + std::to_string(steps) + " time steps");
+  }
+  for (std::size_t b = 1; b <= steps; ++b) source.bands.push_back(static_cast<int>(b));
+}
+
+void OpenGdalFile(RainFileHandle& file, const std::string& name, const std::string& path) {
+  file.dataset = OpenDataset(name, path);
+  file.path = name;
+}
+
+void ReadGdalWindow(const RainFileHandle& file, const RainSource& source, int step,
+                    const RainWindow& window, std::vector<double>& raw) {
+  raw.resize(static_cast<std::size_t>(window.xCount) * window.yCount);
+  if (raw.empty()) return;
+  const int b = source.bands[static_cast<std::size_t>(step)];
+  GDALRasterBand* band = file.dataset->GetRasterBand(b);
+  CPLErrorReset();
+  if (band->RasterIO(GF_Read, window.xFirst, window.yFirst, window.xCount, window.yCount,
+                     raw.data(), window.xCount, window.yCount, GDT_Float64, 0, 0) != CE_None) {
+    Stop("Cannot read band " + std::to_string(b) + " of " + source.path + ": " + LastGdalMessage());
+  }
+}
+
+}  // namespace runoff

@@ -1,0 +1,229 @@
+#include "hourly_rain.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "run_parameters_text.h"
+#include "stop.h"
+
+namespace runoff {
+
+namespace {
+
+std::string Ranges(const std::vector<TimeInterval>& ranges) {
+  std::string text;
+  for (const TimeInterval& range : ranges) {
+    if (!text.empty()) text += ", ";
+    text += FormatUtcRange(range.start, range.end);
+  }
+  return text;
+}
+
+// The parts of [start, end) that `merged` (sorted, disjoint) leaves out.
+std::vector<TimeInterval> Uncovered(const std::vector<TimeInterval>& merged, UtcSeconds start, UtcSeconds end) {
+  std::vector<TimeInterval> gaps;
+  UtcSeconds at = start;
+  for (const TimeInterval& piece : merged) {
+    if (piece.end <= at) continue;
+    if (piece.start >= end) break;
+    if (piece.start > at) gaps.push_back({at, piece.start});
+    at = std::max(at, piece.end);
+  }
+  if (at < end) gaps.push_back({at, end});
+  return gaps;
+}
+
+bool Covers(const std::vector<TimeInterval>& merged, UtcSeconds start, UtcSeconds end) {
+  return Uncovered(merged, start, end).empty();
+}
+
+}  // namespace
+
+HourlyRainPlan PlanHourlyRain(const std::vector<RainSource>& sources, const HourlyRainOptions& options) {
+  std::vector<RainStepRef> all;
+  for (std::size_t s = 0; s < sources.size(); ++s) {
+    const RainSource& source = sources[s];
+    if (options.deaccumulateDaily && source.units.quantity != RainQuantity::Amount) {
+      Stop(source.path + ": --deaccumulate daily needs amounts (such as m or kg m-2), not the rate \"" +
+           source.unitsText + "\"");
+    }
+    for (std::size_t i = 0; i < source.intervals.size(); ++i) {
+      const TimeInterval interval = source.intervals[i];
+      const UtcSeconds length = interval.end - interval.start;
+      if (length > kSecondsPerHour && !options.disaggregateUniform) {
+        Stop(source.path + " has time steps of " + FormatDegrees(static_cast<double>(length) / 3600.0) +
+             " hours (" + FormatUtcRange(interval.start, interval.end) +
+             "); spread each evenly over its hours with --disaggregate uniform");
+      }
+      if (length > kSecondsPerHour && options.deaccumulateDaily) {
+        Stop(source.path + ": --deaccumulate daily needs steps of an hour or less");
+      }
+      all.push_back({static_cast<int>(s), static_cast<int>(i), interval});
+    }
+  }
+  if (all.empty()) Stop("The rain files hold no time step");
+  std::stable_sort(all.begin(), all.end(), [](const RainStepRef& a, const RainStepRef& b) {
+    return a.interval.start < b.interval.start ||
+           (a.interval.start == b.interval.start && a.interval.end < b.interval.end);
+  });
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    const RainStepRef& a = all[i - 1];
+    const RainStepRef& b = all[i];
+    if (b.interval.start < a.interval.end) {
+      const std::string& first = sources[static_cast<std::size_t>(a.source)].path;
+      const std::string& second = sources[static_cast<std::size_t>(b.source)].path;
+      Stop("The rain of " + FormatUtcRange(b.interval.start, std::min(a.interval.end, b.interval.end)) +
+           " is given twice" +
+           (first == second ? " in " + first : ": in " + first + " and in " + second));
+    }
+  }
+  // De-accumulation: a step that starts after 00 UTC needs the step that ends where it
+  // starts; without it the step cannot be used.
+  std::vector<RainStepRef> usable;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const TimeInterval interval = all[i].interval;
+    if (options.deaccumulateDaily && interval.start % kSecondsPerDay != 0 &&
+        (i == 0 || all[i - 1].interval.end != interval.start)) {
+      continue;
+    }
+    usable.push_back(all[i]);
+  }
+  std::vector<TimeInterval> merged;
+  for (const RainStepRef& step : usable) {
+    if (!merged.empty() && merged.back().end == step.interval.start) {
+      merged.back().end = step.interval.end;
+    } else {
+      merged.push_back(step.interval);
+    }
+  }
+  HourlyRainPlan plan;
+  UtcSeconds runStart = 0, runEnd = 0;
+  if (options.startGiven || options.endGiven) {
+    runStart = options.startGiven ? DayStartOf(options.start) : DayStart(merged.front().start);
+    if (!options.startGiven && merged.front().start > runStart) runStart += kSecondsPerDay;
+    runEnd = options.endGiven ? DayStartOf(options.end) + kSecondsPerDay : DayStart(merged.back().end);
+    if (runEnd <= runStart) Stop("The rain period ends before it begins (--start, --end)");
+  } else {
+    UtcSeconds firstDay = -1, lastDay = -1;
+    for (UtcSeconds day = DayStart(merged.front().start); day < merged.back().end; day += kSecondsPerDay) {
+      if (!Covers(merged, day, day + kSecondsPerDay)) continue;
+      if (firstDay < 0) firstDay = day;
+      lastDay = day;
+    }
+    if (firstDay < 0) {
+      Stop("The rain files cover no whole UTC day: they hold " + Ranges(merged));
+    }
+    runStart = firstDay;
+    runEnd = lastDay + kSecondsPerDay;
+  }
+  const std::vector<TimeInterval> gaps = Uncovered(merged, runStart, runEnd);
+  if (!gaps.empty()) {
+    Stop("The rain files leave a gap: no rain for " + Ranges(gaps) +
+         (options.deaccumulateDaily ? " (a de-accumulated step needs the step before it)" : ""));
+  }
+  std::vector<TimeInterval> outside;
+  for (const TimeInterval& piece : merged) {
+    if (piece.start < runStart) outside.push_back({piece.start, std::min(piece.end, runStart)});
+    if (piece.end > runEnd) outside.push_back({std::max(piece.start, runEnd), piece.end});
+  }
+  if (!outside.empty()) {
+    plan.notes.push_back("Note: the hours outside the run's whole days are left out: " + Ranges(outside));
+  }
+  plan.start = runStart;
+  plan.hours = static_cast<int>((runEnd - runStart) / kSecondsPerHour);
+  for (const RainStepRef& step : usable) {
+    if (step.interval.end > runStart && step.interval.start < runEnd) plan.steps.push_back(step);
+  }
+  return plan;
+}
+
+HourlyRainStream StartHourlyRain(const std::vector<RainSource>& sources, const HourlyRainPlan& plan,
+                                 const RainRegrid& regrid, const HourlyRainOptions& options) {
+  HourlyRainStream stream;
+  stream.sources = &sources;
+  stream.plan = &plan;
+  stream.regrid = &regrid;
+  stream.options = options;
+  return stream;
+}
+
+namespace {
+
+void LoadStep(HourlyRainStream& stream) {
+  const RainStepRef& ref = stream.plan->steps[stream.nextStep];
+  const RainSource& source = (*stream.sources)[static_cast<std::size_t>(ref.source)];
+  RainStepFrame frame;
+  frame.index = stream.nextStep++;
+  frame.interval = ref.interval;
+  RegridRainStep(stream.cursor, source, ref.step, *stream.regrid, frame.rate, stream.missing);
+  const double hours = static_cast<double>(ref.interval.end - ref.interval.start) / 3600.0;
+  const double factor = source.units.factor;
+  if (stream.options.deaccumulateDaily) {
+    const bool dayStart = ref.interval.start % kSecondsPerDay == 0;
+    if (!dayStart && !(stream.hasAccumulation && stream.accumulationEnd == ref.interval.start)) {
+      Stop(source.path + ": the step of " + FormatUtcRange(ref.interval.start, ref.interval.end) +
+           " cannot be de-accumulated without the step before it");
+    }
+    // Rounding of the stored values may make a difference slightly negative.
+    const double tolerance = 2.0 * source.packingStep * factor + 1e-3;
+    std::vector<double> accumulated = frame.rate;
+    for (std::size_t i = 0; i < frame.rate.size(); ++i) {
+      double amount = accumulated[i] * factor;
+      if (!dayStart) amount -= stream.accumulation[i] * factor;
+      if (amount < -tolerance) {
+        const RainStack& grid = stream.regrid->grid;
+        const int row = static_cast<int>(i) / grid.columns, column = static_cast<int>(i) % grid.columns;
+        Stop(source.path + ": de-accumulation gives " + FormatDegrees(amount) + " mm for " +
+             FormatUtcRange(ref.interval.start, ref.interval.end) + " at longitude " +
+             FormatDegrees(grid.westLongitude + (column + 0.5) * grid.cellSizeX) + ", latitude " +
+             FormatDegrees(grid.northLatitude - (row + 0.5) * grid.cellSizeY) +
+             "; the values are not accumulated from 00 UTC");
+      }
+      frame.rate[i] = std::max(0.0, amount) / hours;
+    }
+    stream.accumulation = std::move(accumulated);
+    stream.accumulationEnd = ref.interval.end;
+    stream.hasAccumulation = true;
+  } else if (source.units.quantity == RainQuantity::Amount) {
+    for (double& value : frame.rate) value = value * factor / hours;
+  } else {
+    for (double& value : frame.rate) value = value * factor;
+  }
+  stream.frames.push_back(std::move(frame));
+}
+
+}  // namespace
+
+void NextRainHour(HourlyRainStream& stream, std::vector<float>& frame) {
+  const HourlyRainPlan& plan = *stream.plan;
+  const UtcSeconds start = plan.start + static_cast<UtcSeconds>(stream.hour) * kSecondsPerHour;
+  const UtcSeconds end = start + kSecondsPerHour;
+  ++stream.hour;
+  while (!stream.frames.empty() && stream.frames.front().interval.end <= start) stream.frames.pop_front();
+  while (stream.nextStep < plan.steps.size() && plan.steps[stream.nextStep].interval.start < end) {
+    LoadStep(stream);
+  }
+  const RainStack& grid = stream.regrid->grid;
+  const std::size_t cells = static_cast<std::size_t>(grid.columns) * grid.rows;
+  frame.resize(cells);
+  // One step over the whole hour gives its rate as it is; shorter steps add up their
+  // share of the hour.
+  const RainStepFrame* whole = nullptr;
+  for (const RainStepFrame& step : stream.frames) {
+    if (step.interval.start <= start && step.interval.end >= end) whole = &step;
+  }
+  if (whole != nullptr) {
+    for (std::size_t i = 0; i < cells; ++i) frame[i] = static_cast<float>(whole->rate[i]);
+    return;
+  }
+  std::vector<double> sum(cells, 0.0);
+  for (const RainStepFrame& step : stream.frames) {
+    const UtcSeconds overlap = std::min(end, step.interval.end) - std::max(start, step.interval.start);
+    if (overlap <= 0) continue;
+    const double share = static_cast<double>(overlap) / 3600.0;
+    for (std::size_t i = 0; i < cells; ++i) sum[i] += step.rate[i] * share;
+  }
+  for (std::size_t i = 0; i < cells; ++i) frame[i] = static_cast<float>(sum[i]);
+}
+
+}  // namespace runoff

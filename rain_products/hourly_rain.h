@@ -1,0 +1,79 @@
+// Hourly rain in mm/h from the time steps of one or more rain files, hour by hour.
+//
+// - The run covers the whole UTC days that the files cover completely (or the days
+//   asked for); the hours the files hold outside them are left out with a note.
+// - A step of an hour is the hour's rain. Shorter steps (IMERG's half hours, radar's
+//   5 minutes) are averaged over complete hours. Longer steps (days, 3 hours) stop the
+//   planning unless spreading them evenly was asked for: each of their hours then has
+//   the step's mean rate.
+// - De-accumulation (amounts accumulated from 00 UTC through each day, as ERA5-Land's
+//   hourly total precipitation): a step's amount is its value less that of the step
+//   that ends where it starts, the first step of a day (starting at 00 UTC) being its
+//   own amount. A negative difference beyond the files' rounding stops the run.
+// - Repeated hours (two steps over the same time), a gap inside the run, and steps
+//   longer than an hour without spreading stop the planning, naming the hours.
+// - Memory holds only the frames of the steps that overlap the current hour.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "rain_regrid.h"
+#include "rain_source.h"
+#include "rain_time.h"
+
+namespace runoff {
+
+struct HourlyRainOptions {
+  bool deaccumulateDaily = false;
+  bool disaggregateUniform = false;
+  bool startGiven = false;
+  bool endGiven = false;
+  CivilDate start;  // first and last day of the run, when given
+  CivilDate end;
+};
+
+struct RainStepRef {
+  int source = 0;     // index into the sources
+  int step = 0;       // step of that source
+  TimeInterval interval;
+};
+
+struct HourlyRainPlan {
+  UtcSeconds start = 0;             // the run's first hour (a UTC midnight)
+  int hours = 0;                    // a whole number of days
+  std::vector<RainStepRef> steps;   // the steps that the run reads, by time
+  std::vector<std::string> notes;   // for the console
+};
+
+HourlyRainPlan PlanHourlyRain(const std::vector<RainSource>& sources, const HourlyRainOptions& options);
+
+struct RainStepFrame {
+  std::size_t index = 0;  // into plan.steps
+  TimeInterval interval;
+  std::vector<double> rate;  // mm/h on the rain grid
+};
+
+struct HourlyRainStream {
+  const std::vector<RainSource>* sources = nullptr;
+  const HourlyRainPlan* plan = nullptr;
+  const RainRegrid* regrid = nullptr;
+  HourlyRainOptions options;
+  std::size_t nextStep = 0;
+  std::deque<RainStepFrame> frames;
+  std::vector<double> accumulation;  // de-accumulation: the last step's value
+  UtcSeconds accumulationEnd = 0;
+  bool hasAccumulation = false;
+  std::int64_t missing = 0;          // missing or negative source values taken as 0
+  int hour = 0;                      // the next hour to give
+  RainFileCursor cursor;
+};
+
+HourlyRainStream StartHourlyRain(const std::vector<RainSource>& sources, const HourlyRainPlan& plan,
+                                 const RainRegrid& regrid, const HourlyRainOptions& options);
+// The next hour's mm/h on the rain grid, rows from the north.
+void NextRainHour(HourlyRainStream& stream, std::vector<float>& frame);
+
+}  // namespace runoff

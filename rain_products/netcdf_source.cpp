@@ -1,0 +1,435 @@
+// Rain files through the netCDF C library: CF conventions, as the ERA5, ERA5-Land,
+// IMERG and CHIRPS downloads follow them.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <netcdf.h>
+
+#include "rain_source_readers.h"
+#include "stop.h"
+
+namespace runoff {
+
+namespace {
+
+[[noreturn]] void StopAbout(const std::string& path, const std::string& problem) {
+  Stop(path + ": " + problem);
+}
+
+void Check(int status, const std::string& path, const char* what) {
+  if (status != NC_NOERR) StopAbout(path, std::string(what) + ": " + nc_strerror(status));
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool HasAttribute(int ncid, int varid, const char* name) {
+  return nc_inq_attid(ncid, varid, name, nullptr) == NC_NOERR;
+}
+
+std::string TextAttribute(int ncid, int varid, const char* name) {
+  nc_type type = NC_NAT;
+  std::size_t length = 0;
+  if (nc_inq_att(ncid, varid, name, &type, &length) != NC_NOERR) return {};
+  if (type == NC_CHAR) {
+    std::string text(length, '\0');
+    if (nc_get_att_text(ncid, varid, name, text.data()) != NC_NOERR) return {};
+    while (!text.empty() && text.back() == '\0') text.pop_back();
+    return text;
+  }
+  if (type == NC_STRING && length == 1) {
+    char* value = nullptr;
+    if (nc_get_att_string(ncid, varid, name, &value) != NC_NOERR) return {};
+    std::string text = value != nullptr ? value : "";
+    nc_free_string(1, &value);
+    return text;
+  }
+  return {};
+}
+
+std::vector<double> NumberAttribute(int ncid, int varid, const char* name) {
+  nc_type type = NC_NAT;
+  std::size_t length = 0;
+  if (nc_inq_att(ncid, varid, name, &type, &length) != NC_NOERR) return {};
+  if (type == NC_CHAR || type == NC_STRING || length == 0) return {};
+  std::vector<double> values(length);
+  if (nc_get_att_double(ncid, varid, name, values.data()) != NC_NOERR) return {};
+  return values;
+}
+
+enum class DimensionRole { Time, Latitude, Longitude, X, Y, Member, Other };
+
+struct Variable {
+  int varid = -1;
+  std::string name;
+  std::vector<int> dimensions;
+  std::vector<DimensionRole> roles;
+};
+
+// The coordinate variable of a dimension: the variable of the dimension's name, in the
+// group or (netCDF-4) in one of its parents.
+bool CoordinateVariable(int group, const std::string& name, int& ncid, int& varid) {
+  int current = group;
+  while (true) {
+    if (nc_inq_varid(current, name.c_str(), &varid) == NC_NOERR) {
+      ncid = current;
+      return true;
+    }
+    int parent = -1;
+    if (nc_inq_grp_parent(current, &parent) != NC_NOERR) return false;
+    current = parent;
+  }
+}
+
+DimensionRole RoleOf(int group, int dimension) {
+  char buffer[NC_MAX_NAME + 1] = {};
+  nc_inq_dimname(group, dimension, buffer);
+  const std::string name = buffer;
+  const std::string lower = Lower(name);
+  std::string units, standardName, axis;
+  int ncid = -1, varid = -1;
+  if (CoordinateVariable(group, name, ncid, varid)) {
+    units = Lower(TextAttribute(ncid, varid, "units"));
+    standardName = Lower(TextAttribute(ncid, varid, "standard_name"));
+    axis = Lower(TextAttribute(ncid, varid, "axis"));
+  }
+  if (standardName == "time" || axis == "t" || units.find(" since ") != std::string::npos ||
+      lower == "time" || lower == "valid_time") {
+    return DimensionRole::Time;
+  }
+  for (const char* north : {"degrees_north", "degree_north", "degree_n", "degrees_n", "degreen",
+                            "degreesn"}) {
+    if (units == north) return DimensionRole::Latitude;
+  }
+  for (const char* east : {"degrees_east", "degree_east", "degree_e", "degrees_e", "degreee",
+                           "degreese"}) {
+    if (units == east) return DimensionRole::Longitude;
+  }
+  if (standardName == "latitude" || lower == "lat" || lower == "latitude") return DimensionRole::Latitude;
+  if (standardName == "longitude" || lower == "lon" || lower == "longitude") return DimensionRole::Longitude;
+  if (standardName == "projection_x_coordinate" || axis == "x" || lower == "x") return DimensionRole::X;
+  if (standardName == "projection_y_coordinate" || axis == "y" || lower == "y") return DimensionRole::Y;
+  if (standardName == "realization" || lower == "number" || lower == "realization" ||
+      lower == "member" || lower == "ensemble") {
+    return DimensionRole::Member;
+  }
+  return DimensionRole::Other;
+}
+
+int CountRole(const Variable& variable, DimensionRole role) {
+  return static_cast<int>(std::count(variable.roles.begin(), variable.roles.end(), role));
+}
+
+int PositionOf(const Variable& variable, DimensionRole role) {
+  for (std::size_t i = 0; i < variable.roles.size(); ++i) {
+    if (variable.roles[i] == role) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// A rain candidate: one time and two horizontal dimensions (latitude and longitude, or
+// projected y and x), and not itself a coordinate.
+bool IsGridOverTime(const Variable& variable) {
+  if (CountRole(variable, DimensionRole::Time) != 1) return false;
+  const bool latLon = CountRole(variable, DimensionRole::Latitude) == 1 &&
+                      CountRole(variable, DimensionRole::Longitude) == 1;
+  const bool projected =
+      CountRole(variable, DimensionRole::X) == 1 && CountRole(variable, DimensionRole::Y) == 1;
+  return latLon || projected;
+}
+
+std::vector<Variable> Variables(int group) {
+  int count = 0;
+  nc_inq_nvars(group, &count);
+  std::vector<int> ids(static_cast<std::size_t>(count));
+  nc_inq_varids(group, &count, ids.data());
+  std::vector<Variable> variables;
+  for (int varid : ids) {
+    Variable variable;
+    variable.varid = varid;
+    char name[NC_MAX_NAME + 1] = {};
+    int dims = 0;
+    nc_inq_var(group, varid, name, nullptr, &dims, nullptr, nullptr);
+    variable.name = name;
+    variable.dimensions.resize(static_cast<std::size_t>(dims));
+    nc_inq_vardimid(group, varid, variable.dimensions.data());
+    for (int dimension : variable.dimensions) variable.roles.push_back(RoleOf(group, dimension));
+    variables.push_back(std::move(variable));
+  }
+  return variables;
+}
+
+std::string Names(const std::vector<const Variable*>& variables) {
+  std::string names;
+  for (const Variable* variable : variables) {
+    if (!names.empty()) names += ", ";
+    names += variable->name;
+  }
+  return names;
+}
+
+const Variable& ChooseVariable(const std::string& path, int group, const std::vector<Variable>& variables,
+                               const std::string& wanted) {
+  std::vector<const Variable*> candidates;
+  for (const Variable& variable : variables) {
+    if (IsGridOverTime(variable)) candidates.push_back(&variable);
+  }
+  if (!wanted.empty()) {
+    for (const Variable& variable : variables) {
+      if (variable.name != wanted) continue;
+      if (!IsGridOverTime(variable)) {
+        StopAbout(path, "the variable " + wanted +
+                            " has no time and two horizontal dimensions (latitude and longitude, "
+                            "or projected y and x)");
+      }
+      return variable;
+    }
+    StopAbout(path, "no variable " + wanted + " (" +
+                        (candidates.empty() ? std::string("the file has no rain variable")
+                                            : "the file has " + Names(candidates)) +
+                        ")");
+  }
+  std::vector<const Variable*> precipitation;
+  for (const Variable* variable : candidates) {
+    const std::string name = TextAttribute(group, variable->varid, "standard_name");
+    for (const char* rain : {"precipitation_flux", "precipitation_amount", "lwe_precipitation_rate",
+                             "lwe_thickness_of_precipitation_amount"}) {
+      if (name == rain) precipitation.push_back(variable);
+    }
+  }
+  if (precipitation.size() == 1) return *precipitation.front();
+  if (precipitation.size() > 1) {
+    StopAbout(path, "several precipitation variables (" + Names(precipitation) +
+                        "); choose one with --variable");
+  }
+  if (candidates.size() == 1) return *candidates.front();
+  if (candidates.empty()) {
+    StopAbout(path, "no variable with a time axis and two horizontal dimensions (latitude and "
+                    "longitude, or projected y and x)");
+  }
+  StopAbout(path, "several variables could be the rain (" + Names(candidates) +
+                      "); choose one with --variable");
+}
+
+std::vector<double> CoordinateValues(const std::string& path, int group, int dimension,
+                                     std::string* units, std::string* calendar,
+                                     std::string* bounds, int* ncidOut, int* varidOut) {
+  char name[NC_MAX_NAME + 1] = {};
+  std::size_t length = 0;
+  nc_inq_dim(group, dimension, name, &length);
+  int ncid = -1, varid = -1;
+  if (!CoordinateVariable(group, name, ncid, varid)) {
+    StopAbout(path, std::string("the dimension ") + name + " has no coordinate variable");
+  }
+  std::vector<double> values(length);
+  if (length > 0) Check(nc_get_var_double(ncid, varid, values.data()), path, name);
+  if (units != nullptr) *units = TextAttribute(ncid, varid, "units");
+  if (calendar != nullptr) *calendar = TextAttribute(ncid, varid, "calendar");
+  if (bounds != nullptr) *bounds = TextAttribute(ncid, varid, "bounds");
+  if (ncidOut != nullptr) *ncidOut = ncid;
+  if (varidOut != nullptr) *varidOut = varid;
+  return values;
+}
+
+// Fills the time steps of source from the variable's time dimension.
+void ReadTimeAxis(RainSource& source, int group, const Variable& variable) {
+  const int dimension = variable.dimensions[static_cast<std::size_t>(source.timeDimension)];
+  std::string units, calendar, boundsName;
+  int ncid = -1, varid = -1;
+  const std::vector<double> values =
+      CoordinateValues(source.path, group, dimension, &units, &calendar, &boundsName, &ncid, &varid);
+  if (units.empty()) StopAbout(source.path, "the time axis has no units");
+  source.stamps = CfTimeStamps(values, units, calendar, source.path);
+  int boundsId = -1;
+  if (boundsName.empty() || nc_inq_varid(ncid, boundsName.c_str(), &boundsId) != NC_NOERR) return;
+  std::vector<double> bounds(values.size() * 2);
+  if (bounds.empty()) return;
+  Check(nc_get_var_double(ncid, boundsId, bounds.data()), source.path, boundsName.c_str());
+  // Bounds carry the units of their coordinate (CF 7.1).
+  const std::vector<UtcSeconds> edges = CfTimeStamps(bounds, units, calendar, source.path);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const UtcSeconds a = edges[2 * i], b = edges[2 * i + 1];
+    if (!(b > a)) {
+      StopAbout(source.path, "the time bounds of " + FormatUtc(source.stamps[i]) + " are empty");
+    }
+    source.intervals.push_back({a, b});
+  }
+}
+
+void ReadUnitsAndPacking(RainSource& source, int group, const Variable& variable,
+                         const RainSourceOptions& options) {
+  source.unitsText = options.units.empty() ? TextAttribute(group, variable.varid, "units") : options.units;
+  if (source.unitsText.empty()) {
+    StopAbout(source.path, "the variable " + variable.name + " has no units; give them with --units");
+  }
+  source.units = RainUnitsOf(source.unitsText, source.path + ": variable " + variable.name);
+  const std::vector<double> scale = NumberAttribute(group, variable.varid, "scale_factor");
+  const std::vector<double> offset = NumberAttribute(group, variable.varid, "add_offset");
+  if (!scale.empty()) source.scale = scale.front();
+  if (!offset.empty()) source.offset = offset.front();
+  nc_type type = NC_NAT;
+  nc_inq_vartype(group, variable.varid, &type);
+  if (type == NC_BYTE || type == NC_SHORT || type == NC_INT || type == NC_UBYTE ||
+      type == NC_USHORT || type == NC_UINT || type == NC_INT64 || type == NC_UINT64) {
+    source.packingStep = std::abs(source.scale);
+  }
+  for (const char* name : {"_FillValue", "missing_value"}) {
+    const std::vector<double> markers = NumberAttribute(group, variable.varid, name);
+    source.missingRaw.insert(source.missingRaw.end(), markers.begin(), markers.end());
+  }
+  if (!HasAttribute(group, variable.varid, "_FillValue")) {
+    // Unwritten values hold the library's default fill value of the type.
+    if (type == NC_FLOAT) source.missingRaw.push_back(static_cast<double>(NC_FILL_FLOAT));
+    if (type == NC_DOUBLE) source.missingRaw.push_back(NC_FILL_DOUBLE);
+    if (type == NC_SHORT) source.missingRaw.push_back(NC_FILL_SHORT);
+  }
+}
+
+void SelectMembers(RainSource& source, int group, const Variable& variable,
+                   const RainSourceOptions& options) {
+  source.fixedIndex.assign(variable.dimensions.size(), 0);
+  for (std::size_t i = 0; i < variable.dimensions.size(); ++i) {
+    const DimensionRole role = variable.roles[i];
+    const std::size_t length = source.dimensionLengths[i];
+    char name[NC_MAX_NAME + 1] = {};
+    nc_inq_dimname(group, variable.dimensions[i], name);
+    if (role == DimensionRole::Member) {
+      if (options.member >= 0 && static_cast<std::size_t>(options.member) >= length) {
+        StopAbout(source.path, "member " + std::to_string(options.member) + " was asked for, the "
+                               "dimension " + name + " has " + std::to_string(length) + " members");
+      }
+      if (options.member < 0 && length > 1) {
+        StopAbout(source.path, "the variable " + variable.name + " has " + std::to_string(length) +
+                                   " ensemble members (dimension " + name +
+                                   "); a file of one member is needed");
+      }
+      source.fixedIndex[i] = options.member >= 0 ? static_cast<std::size_t>(options.member) : 0;
+    } else if (role == DimensionRole::Other && length > 1) {
+      StopAbout(source.path, "the variable " + variable.name + " has the dimension " + name + " of " +
+                                 std::to_string(length) +
+                                 " values besides time and position; one value is needed");
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<RainSource> OpenNetCdfRainSource(const std::string& path,
+                                               const RainSourceOptions& options) {
+  int root = -1;
+  if (nc_open(path.c_str(), NC_NOWRITE, &root) != NC_NOERR) return std::nullopt;
+  RainFileHandle file;  // closes the file on every way out
+  file.ncid = root;
+  // HDF5 downloads (IMERG) keep their grids in a group.
+  int group = root;
+  std::vector<Variable> variables = Variables(root);
+  if (std::none_of(variables.begin(), variables.end(), IsGridOverTime) && options.variable.empty()) {
+    int count = 0;
+    nc_inq_grps(root, &count, nullptr);
+    std::vector<int> groups(static_cast<std::size_t>(count));
+    if (count > 0) nc_inq_grps(root, &count, groups.data());
+    for (int child : groups) {
+      std::vector<Variable> inside = Variables(child);
+      if (std::any_of(inside.begin(), inside.end(), IsGridOverTime)) {
+        group = child;
+        variables = std::move(inside);
+        break;
+      }
+    }
+  }
+  const Variable& variable = ChooseVariable(path, group, variables, options.variable);
+  RainSource source;
+  source.path = path;
+  source.variable = variable.name;
+  source.reader = RainReader::NetCdf;
+  if (group != root) {
+    char name[NC_MAX_NAME + 1] = {};
+    nc_inq_grpname(group, name);
+    source.group = name;
+  }
+  for (int dimension : variable.dimensions) {
+    std::size_t length = 0;
+    nc_inq_dimlen(group, dimension, &length);
+    source.dimensionLengths.push_back(length);
+  }
+  source.timeDimension = PositionOf(variable, DimensionRole::Time);
+  SelectMembers(source, group, variable, options);
+  ReadUnitsAndPacking(source, group, variable, options);
+  ReadTimeAxis(source, group, variable);
+  if (CountRole(variable, DimensionRole::Latitude) == 1) {
+    source.geometry = RainGeometry::LatLon;
+    source.yDimension = PositionOf(variable, DimensionRole::Latitude);
+    source.xDimension = PositionOf(variable, DimensionRole::Longitude);
+    source.latitudes = CoordinateValues(path, group, variable.dimensions[source.yDimension],
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+    source.longitudes = CoordinateValues(path, group, variable.dimensions[source.xDimension],
+                                         nullptr, nullptr, nullptr, nullptr, nullptr);
+    source.width = static_cast<int>(source.longitudes.size());
+    source.height = static_cast<int>(source.latitudes.size());
+    const std::string mapping = TextAttribute(group, variable.varid, "grid_mapping");
+    if (!mapping.empty()) {
+      int mappingId = -1;
+      if (nc_inq_varid(group, mapping.c_str(), &mappingId) == NC_NOERR &&
+          TextAttribute(group, mappingId, "grid_mapping_name") != "latitude_longitude") {
+        StopAbout(path, "the variable " + variable.name + " has latitude and longitude with the "
+                        "grid_mapping " + mapping + ", which is not a latitude/longitude grid");
+      }
+    }
+  } else {
+    source.geometry = RainGeometry::Projected;
+    source.yDimension = PositionOf(variable, DimensionRole::Y);
+    source.xDimension = PositionOf(variable, DimensionRole::X);
+    if (CountRole(variable, DimensionRole::Member) > 0 || variable.dimensions.size() != 3) {
+      StopAbout(path, "a projected grid is read with the dimensions time, y and x only");
+    }
+    nc_close(file.ncid);  // GDAL opens the file again
+    file.ncid = -1;
+    DescribeProjectedNetCdf(source);
+  }
+  return source;
+}
+
+void OpenNetCdfFile(RainFileHandle& file, const std::string& path) {
+  int ncid = -1;
+  const int status = nc_open(path.c_str(), NC_NOWRITE, &ncid);
+  if (status != NC_NOERR) StopAbout(path, std::string("cannot open it: ") + nc_strerror(status));
+  file.path = path;
+  file.ncid = ncid;
+}
+
+void ReadNetCdfWindow(const RainFileHandle& file, const RainSource& source, int step,
+                      const RainWindow& window, std::vector<double>& raw) {
+  int group = file.ncid;
+  if (!source.group.empty()) {
+    Check(nc_inq_grp_ncid(file.ncid, source.group.c_str(), &group), source.path, source.group.c_str());
+  }
+  int varid = -1;
+  Check(nc_inq_varid(group, source.variable.c_str(), &varid), source.path, source.variable.c_str());
+  std::vector<std::size_t> start = source.fixedIndex, count(start.size(), 1);
+  start[static_cast<std::size_t>(source.timeDimension)] = static_cast<std::size_t>(step);
+  start[static_cast<std::size_t>(source.yDimension)] = static_cast<std::size_t>(window.yFirst);
+  count[static_cast<std::size_t>(source.yDimension)] = static_cast<std::size_t>(window.yCount);
+  start[static_cast<std::size_t>(source.xDimension)] = static_cast<std::size_t>(window.xFirst);
+  count[static_cast<std::size_t>(source.xDimension)] = static_cast<std::size_t>(window.xCount);
+  const std::size_t size = static_cast<std::size_t>(window.xCount) * window.yCount;
+  raw.resize(size);
+  if (size == 0) return;
+  // Raw values: a packed file's integers stay integers until they are unpacked, so that
+  // its fill value is recognised exactly.
+  Check(nc_get_vara_double(group, varid, start.data(), count.data(), raw.data()), source.path,
+        source.variable.c_str());
+  if (source.xDimension < source.yDimension) {  // stored x first (IMERG): make it [y][x]
+    std::vector<double> transposed(size);
+    for (int x = 0; x < window.xCount; ++x) {
+      for (int y = 0; y < window.yCount; ++y) {
+        transposed[static_cast<std::size_t>(y) * window.xCount + x] =
+            raw[static_cast<std::size_t>(x) * window.yCount + y];
+      }
+    }
+    raw.swap(transposed);
+  }
+}
+
+}  // namespace runoff

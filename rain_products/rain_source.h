@@ -1,0 +1,106 @@
+// One rain file, opened as the agencies ship it: CF-NetCDF 3 and 4 through the
+// netCDF C library (ERA5 and ERA5-Land in their older packed int16 form and their newer
+// form on a valid_time axis, IMERG, CHIRPS, projected radar composites), and GRIB and
+// GeoTIFF stacks through GDAL. Opening reads the description only (variable, units,
+// grid, time steps); values are read one time step and one window at a time, so
+// memory does not grow with the number of steps.
+//
+// Facts a reader must not miss:
+// - The variable: RainSourceOptions::variable, else the one variable whose
+//   standard_name is a precipitation name, else the only variable with a time and two
+//   horizontal dimensions; several candidates stop with their names.
+// - Latitude/longitude coordinates are kept in file index order, in any dimension
+//   order ((time, lat, lon) as ERA5, (time, lon, lat) as IMERG) and either direction;
+//   windows are given in file indices. Latitude/longitude without a grid_mapping are
+//   WGS 84, as CF implies. A projected grid is read as GDAL presents it (rows from
+//   the north) and described by its geotransform and coordinate system.
+// - Values come back in the file's units, unpacked (scale_factor, add_offset);
+//   _FillValue, missing_value, a GDAL no-data value and NaN all come back as NaN.
+// - Ensemble files (a member dimension "number", "realization", "member" or
+//   "ensemble"): RainSourceOptions::member selects one member by its index along that
+//   dimension (0 is the first); with member -1 a file of more than one member is
+//   refused. The selected member is read like a file without members.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rain_blocks.h"
+#include "rain_time.h"
+#include "rain_units.h"
+
+namespace runoff {
+
+struct RainSourceOptions {
+  std::string variable;      // empty: chosen as above
+  std::string units;         // empty: the file's own units
+  int member = -1;           // index along the member dimension, -1: no member chosen
+  CivilDate stackStart;      // the first day of a stack without a time axis (GeoTIFF)
+};
+
+enum class RainGeometry { LatLon, Projected };
+enum class RainReader { NetCdf, Gdal };
+
+struct RainSource {
+  std::string path;
+  std::string variable;           // the variable (NetCDF) or GRIB element read
+  std::string unitsText;          // as found, or as --units gave them
+  bool unitsAssumed = false;      // a stack without units, taken as mm/h
+  RainUnits units;
+  double packingStep = 0.0;       // |scale_factor| of packed values, file units; 0: not packed
+
+  RainGeometry geometry = RainGeometry::LatLon;
+  std::vector<double> longitudes;  // LatLon: cell centres in file index order, degrees
+  std::vector<double> latitudes;
+  int width = 0;                   // columns and rows in file indices
+  int height = 0;
+  double transform[6] = {0, 1, 0, 0, 0, -1};  // GDAL geotransform (Projected, and GDAL LatLon)
+  std::string projection;          // Projected: the coordinate system as WKT
+  std::string projectionName;      // Projected: its name, for messages
+
+  // Time: one stamp per step in file order. Files whose axis has bounds (or a stack
+  // of hourly bands) know their intervals at once; the others get them from every
+  // file's stamps together (ResolveRainIntervals).
+  std::vector<UtcSeconds> stamps;
+  std::vector<TimeInterval> intervals;
+  bool hasTimeAxis = true;         // false: a GeoTIFF stack, hourly bands from stackStart
+
+  // How the values are read.
+  RainReader reader = RainReader::NetCdf;
+  std::string gdalName;            // the name GDAL opens
+  std::vector<int> bands;          // Gdal: the band of each step
+  std::vector<std::size_t> dimensionLengths;  // NetCdf: of the variable's dimensions
+  std::vector<std::size_t> fixedIndex;        // NetCdf: index along each dimension that is
+                                              // not time or horizontal (members), else 0
+  int timeDimension = -1, yDimension = -1, xDimension = -1;  // NetCdf: positions
+  std::string group;               // NetCdf: the group that holds the variable ("" = root)
+  double scale = 1.0, offset = 0.0;
+  std::vector<double> missingRaw;  // raw values that mean "missing"
+};
+
+RainSource OpenRainSource(const std::string& path, const RainSourceOptions& options);
+
+// Gives the sources without bounds their intervals from all their stamps together.
+void ResolveRainIntervals(std::vector<RainSource>& sources);
+
+// A rectangle in file indices: x along longitude (or the projected columns), y along
+// latitude (or the rows from the north).
+struct RainWindow {
+  int xFirst = 0, xCount = 0;
+  int yFirst = 0, yCount = 0;
+};
+
+// The file that was read last stays open, so that reading steps in time order opens
+// each file once.
+struct RainFileHandle;
+struct RainFileCursor {
+  std::shared_ptr<RainFileHandle> file;
+};
+
+// values[y - yFirst][x - xFirst] of step `step`, in the file's units, missing as NaN.
+void ReadRainWindow(RainFileCursor& cursor, const RainSource& source, int step,
+                    const RainWindow& window, std::vector<double>& values);
+
+}  // namespace runoff

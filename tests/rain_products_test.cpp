@@ -1,0 +1,545 @@
+// prepare_rain on rain files laid out as ERA5, ERA5-Land, IMERG, CHIRPS and radar
+// composites ship them, written small by the tests; the amounts in rain.dat checked
+// against values worked by hand.
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <gdal_priv.h>
+#include <gtest/gtest.h>
+#include <ogr_spatialref.h>
+#include <sstream>
+
+#include "arguments.h"
+#include "command_line.h"
+#include "preparation.h"
+#include "rain_product_files.h"
+#include "rain_regrid.h"
+#include "rain_source.h"
+#include "raster_io.h"
+#include "parameter_file.h"
+#include "prepare_program_support.h"
+#include "run_parameters_text.h"
+#include "terrain_grid.h"
+#include "test_support.h"
+
+namespace runoff {
+
+namespace {
+
+constexpr double kCell = 1.0 / 120;
+
+struct Folder {
+  Folder() { StartRasterLibrary(); }
+  std::string path = MakeScratchFolder("rain_products");
+  ~Folder() {
+    if (!::testing::Test::HasFailure()) RemoveTree(path);
+  }
+};
+
+// A run folder whose study area has its north-west corner at west, north and
+// columns x rows cells of 30".
+void WriteRunFolder(const std::string& folder, double west, double north, int columns, int rows) {
+  TerrainGrid grid = MakeTerrainGrid(rows, columns);
+  grid.westLongitude = west;
+  grid.northLatitude = north;
+  MakeFolder(folder + "/run");
+  MakeFolder(folder + "/run/input");
+  WriteTextFile(folder + "/run/param-event.dat", FormatParameterFile(DefaultParameterValues(grid)));
+}
+
+ProgramResult PrepareRainIn(const std::string& folder, std::vector<std::string> arguments) {
+  return RunInFolder(folder, [&] {
+    std::vector<const char*> argv{"prepare_rain"};
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    PrepareRain(ParseRainArguments(MakeCommandLine(static_cast<int>(argv.size()), argv.data())));
+    return 0;
+  });
+}
+
+struct RainBlock {
+  std::vector<int> heading;
+  std::vector<float> values;
+};
+
+std::vector<RainBlock> ReadRainBlocks(const std::string& path, int points) {
+  std::istringstream text(ReadWholeFile(path));
+  std::vector<RainBlock> blocks;
+  RainBlock block;
+  block.heading.resize(6);
+  while (text >> block.heading[0]) {
+    for (int i = 1; i < 6; ++i) text >> block.heading[i];
+    block.values.resize(static_cast<std::size_t>(points));
+    for (float& value : block.values) text >> value;
+    blocks.push_back(block);
+  }
+  return blocks;
+}
+
+std::vector<std::string> RainGridValues(const std::string& folder) {
+  const std::vector<std::string> words = ReadWords(folder + "/run/param-event.dat");
+  return std::vector<std::string>(words.begin() + 4, words.begin() + 11);
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// ERA5 as the older netCDF-3 downloads: int16 packed tp in metres, latitude from the
+// north, longitude 0..350 over the globe (coarse, so that the file stays small).
+NcFile Era5Packed(int stamps, long long firstStamp) {
+  NcFile file;
+  file.format = NC_CLASSIC_MODEL;
+  file.dimensions = {{"longitude", 36}, {"latitude", 3}, {"time", static_cast<std::size_t>(stamps)}};
+  std::vector<double> hours;
+  for (int t = 0; t < stamps; ++t) hours.push_back(static_cast<double>((firstStamp + t * 3600LL + 2208988800LL) / 3600));
+  std::vector<double> raw;
+  for (int t = 0; t < stamps; ++t) {
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < 36; ++x) raw.push_back(t * 100 + y * 36 + x);
+    }
+  }
+  file.variables = {
+      {"longitude", NC_FLOAT, {"longitude"}, Axis(0, 10, 36), {{"units", "degrees_east"}, {"long_name", "longitude"}}, {}},
+      {"latitude", NC_FLOAT, {"latitude"}, Axis(60, -10, 3), {{"units", "degrees_north"}, {"long_name", "latitude"}}, {}},
+      {"time", NC_INT, {"time"}, hours, {{"units", "hours since 1900-01-01 00:00:00.0"}, {"long_name", "time"},
+                                           {"calendar", "gregorian"}}, {}},
+      {"tp", NC_SHORT, {"time", "latitude", "longitude"}, raw,
+       {{"units", "m"}, {"long_name", "Total precipitation"}},
+       {{"scale_factor", 1e-4}, {"add_offset", 0.0}, {"_FillValue", -32767}, {"missing_value", -32767}}},
+  };
+  file.globals = {{"Conventions", "CF-1.6"}};
+  return file;
+}
+
+TEST(RainProducts, Era5PackedAcrossTheZeroMeridianFromTheNorth) {
+  Folder folder;
+  // The study area straddles 0 degrees: the file's 0..350 is read across its seam.
+  WriteRunFolder(folder.path, -0.05, 50.05, 12, 12);
+  const long long first = UtcSecondsOf(2021, 7, 14, 0);
+  NcFile file = Era5Packed(48, first);
+  file.variables[3].values[1 * 108 + 2 * 36 + 1] = -32767;  // 01:00, 40 N, 10 E: missing
+  WriteNetCdf(folder.path + "/era5.nc", file);
+  const ProgramResult result = PrepareRainIn(folder.path, {"era5.nc", "run"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  // 00:00 holds 2021-07-13 23:00 to 24:00; the last 23 stamps do not complete 2021-07-15.
+  EXPECT_TRUE(Contains(result.output, "Note: the hours outside the run's whole days are left out: "
+                                      "2021-07-13 23:00 to 2021-07-14 00:00 UTC, 2021-07-15 00:00 to 23:00 UTC"))
+      << result.output;
+  EXPECT_TRUE(Contains(result.output, "Note: 1 no-data or negative values are written as 0")) << result.output;
+  // 3 x 3 points 10 degrees apart, from 350 (as -10) to 10 E and 60 to 40 N.
+  EXPECT_EQ(RainGridValues(folder.path), (std::vector<std::string>{"3", "3", "10", "10", "-10", "40", "1"}));
+  const std::vector<RainBlock> blocks = ReadRainBlocks(folder.path + "/run/input/rain.dat", 9);
+  ASSERT_EQ(blocks.size(), 24u);
+  EXPECT_EQ(blocks[0].heading, (std::vector<int>{2021, 7, 14, 1, 0, 0}));
+  EXPECT_EQ(blocks[23].heading, (std::vector<int>{2021, 7, 14, 24, 0, 0}));
+  // Hour 1 is the stamp 01:00 (index 1): raw 100 + 36 y + x, times 0.1 mm.
+  EXPECT_EQ(blocks[0].values, (std::vector<float>{13.5f, 10.0f, 10.1f, 17.1f, 13.6f, 13.7f, 20.7f, 17.2f, 0.0f}));
+  // Hour 24 is the stamp of 2021-07-15 00:00 (index 24).
+  EXPECT_FLOAT_EQ(blocks[23].values[4], 0.1f * (2400 + 36));
+}
+
+// ERA5 as the newer netCDF-4 downloads: float tp in metres on a valid_time axis in
+// seconds, a scalar number and expver, latitude from the north.
+NcFile Era5Newer(const std::vector<long long>& stamps, int members) {
+  NcFile file;
+  file.format = NC_NETCDF4;
+  const std::size_t steps = stamps.size();
+  file.dimensions = {{"valid_time", steps}, {"latitude", 5}, {"longitude", 5}};
+  std::vector<std::string> dims = {"valid_time", "latitude", "longitude"};
+  if (members > 1) {
+    file.dimensions.insert(file.dimensions.begin(), {"number", static_cast<std::size_t>(members)});
+    dims.insert(dims.begin(), "number");
+  }
+  std::vector<double> values;
+  for (int m = 0; m < members; ++m) {
+    for (std::size_t t = 0; t < steps; ++t) {
+      for (int i = 0; i < 25; ++i) values.push_back(0.0021 + 0.001 * m);
+    }
+  }
+  file.variables = {
+      {"valid_time", NC_INT64, {"valid_time"}, std::vector<double>(stamps.begin(), stamps.end()),
+       {{"units", "seconds since 1970-01-01"}, {"calendar", "proleptic_gregorian"}, {"standard_name", "time"}}, {}},
+      {"latitude", NC_DOUBLE, {"latitude"}, Axis(50.5, -0.25, 5), {{"units", "degrees_north"}, {"standard_name", "latitude"}}, {}},
+      {"longitude", NC_DOUBLE, {"longitude"}, Axis(5.5, 0.25, 5), {{"units", "degrees_east"}, {"standard_name", "longitude"}}, {}},
+      {"expver", NC_INT, {}, {1}, {{"long_name", "experiment version"}}, {}},
+      {"tp", NC_FLOAT, dims, values,
+       {{"units", "m"}, {"GRIB_paramId", "228"}, {"GRIB_shortName", "tp"}, {"long_name", "Total precipitation"}},
+       {{"_FillValue", std::nan("")}}},
+  };
+  if (members == 1) {
+    file.variables.push_back({"number", NC_INT64, {}, {0}, {{"long_name", "ensemble member numerical id"}}, {}});
+  } else {
+    file.variables.push_back({"number", NC_INT64, {"number"}, Axis(0, 1, members), {{"long_name", "ensemble member"}}, {}});
+  }
+  return file;
+}
+
+std::vector<long long> HourlyStamps(long long first, int count) {
+  std::vector<long long> stamps;
+  for (int i = 0; i < count; ++i) stamps.push_back(first + 3600LL * i);
+  return stamps;
+}
+
+TEST(RainProducts, Era5NewerFilesInAnyOrderMetresPerHour) {
+  Folder folder;
+  WriteRunFolder(folder.path, 6.0, 50.0, 24, 24);  // 6.0..6.2 E, 49.8..50.0 N
+  // Two files of a day each (stamps 01:00 to 00:00 of the next day), given late first.
+  WriteNetCdf(folder.path + "/b.nc", Era5Newer(HourlyStamps(UtcSecondsOf(2021, 7, 15, 1), 24), 1));
+  WriteNetCdf(folder.path + "/a.nc", Era5Newer(HourlyStamps(UtcSecondsOf(2021, 7, 14, 1), 24), 1));
+  const ProgramResult result = PrepareRainIn(folder.path, {"b.nc", "a.nc", "run"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_FALSE(Contains(result.output, "left out")) << result.output;
+  // Points 6.0 and 6.25 hold the area's cell centres; one point around: 5.75 to 6.5, 50.25 to 49.5.
+  EXPECT_EQ(RainGridValues(folder.path), (std::vector<std::string>{"4", "4", "0.25", "0.25", "5.75", "49.5", "2"}));
+  const std::vector<RainBlock> blocks = ReadRainBlocks(folder.path + "/run/input/rain.dat", 16);
+  ASSERT_EQ(blocks.size(), 48u);
+  EXPECT_EQ(blocks[24].heading, (std::vector<int>{2021, 7, 15, 1, 0, 0}));
+  for (const RainBlock& block : blocks) EXPECT_EQ(block.values, std::vector<float>(16, 2.1f));
+}
+
+TEST(RainProducts, EnsembleFilesNeedOneMemberWhichTheReaderSelects) {
+  Folder folder;
+  WriteRunFolder(folder.path, 6.0, 50.0, 24, 24);
+  WriteNetCdf(folder.path + "/ens.nc", Era5Newer(HourlyStamps(UtcSecondsOf(2021, 7, 14, 1), 24), 3));
+  const ProgramResult result = PrepareRainIn(folder.path, {"ens.nc", "run"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(Contains(result.output, "ens.nc: the variable tp has 3 ensemble members (dimension number)"))
+      << result.output;
+  RainSourceOptions options;
+  options.member = 2;
+  const RainSource source = OpenRainSource(folder.path + "/ens.nc", options);
+  RainFileCursor cursor;
+  std::vector<double> values;
+  ReadRainWindow(cursor, source, 3, {1, 2, 0, 1}, values);
+  EXPECT_EQ(values, std::vector<double>(2, static_cast<double>(static_cast<float>(0.0021 + 0.002))));
+}
+
+// A flux in kg m-2 s-1 found by its standard_name among other variables, on a time
+// axis with bounds.
+TEST(RainProducts, PrecipitationFluxByStandardNameWithTimeBounds) {
+  Folder folder;
+  WriteRunFolder(folder.path, 6.0, 50.0, 12, 12);
+  const long long first = UtcSecondsOf(2021, 1, 1, 0);
+  NcFile file;
+  file.format = NC_NETCDF4;
+  file.dimensions = {{"time", 24}, {"bnds", 2}, {"lat", 2}, {"lon", 2}};
+  std::vector<double> middles, bounds, flux, temperature;
+  for (int t = 0; t < 24; ++t) {
+    middles.push_back((first + 3600.0 * t + 1800.0) / 60.0);
+    bounds.push_back((first + 3600.0 * t) / 60.0);
+    bounds.push_back((first + 3600.0 * (t + 1)) / 60.0);
+    for (int i = 0; i < 4; ++i) {
+      flux.push_back(1e-4 * (t % 2 + 1));
+      temperature.push_back(280.0);
+    }
+  }
+  file.variables = {
+      {"time", NC_DOUBLE, {"time"}, middles, {{"units", "minutes since 1970-01-01 00:00:00"}, {"bounds", "time_bnds"}}, {}},
+      {"time_bnds", NC_DOUBLE, {"time", "bnds"}, bounds, {}, {}},
+      {"lat", NC_FLOAT, {"lat"}, Axis(49.95, 0.1, 2), {{"units", "degrees_north"}}, {}},
+      {"lon", NC_FLOAT, {"lon"}, Axis(6.05, 0.1, 2), {{"units", "degrees_east"}}, {}},
+      {"tas", NC_FLOAT, {"time", "lat", "lon"}, temperature, {{"units", "K"}, {"standard_name", "air_temperature"}}, {}},
+      {"pr", NC_DOUBLE, {"time", "lat", "lon"}, flux, {{"units", "kg m-2 s-1"}, {"standard_name", "precipitation_flux"}}, {}},
+  };
+  WriteNetCdf(folder.path + "/pr.nc", file);
+  const ProgramResult result = PrepareRainIn(folder.path, {"pr.nc", "run"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(Contains(result.output, "Rain file pr.nc: pr in kg m-2 s-1 (a rate)")) << result.output;
+  const std::vector<RainBlock> blocks = ReadRainBlocks(folder.path + "/run/input/rain.dat", 4);
+  ASSERT_EQ(blocks.size(), 24u);
+  EXPECT_EQ(blocks[0].values, std::vector<float>(4, 0.36f));  // 1e-4 kg m-2 s-1 = 0.36 mm/h
+  EXPECT_EQ(blocks[1].values, std::vector<float>(4, 0.72f));
+}
+
+// ERA5-Land: tp accumulated from 00 UTC, the stamp 00 UTC holding the whole previous day.
+NcFile Era5Land(const std::vector<double>& accumulatedMetres, long long firstStamp) {
+  NcFile file;
+  file.format = NC_NETCDF4;
+  const std::size_t steps = accumulatedMetres.size();
+  file.dimensions = {{"valid_time", steps}, {"latitude", 2}, {"longitude", 2}};
+  std::vector<double> values;
+  for (double value : accumulatedMetres) values.insert(values.end(), 4, value);
+  file.variables = {
+      {"valid_time", NC_INT64, {"valid_time"}, [&] {
+         std::vector<double> stamps;
+         for (std::size_t t = 0; t < steps; ++t) stamps.push_back(static_cast<double>(firstStamp + 3600LL * t));
+         return stamps;
+       }(), {{"units", "seconds since 1970-01-01"}, {"calendar", "proleptic_gregorian"}}, {}},
+      {"latitude", NC_DOUBLE, {"latitude"}, Axis(50.05, -0.1, 2), {{"units", "degrees_north"}}, {}},
+      {"longitude", NC_DOUBLE, {"longitude"}, Axis(6.05, 0.1, 2), {{"units", "degrees_east"}}, {}},
+      {"tp", NC_DOUBLE, {"valid_time", "latitude", "longitude"}, values, {{"units", "m"}}, {}},
+  };
+  return file;
+}
+
+TEST(RainProducts, Era5LandDeaccumulatedAtMidnight) {
+  Folder folder;
+  WriteRunFolder(folder.path, 6.0, 50.0, 12, 12);
+  // Hour h of the day (1 to 24) rains h/10 mm: the accumulation at h is h(h+1)/20 mm.
+  std::vector<double> accumulated;
+  for (int h = 1; h <= 24; ++h) accumulated.push_back(1e-3 * h * (h + 1) / 20.0);
+  accumulated.push_back(1e-3 * 0.5);  // 2021-07-15 01:00: the next day starts anew
+  WriteNetCdf(folder.path + "/land.nc", Era5Land(accumulated, UtcSecondsOf(2021, 7, 14, 1)));
+  ProgramResult result = PrepareRainIn(folder.path, {"--deaccumulate", "daily", "land.nc", "run"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  std::vector<RainBlock> blocks = ReadRainBlocks(folder.path + "/run/input/rain.dat", 4);
+  ASSERT_EQ(blocks.size(), 24u);
+  for (int h = 1; h <= 24; ++h) {
+    EXPECT_NEAR(blocks[static_cast<std::size_t>(h - 1)].values[3], h / 10.0, 1e-6) << "hour " << h;
+  }
+  // Without de-accumulation the accumulation itself would be taken as each hour's rain.
+  result = PrepareRainIn(folder.path, {"land.nc", "run"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  blocks = ReadRainBlocks(folder.path + "/run/input/rain.dat", 4);
+  EXPECT_NEAR(blocks[23].values[0], 30.0, 1e-5);
+
+  // A fall of the accumulation within a day is no accumulation from 00 UTC.
+  accumulated[5] = accumulated[4] - 1e-4;
+  WriteNetCdf(folder.path + "/falls.nc", Era5Land(accumulated, UtcSecondsOf(2021, 7, 14, 1)));
+  const std::string before = ReadWholeFile(folder.path + "/run/input/rain.dat");
+  result = PrepareRainIn(folder.path, {"--deaccumulate", "daily", "falls.nc", "run"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(Contains(result.output, "falls.nc: de-accumulation gives -0.1 mm for 2021-07-14 05:00 to 06:00 UTC"))
+      << result.output;
+  EXPECT_EQ(ReadWholeFile(folder.path + "/run/input/rain.dat"), before);
+}
+
+// IMERG half-hourly: one file per half hour, (time, lon, lat) with latitude from the
+// south, stamps at the start of the half hour with time_bnds, mm/hr.
+TEST(RainProducts, ImergHalfHoursTransposedAveragedIntoHours) {
+  Folder folder;
+  WriteRunFolder(folder.path, 6.0, 50.1, 12, 12);
+  std::vector<std::string> arguments;
+  const long long day = UtcSecondsOf(2021, 7, 14);
+  for (int k = 0; k < 48; ++k) {
+    NcFile file;
+    file.format = NC_NETCDF4;
+    file.dimensions = {{"time", 1}, {"lon", 3}, {"lat", 3}, {"nv", 2}};
+    std::vector<double> values;
+    for (int x = 0; x < 3; ++x) {
+      for (int y = 0; y < 3; ++y) values.push_back(k + 10.0 * x + 100.0 * y);
+    }
+    const double start = static_cast<double>(day + 1800LL * k);
+    file.variables = {
+        {"time", NC_INT, {"time"}, {start}, {{"units", "seconds since 1970-01-01 00:00:00 UTC"},
+                                             {"calendar", "standard"}, {"bounds", "time_bnds"}}, {}},
+        {"time_bnds", NC_INT, {"time", "nv"}, {start, start + 1800}, {}, {}},
+        {"lon", NC_FLOAT, {"lon"}, Axis(5.95, 0.1, 3), {{"units", "degrees_east"}}, {}},
+        {"lat", NC_FLOAT, {"lat"}, Axis(49.95, 0.1, 3), {{"units", "degrees_north"}}, {}},
+        {"precipitation", NC_FLOAT, {"time", "lon", "lat"}, values, {{"units", "mm/hr"}},
+         {{"_FillValue", -9999.9}}},
+    };
+    file.variables[0].texts[1].second = k % 2 == 0 ? "standard" : "gregorian";
+    const std::string name = "3B-HHR.MS.MRG.3IMERG.20210714-S" + std::to_string(k) + ".nc4";
+    WriteNetCdf(folder.path + "/" + name, file);
+    arguments.push_back(name);
+  }
+  arguments.push_back("run");
+  const ProgramResult result = PrepareRainIn(folder.path, arguments);
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(RainGridValues(folder.path), (std::vector<std::string>{"3", "3", "0.1", "0.1", "5.95", "49.95", "1"}));
+  const std::vector<RainBlock> blocks = ReadRainBlocks(folder.path + "/run/input/rain.dat", 9);
+  ASSERT_EQ(blocks.size(), 24u);
+  // Hour h (from 0) averages the half hours 2h and 2h + 1; rows from the north (lat
+  // index 2), columns from the west (lon index 0).
+  for (int h : {0, 13, 23}) {
+    std::vector<float> expected;
+    for (int y = 2; y >= 0; --y) {
+      for (int x = 0; x < 3; ++x) expected.push_back(static_cast<float>(2 * h + 0.5 + 10.0 * x + 100.0 * y));
+    }
+    EXPECT_EQ(blocks[static_cast<std::size_t>(h)].values, expected) << "hour " << h;
+  }
+}
+
+NcFile ChirpsDays(const std::vector<double>& millimetresPerDay, int firstDay) {
+  NcFile file;
+  file.format = NC_NETCDF4;
+  file.dimensions = {{"time", millimetresPerDay.size()}, {"latitude", 3}, {"longitude", 3}};
+  std::vector<double> days, values;
+  for (std::size_t d = 0; d < millimetresPerDay.size(); ++d) {
+    days.push_back(firstDay + static_cast<double>(d));
+    values.insert(values.end(), 9, millimetresPerDay[d]);
+  }
+  file.variables = {
+      {"time", NC_FLOAT, {"time"}, days, {{"units", "days since 1980-1-1 0:0:0"}, {"standard_name", "time"}}, {}},
+      {"latitude", NC_FLOAT, {"latitude"}, Axis(49.925, 0.05, 3), {{"units", "degrees_north"}}, {}},
+      {"longitude", NC_FLOAT, {"longitude"}, Axis(5.975, 0.05, 3), {{"units", "degrees_east"}}, {}},
+      {"precip", NC_FLOAT, {"time", "latitude", "longitude"}, values, {{"units", "mm/day"}}, {{"_FillValue", -9999}}},
+  };
+  return file;
+}
+
+TEST(RainProducts, ChirpsDaysSpreadEvenlyOverTheirHours) {
+  Folder folder;
+  WriteRunFolder(folder.path, 6.0, 50.0, 6, 6);
+  // 2021-07-14 is day 15170 since 1980-01-01.
+  WriteNetCdf(folder.path + "/chirps.nc", ChirpsDays({24.0, 48.0}, 15170));
+  ProgramResult result = PrepareRainIn(folder.path, {"chirps.nc", "run"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(Contains(result.output, "chirps.nc has time steps of 24 hours (2021-07-14 00:00 to 2021-07-15 00:00 UTC); "
+                                      "spread each evenly over its hours with --disaggregate uniform"))
+      << result.output;
+  result = PrepareRainIn(folder.path, {"--disaggregate", "uniform", "chirps.nc", "run"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::vector<RainBlock> blocks = ReadRainBlocks(folder.path + "/run/input/rain.dat", 9);
+  ASSERT_EQ(blocks.size(), 48u);
+  EXPECT_EQ(blocks[0].heading, (std::vector<int>{2021, 7, 14, 1, 0, 0}));
+  EXPECT_EQ(blocks[23].values, std::vector<float>(9, 1.0f));
+  EXPECT_EQ(blocks[24].values, std::vector<float>(9, 2.0f));
+  EXPECT_EQ(RainGridValues(folder.path)[6], "2");
+}
+
+// A radar composite: hourly amounts in mm on a Lambert azimuthal equal-area grid,
+// warped onto the study area's 30" cells.
+TEST(RainProducts, ProjectedStackKeepsItsVolume) {
+  Folder folder;
+  WriteRunFolder(folder.path, 6.0, 50.0, 24, 24);
+  OGRSpatialReference laea;
+  laea.importFromEPSG(3035);
+  laea.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  OGRSpatialReference wgs84;
+  wgs84.SetWellKnownGeogCS("WGS84");
+  wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  std::unique_ptr<OGRCoordinateTransformation> toLaea(OGRCreateCoordinateTransformation(&wgs84, &laea));
+  double x = 6.1, y = 49.9;
+  toLaea->Transform(1, &x, &y);
+  // 1 km pixels, 60 x 60 around the study area; the rain grows eastward.
+  const double west = std::round(x / 1000) * 1000 - 30000, north = std::round(y / 1000) * 1000 + 30000;
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+  GDALDataset* dataset = driver->Create((folder.path + "/radar.tif").c_str(), 60, 60, 24, GDT_Float32, nullptr);
+  double transform[6] = {west, 1000, 0, north, 0, -1000};
+  dataset->SetGeoTransform(transform);
+  dataset->SetSpatialRef(&laea);
+  std::vector<float> values(3600);
+  for (int r = 0; r < 60; ++r) {
+    for (int c = 0; c < 60; ++c) values[static_cast<std::size_t>(r) * 60 + c] = 1.0f + 0.1f * c;
+  }
+  for (int b = 1; b <= 24; ++b) {
+    dataset->GetRasterBand(b)->SetUnitType("mm");
+    ASSERT_EQ(dataset->GetRasterBand(b)->RasterIO(GF_Write, 0, 0, 60, 60, values.data(), 60, 60, GDT_Float32, 0, 0), CE_None);
+  }
+  GDALClose(dataset);
+  const ProgramResult result = PrepareRainIn(folder.path, {"--start", "2021-07-14", "radar.tif", "run"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(RainGridValues(folder.path)[0], "24");
+  const std::vector<RainBlock> blocks = ReadRainBlocks(folder.path + "/run/input/rain.dat", 576);
+  ASSERT_EQ(blocks.size(), 24u);
+  // The rain volume over the study area against the field's own: the field is linear
+  // in the projected x, so each cell's mean is the field at the cell's projected centre.
+  double warped = 0.0, field = 0.0;
+  for (int r = 0; r < 24; ++r) {
+    for (int c = 0; c < 24; ++c) {
+      double lon = 6.0 + (c + 0.5) * kCell, lat = 50.0 - (r + 0.5) * kCell;
+      const double area = std::sin((lat + kCell / 2) * std::numbers::pi / 180) - std::sin((lat - kCell / 2) * std::numbers::pi / 180);
+      warped += blocks[5].values[static_cast<std::size_t>(r) * 24 + c] * area;
+      toLaea->Transform(1, &lon, &lat);
+      field += (1.0 + 0.1 * std::floor((lon - west) / 1000)) * area;
+    }
+  }
+  EXPECT_NEAR(warped / field, 1.0, 0.01);
+}
+
+TEST(RainProducts, ConservativeMeansKeepTheVolumeOfALatLonSource) {
+  Folder folder;
+  // A source of 0.1 degree cells offset against the 0.05 degree rain grid.
+  NcFile file = ChirpsDays({24.0}, 15170);
+  file.dimensions[1].length = 4;
+  file.dimensions[2].length = 4;
+  file.variables[1].values = Axis(49.83, 0.1, 4);
+  file.variables[2].values = Axis(5.87, 0.1, 4);
+  file.variables[3].values.clear();
+  for (int i = 0; i < 16; ++i) file.variables[3].values.push_back(1.0 + i * i);
+  WriteNetCdf(folder.path + "/field.nc", file);
+  const RainSource source = OpenRainSource(folder.path + "/field.nc", {});
+  const StudyAreaEdges area{6.0, 49.9, 6.2, 50.1, kCell};
+  const RainRegrid regrid = PlanRainRegrid(source, area, {RainGridMode::Degrees, 0.05});
+  ASSERT_EQ(regrid.grid.columns, 4);
+  ASSERT_EQ(regrid.grid.rows, 4);
+  RainFileCursor cursor;
+  std::vector<double> frame;
+  std::int64_t missing = 0;
+  RegridRainStep(cursor, source, 0, regrid, frame, missing);
+  // Each source cell's share of the area, on the sphere.
+  auto band = [](double a, double b) { return std::sin(b * std::numbers::pi / 180) - std::sin(a * std::numbers::pi / 180); };
+  double expected = 0.0, volume = 0.0;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      const double south = std::max(49.9, 49.78 + 0.1 * y), north = std::min(50.1, 49.88 + 0.1 * y);
+      const double westEdge = std::max(6.0, 5.82 + 0.1 * x), eastEdge = std::min(6.2, 5.92 + 0.1 * x);
+      if (north > south && eastEdge > westEdge) {
+        expected += (1.0 + (y * 4 + x) * (y * 4 + x)) * (eastEdge - westEdge) * band(south, north);
+      }
+    }
+  }
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) volume += frame[static_cast<std::size_t>(r) * 4 + c] * 0.05 * band(50.05 - 0.05 * r, 50.1 - 0.05 * r);
+  }
+  EXPECT_NEAR(volume / expected, 1.0, 1e-6);
+}
+
+TEST(RainProducts, RefusalsNameTheFileAndKeepTheRunFolder) {
+  Folder folder;
+  WriteRunFolder(folder.path, 6.0, 50.0, 24, 24);
+  WriteTextFile(folder.path + "/run/input/rain.dat", "earlier rain\n");
+  const std::string parameters = ReadWholeFile(folder.path + "/run/param-event.dat");
+  const long long day = UtcSecondsOf(2021, 7, 14, 1);
+  auto write = [&](const std::string& name, const std::function<void(NcFile&)>& change) {
+    NcFile file = Era5Newer(HourlyStamps(day, 24), 1);
+    change(file);
+    WriteNetCdf(folder.path + "/" + name, file);
+  };
+  write("good.nc", [](NcFile&) {});
+  write("later.nc", [&](NcFile& file) { file.variables[0].values = [&] {
+    std::vector<double> stamps;
+    for (long long s : HourlyStamps(day + 2 * 86400, 24)) stamps.push_back(static_cast<double>(s));
+    return stamps; }(); });
+  write("notime.nc", [](NcFile& file) {
+    file.variables[4].dimensions = {"latitude", "longitude"};
+    file.variables[4].values.resize(25);
+  });
+  write("bananas.nc", [](NcFile& file) { file.variables[4].texts[0].second = "bananas"; });
+  write("nounits.nc", [](NcFile& file) { file.variables[4].texts.erase(file.variables[4].texts.begin()); });
+  write("noleap.nc", [](NcFile& file) { file.variables[0].texts[1].second = "noleap"; });
+  write("two.nc", [](NcFile& file) {
+    NcVariable copy = file.variables[4];
+    copy.name = "cp";
+    file.variables.push_back(copy);
+  });
+  write("shifted.nc", [](NcFile& file) { file.variables[2].values = Axis(5.55, 0.25, 5); });
+  write("elsewhere.nc", [](NcFile& file) { file.variables[2].values = Axis(7.5, 0.25, 5); });
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"notime.nc", "run"}, "notime.nc: no variable with a time axis and two horizontal dimensions"},
+      {{"bananas.nc", "run"}, "bananas.nc: variable tp: unknown unit \"bananas\"; give the units with --units"},
+      {{"nounits.nc", "run"}, "nounits.nc: the variable tp has no units; give them with --units"},
+      {{"noleap.nc", "run"}, "noleap.nc: the time axis has the calendar \"noleap\"; only standard, gregorian and "
+                             "proleptic_gregorian are read"},
+      {{"--variable", "precip", "good.nc", "run"}, "good.nc: no variable precip (the file has tp)"},
+      {{"two.nc", "run"}, "two.nc: several variables could be the rain (tp, cp); choose one with --variable"},
+      {{"good.nc", "later.nc", "run"}, "The rain files leave a gap: no rain for 2021-07-15 00:00 to 2021-07-16 00:00 UTC"},
+      {{"good.nc", "good.nc", "run"}, "The rain of 2021-07-14 00:00 to 01:00 UTC is given twice in good.nc"},
+      {{"good.nc", "shifted.nc", "run"}, "shifted.nc lies on another grid than good.nc"},
+      {{"elsewhere.nc", "run"}, "elsewhere.nc does not cover the study area (longitudes 6 to 6.2, latitudes 49.8 to 50)"},
+      {{"--units", "m s-1 K", "good.nc", "run"}, "the units \"m s-1 K\" are neither a rain rate"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult result = PrepareRainIn(folder.path, c.arguments);
+    EXPECT_EQ(result.status, 1) << c.message;
+    EXPECT_TRUE(Contains(result.output, c.message)) << result.output;
+    EXPECT_EQ(ReadWholeFile(folder.path + "/run/input/rain.dat"), "earlier rain\n");
+    EXPECT_EQ(ReadWholeFile(folder.path + "/run/param-event.dat"), parameters);
+    EXPECT_FALSE(FileExists(folder.path + "/run/input/rain.dat.partial"));
+  }
+  // --units overrides what the file says.
+  const ProgramResult result = PrepareRainIn(folder.path, {"--units", "mm", "bananas.nc", "run"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(ReadRainBlocks(folder.path + "/run/input/rain.dat", 16)[0].values,
+            std::vector<float>(16, static_cast<float>(static_cast<float>(0.0021))));
+}
+
+}  // namespace
+
+}  // namespace runoff
