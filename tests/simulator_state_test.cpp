@@ -149,10 +149,12 @@ TEST_F(StateRuns, SplitRunsEqualTheWholeRunForEveryDayAndThreadCount) {
   }
 }
 
-TEST_F(StateRuns, ThePlainRunWritesNoState) {
-  const std::string folder = Folder("plain", Basin(2));
+TEST(PlainRun, WritesNoState) {
+  const std::string folder = MakeScratchFolder("state_plain");
+  WriteRunFolder(folder, Basin(2));
   ASSERT_EQ(RunProgram(kSimulation, folder).status, 0);
   EXPECT_EQ(OutputNames(folder), (std::vector<std::string>{kResults[0], kResults[2], kResults[1]}));
+  if (!HasFailure()) RemoveTree(folder);
 }
 
 // A run folder of the same basin whose identity differs in one way.
