@@ -10,6 +10,22 @@ std::string CellLabel(const GaugeCell& gauge) {
   return std::to_string(gauge.column) + "," + std::to_string(gauge.row);
 }
 
+bool CellHoldingPoint(const RunParameters& p, double longitude, double latitude, GaugeCell& cell) {
+  int column = 0, row = 0;
+  if (!CellOfPoint(p.areaSouthWestLongitude, p.areaSouthWestLatitude, p.areaColumns, p.areaRows,
+                   longitude, latitude, column, row)) {
+    return false;
+  }
+  cell = {column + 1, row + 1};
+  return true;
+}
+
+std::string StudyAreaBounds(const RunParameters& p) {
+  const double west = p.areaSouthWestLongitude, south = p.areaSouthWestLatitude;
+  return "longitude " + General(west) + " to " + General(west + p.areaColumns / kCellsPerDegree) +
+         ", latitude " + General(south) + " to " + General(south + p.areaRows / kCellsPerDegree);
+}
+
 GaugeCell ResolveCell(const BasinModel& model, const CellRequest& request) {
   const RunParameters& p = model.parameters;
   GaugeCell gauge;
@@ -31,18 +47,12 @@ GaugeCell ResolveCell(const BasinModel& model, const CellRequest& request) {
              " rows.");
       }
       return gauge;
-    case CellPick::LonLat: {
-      const double west = p.areaSouthWestLongitude, south = p.areaSouthWestLatitude;
-      int column = 0, row = 0;
-      if (!CellOfPoint(west, south, p.areaColumns, p.areaRows, request.longitude,
-                       request.latitude, column, row)) {
+    case CellPick::LonLat:
+      if (!CellHoldingPoint(p, request.longitude, request.latitude, gauge)) {
         Stop("--lonlat " + General(request.longitude) + "," + General(request.latitude) +
-             ": outside the study area (longitude " + General(west) + " to " +
-             General(west + p.areaColumns / kCellsPerDegree) + ", latitude " + General(south) +
-             " to " + General(south + p.areaRows / kCellsPerDegree) + ").");
+             ": outside the study area (" + StudyAreaBounds(p) + ").");
       }
-      return {column + 1, row + 1};
-    }
+      return gauge;
   }
   return gauge;
 }

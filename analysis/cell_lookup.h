@@ -25,6 +25,12 @@ struct CellRequest {
 // simulated cell (--river, the default).
 GaugeCell ResolveCell(const BasinModel& model, const CellRequest& request);
 
+// The cell holding a point (degrees); false when it lies outside the study area.
+bool CellHoldingPoint(const RunParameters& parameters, double longitude, double latitude,
+                      GaugeCell& cell);
+// "longitude W to E, latitude S to N" of the study area.
+std::string StudyAreaBounds(const RunParameters& parameters);
+
 // "COLUMN,ROW".
 std::string CellLabel(const GaugeCell& gauge);
 

@@ -37,7 +37,7 @@ FitMetrics CompareSeries(const std::vector<double>& simulated, const std::vector
     pairedObserved[k] = observed[k];
   }
   FitMetrics fit;
-  fit.hours = static_cast<std::int64_t>(s.size());
+  fit.steps = fit.hours = static_cast<std::int64_t>(s.size());
   const double n = static_cast<double>(s.size());
   double sumS = 0, sumO = 0;
   for (std::size_t k = 0; k < s.size(); ++k) {

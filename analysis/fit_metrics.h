@@ -1,6 +1,6 @@
-// How well a simulated hourly discharge series fits an observed one, in double
-// precision over the hours that hold both values (a NaN in either series leaves the
-// hour out). Hours count from 1.
+// How well a simulated discharge series fits an observed one, in double precision
+// over the steps (hours, or the days of a daily record) that hold both values (a NaN
+// in either series leaves the step out). Steps count from 1.
 //
 // NSE (Nash and Sutcliffe 1970): 1 - sum (s - o)^2 / sum (o - mean o)^2.
 // KGE (Gupta, Kling, Yilmaz and Martinez 2009): 1 - sqrt((r - 1)^2 + (alpha - 1)^2 +
@@ -24,7 +24,8 @@ struct SeriesPeak {
 SeriesPeak FindPeak(const std::vector<double>& values);
 
 struct FitMetrics {
-  std::int64_t hours = 0;  // hours with both values
+  std::int64_t steps = 0;  // steps with both values: hours, or days of a daily record
+  std::int64_t hours = 0;  // hours with both values (the hours those steps cover)
   double nse = 0;
   double kge = 0;
   double correlation = 0;

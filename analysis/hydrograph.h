@@ -11,6 +11,7 @@
 
 #include "civil_date.h"
 #include "fit_metrics.h"
+#include "gauge_placement.h"
 #include "observed_series.h"
 #include "upstream_basin.h"
 
@@ -31,7 +32,10 @@ struct CellHydrograph {
   bool hasObserved = false;
   std::string observedPath;
   ObservedSeries observed;
-  FitMetrics fit;
+  FitMetrics fit;                  // over the record's steps (observed_series.h)
+  bool placed = false;             // the cell found by the record's station
+  bool hasStationArea = false;     // the record states the station's catchment area
+  GaugePlacement placement;        // then the cell's area against it
   std::string picturePath;
   std::string tablePath;  // empty: none
 };

@@ -1,151 +1,238 @@
 #include "observed_series.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
+#include <map>
 
-#include "run_dates.h"
+#include "gauge_record_text.h"
 #include "stop.h"
 
 namespace runoff {
 
 namespace {
 
-// A field in quotes for a message (appended, not concatenated: gcc 12 sees a false
-// overflow in "'" + text + "'").
-std::string Quoted(std::string_view field) {
-  std::string text = "'";
-  text.append(field).append("'");
-  return text;
-}
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::string_view Trim(std::string_view text) {
-  const char* blanks = " \t\r";
-  const std::size_t first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  text = text.substr(first, text.find_last_not_of(blanks) - first + 1);
-  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
-    text = text.substr(1, text.size() - 2);
-  }
-  return text;
-}
-
-std::vector<std::string_view> SplitFields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  std::size_t from = 0;
-  while (true) {
-    const std::size_t comma = line.find(',', from);
-    fields.push_back(Trim(line.substr(from, comma == std::string_view::npos ? line.npos
-                                                                            : comma - from)));
-    if (comma == std::string_view::npos) return fields;
-    from = comma + 1;
-  }
-}
-
-bool IsNanWord(std::string_view text) {
-  return text.size() == 3 && (text[0] | 0x20) == 'n' && (text[1] | 0x20) == 'a' &&
-         (text[2] | 0x20) == 'n';
-}
-
-[[noreturn]] void StopAtLine(const std::string& label, std::int64_t line, const std::string& what) {
-  Stop(label + ": line " + std::to_string(line) + ": " + what);
-}
-
-// The hour of the first field: an integer or a time stamp.
-std::int64_t RowHour(std::string_view field, const CivilDate& start, const std::string& label,
-                     std::int64_t line) {
-  std::int64_t hour = 0;
-  auto result = std::from_chars(field.data(), field.data() + field.size(), hour);
-  if (!field.empty() && result.ec == std::errc{} && result.ptr == field.data() + field.size()) {
-    return hour;
-  }
-  if (ParseHourStamp(field, start, hour)) return hour;
-  StopAtLine(label, line, Quoted(field).append(" is neither an hour number nor a time stamp "
-                                                "YYYY-MM-DD HH:MM on the full hour."));
-}
-
-// The discharge of a field; NaN when it is missing.
-double RowValue(std::string_view field, const std::string& label, std::int64_t line) {
-  if (field.empty() || IsNanWord(field)) return std::numeric_limits<double>::quiet_NaN();
-  double value = 0;
-  auto result = std::from_chars(field.data(), field.data() + field.size(), value);
-  if (result.ec != std::errc{} || result.ptr != field.data() + field.size() ||
-      !std::isfinite(value)) {
-    StopAtLine(label, line, Quoted(field).append(" is not a discharge in m3/s."));
-  }
-  return value < 0 ? std::numeric_limits<double>::quiet_NaN() : value;
-}
-
-}  // namespace
-
-ObservedSeries ParseObservedText(std::string_view text, const std::string& label,
-                                 const std::string& columnName, std::int64_t hours,
-                                 const CivilDate& start) {
-  ObservedSeries series;
-  series.values.assign(static_cast<std::size_t>(hours), std::numeric_limits<double>::quiet_NaN());
-  std::vector<std::int64_t> lineOfHour(static_cast<std::size_t>(hours), 0);
-  std::size_t valueField = 1;
-  std::int64_t line = 0;
-  std::size_t from = 0;
-  bool haveHeader = false;
-  while (from < text.size()) {
-    std::size_t end = text.find('\n', from);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view lineText = text.substr(from, end - from);
-    from = end + 1;
-    ++line;
-    if (!haveHeader) {
-      const std::vector<std::string_view> names = SplitFields(lineText);
-      haveHeader = true;
-      if (columnName.empty()) {
-        if (names.size() < 2) StopAtLine(label, line, "the header names fewer than two columns.");
-      } else {
-        valueField = 0;
-        for (std::size_t k = 1; k < names.size() && valueField == 0; ++k) {
-          if (names[k] == columnName) valueField = k;
-        }
-        if (valueField == 0) StopAtLine(label, line, "no column is named '" + columnName + "'.");
-      }
-      series.column = std::string(names[valueField]);
-      continue;
+void MatchHourly(const GaugeRecord& record, std::int64_t startMinute, ObservedSeries& series) {
+  const std::int64_t hours = std::int64_t(series.values.size());
+  for (const RecordValue& v : record.values) {
+    const std::int64_t distance = v.endMinute - startMinute;
+    if (distance % 60 != 0) {
+      StopAtLine(record.label, v.line, "the value ends at " + MinuteStamp(v.endMinute) +
+                                           " UTC, which is no end of an hour of the run.");
     }
-    if (Trim(lineText).empty()) continue;
-    const std::vector<std::string_view> fields = SplitFields(lineText);
-    if (fields.size() <= valueField) {
-      StopAtLine(label, line, "the row has " + std::to_string(fields.size()) +
-                                  " fields; the discharge is field " +
-                                  std::to_string(valueField + 1) + ".");
-    }
-    const std::int64_t hour = RowHour(fields[0], start, label, line);
-    const double value = RowValue(fields[valueField], label, line);
-    ++series.rows;
+    const std::int64_t hour = distance / 60;
     if (hour < 1 || hour > hours) {
       ++series.rowsOutsideRun;
       continue;
     }
-    const std::size_t at = static_cast<std::size_t>(hour - 1);
-    if (lineOfHour[at] != 0) {
-      StopAtLine(label, line, "hour " + std::to_string(hour) + " was given on line " +
-                                  std::to_string(lineOfHour[at]) + " already.");
-    }
-    lineOfHour[at] = line;
-    series.values[at] = value;
-    if (std::isnan(value)) ++series.missingValues;
+    series.values[std::size_t(hour - 1)] = v.value;
+    series.missingValues += std::isnan(v.value);
+    series.provisionalValues += v.provisional;
   }
-  if (!haveHeader) Stop(label + ": the file is empty; a header line is expected.");
+}
+
+// Each value in the hour (start, end] that holds its stamp; an hour is complete when
+// it holds a value for every step.
+void MatchSubHourly(const GaugeRecord& record, std::int64_t startMinute, ObservedSeries& series) {
+  const std::int64_t hours = std::int64_t(series.values.size());
+  const int perHour = 60 / record.stepMinutes;
+  struct Hour {
+    double sum = 0;
+    int values = 0;
+  };
+  std::map<std::int64_t, Hour> filled;
+  for (const RecordValue& v : record.values) {
+    const std::int64_t distance = v.endMinute - startMinute;
+    const std::int64_t hour = distance > 0 ? (distance + 59) / 60 : 0;
+    if (hour < 1 || hour > hours) {
+      ++series.rowsOutsideRun;
+      continue;
+    }
+    Hour& h = filled[hour];
+    series.provisionalValues += v.provisional;
+    if (std::isnan(v.value)) {
+      ++series.missingValues;
+      h.values -= perHour + 1;  // never complete
+      continue;
+    }
+    h.sum += v.value;  // in the order of the stamps
+    ++h.values;
+  }
+  for (const auto& [hour, h] : filled) {
+    if (h.values == perHour) {
+      series.values[std::size_t(hour - 1)] = h.sum / perHour;
+      ++series.averagedHours;
+    } else {
+      ++series.incompleteHours;
+    }
+  }
+}
+
+void MatchDaily(const GaugeRecord& record, std::int64_t startMinute, ObservedSeries& series) {
+  const std::int64_t runMinutes = std::int64_t(series.values.size()) * 60;
+  for (const RecordValue& v : record.values) {
+    ObservedDay day;
+    day.endMinute = v.endMinute - startMinute;
+    day.beginMinute = day.endMinute - 1440;
+    day.value = v.value;
+    if (day.beginMinute < 0 || day.endMinute > runMinutes) {
+      ++series.rowsOutsideRun;
+      continue;
+    }
+    series.missingValues += std::isnan(v.value);
+    series.provisionalValues += v.provisional;
+    for (std::int64_t h = (day.beginMinute + 59) / 60; h < day.endMinute / 60; ++h) {
+      series.values[std::size_t(h)] = v.value;  // the hours wholly inside the day
+    }
+    series.days.push_back(day);
+  }
+}
+
+bool AnyValue(const std::vector<double>& values) {
+  return std::any_of(values.begin(), values.end(), [](double v) { return !std::isnan(v); });
+}
+
+}  // namespace
+
+ObservedSeries MatchRecord(const GaugeRecord& record, std::int64_t hours, const CivilDate& start) {
+  ObservedSeries series;
+  series.values.assign(std::size_t(std::max<std::int64_t>(hours, 0)), kNaN);
+  series.column = record.column;
+  series.rows = record.rows;
+  const std::int64_t startMinute = MidnightMinutes(start);
+  switch (record.step) {
+    case RecordStep::Hourly: MatchHourly(record, startMinute, series); break;
+    case RecordStep::SubHourly: MatchSubHourly(record, startMinute, series); break;
+    case RecordStep::Daily:
+      series.step = CompareStep::Daily;
+      MatchDaily(record, startMinute, series);
+      break;
+  }
+  series.record = record;
+  series.record.values.clear();
+  series.record.values.shrink_to_fit();
+  if (!AnyValue(ObservedSteps(series))) {
+    Stop(record.label + " holds no observed value within the run's hours 1 to " +
+         std::to_string(hours) + " (" + MinuteStamp(startMinute) + " to " +
+         MinuteStamp(startMinute + hours * 60) + " UTC" +
+         (series.step == CompareStep::Daily ? "; a day counts when the run covers all of it" : "") +
+         ").");
+  }
   return series;
 }
 
-ObservedSeries ReadObservedSeries(const std::string& path, const std::string& columnName,
+ObservedSeries ParseObservedText(std::string_view text, const std::string& label,
+                                 const GaugeReadOptions& options, std::int64_t hours,
+                                 const CivilDate& start) {
+  return MatchRecord(ParseGaugeRecord(text, label, options, start), hours, start);
+}
+
+ObservedSeries ParseObservedText(std::string_view text, const std::string& label,
+                                 const std::string& columnName, std::int64_t hours,
+                                 const CivilDate& start) {
+  GaugeReadOptions options;
+  options.column = columnName;
+  return ParseObservedText(text, label, options, hours, start);
+}
+
+ObservedSeries ReadObservedSeries(const std::string& path, const GaugeReadOptions& options,
                                   std::int64_t hours, const CivilDate& start) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Stop(path + ": the observed series cannot be opened.");
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) Stop(path + ": the observed series cannot be read.");
-  return ParseObservedText(text.str(), path, columnName, hours, start);
+  return MatchRecord(ReadGaugeRecord(path, options, start), hours, start);
+}
+
+std::vector<double> ObservedSteps(const ObservedSeries& observed) {
+  if (observed.step == CompareStep::Hourly) return observed.values;
+  std::vector<double> values;
+  values.reserve(observed.days.size());
+  for (const ObservedDay& day : observed.days) values.push_back(day.value);
+  return values;
+}
+
+std::vector<double> SimulatedSteps(const ObservedSeries& observed,
+                                   const std::vector<double>& simulatedHourly) {
+  if (observed.step == CompareStep::Hourly) return simulatedHourly;
+  std::vector<double> means;
+  means.reserve(observed.days.size());
+  for (const ObservedDay& day : observed.days) {
+    double sum = 0, weight = 0;
+    for (std::int64_t h = day.beginMinute / 60; h * 60 < day.endMinute; ++h) {
+      const std::int64_t from = std::max(day.beginMinute, h * 60);
+      const std::int64_t to = std::min(day.endMinute, h * 60 + 60);
+      const double share = double(to - from) / 60;  // 1 for a whole hour
+      sum += simulatedHourly[std::size_t(h)] * share;
+      weight += share;
+    }
+    means.push_back(sum / weight);
+  }
+  return means;
+}
+
+std::int64_t StepHours(const ObservedSeries& observed) {
+  return observed.step == CompareStep::Daily ? 24 : 1;
+}
+
+FitMetrics CompareWithObserved(const std::vector<double>& simulatedHourly,
+                               const ObservedSeries& observed) {
+  FitMetrics fit = CompareSeries(SimulatedSteps(observed, simulatedHourly), ObservedSteps(observed));
+  if (observed.step == CompareStep::Hourly) return fit;
+  auto lastHour = [&](std::int64_t step) {
+    return step > 0 ? (observed.days[std::size_t(step - 1)].endMinute + 59) / 60 : 0;
+  };
+  fit.hours = fit.steps * 24;
+  fit.observedPeak.hour = lastHour(fit.observedPeak.hour);
+  fit.simulatedPeak.hour = lastHour(fit.simulatedPeak.hour);
+  fit.peakTimingHours = fit.steps > 0 ? fit.simulatedPeak.hour - fit.observedPeak.hour : 0;
+  return fit;
+}
+
+ObservedSeries ObservedWithin(const ObservedSeries& observed, std::int64_t fromHour,
+                              std::int64_t toHour) {
+  ObservedSeries part = observed;
+  for (std::size_t k = 0; k < part.values.size(); ++k) {
+    if (std::int64_t(k) < fromHour || std::int64_t(k) >= toHour) part.values[k] = kNaN;
+  }
+  for (ObservedDay& day : part.days) {
+    if (day.beginMinute < fromHour * 60 || day.endMinute > toHour * 60) day.value = kNaN;
+  }
+  return part;
+}
+
+std::string ComparisonText(const ObservedSeries& observed) {
+  switch (observed.record.step) {
+    case RecordStep::Hourly: return "hourly values";
+    case RecordStep::SubHourly:
+      return std::to_string(observed.record.stepMinutes) + "-minute values averaged into hours";
+    case RecordStep::Daily: return "daily means against the simulated daily means";
+  }
+  return "";
+}
+
+std::string RecordText(const ObservedSeries& observed) {
+  const GaugeRecord& record = observed.record;
+  std::string text = std::string(GaugeFormatName(record.format)) + " in " + record.unit + ", " +
+                     ComparisonText(observed);
+  if (record.step == RecordStep::SubHourly) {
+    text += " (" + std::to_string(observed.averagedHours) + " complete, " +
+            std::to_string(observed.incompleteHours) + " incomplete left out)";
+  }
+  if (record.zone == "tz_cd") {
+    text += ", local times in the zones of tz_cd";
+  } else if (record.zone == "run hours") {
+    text += ", run hours";
+  } else {
+    text += record.step == RecordStep::Daily ? ", days in " : ", times in ";
+    text += record.zone;
+  }
+  if (observed.provisionalValues > 0) {
+    text += ", " + std::to_string(observed.provisionalValues) + " provisional values";
+  }
+  return text;
+}
+
+std::string StepCountText(const ObservedSeries& observed, std::int64_t steps) {
+  return std::to_string(steps) + (observed.step == CompareStep::Daily ? " days" : " hours");
 }
 
 }  // namespace runoff

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     LoadBasinRain(basin, folder);
     const GaugeCell target = ResolveCell(basin, CellRequest{});
     CandidateModel model;
-    PrepareCandidateModel(model, basin, target, threads);
+    PrepareCandidateModel(model, basin, {target}, threads);
     start = std::chrono::steady_clock::now();
     for (int k = 0; k < 5; ++k) SimulateCandidate(model, model.parameters);
     std::printf("one candidate with the folder's values, in memory: %.3f s\n", Seconds(start) / 5);
@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
     gauge.conductivityExponent = 3.5;
     const CandidateRun run = SimulateCandidate(model, gauge);
     std::string text = "hour,discharge\n";
-    for (std::size_t k = 0; k < run.series.size(); ++k) {
-      text += std::to_string(k + 1) + "," + ShortestText(double(run.series[k])) + "\n";
+    for (std::size_t k = 0; k < run.series[0].size(); ++k) {
+      text += std::to_string(k + 1) + "," + ShortestText(double(run.series[0][k])) + "\n";
     }
     WriteTextFile(folder + "/gauge.csv", text);
   }

@@ -26,63 +26,56 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The observations of the hours in [from, to), NaN elsewhere.
-std::vector<double> HoursOf(const std::vector<double>& observed, std::int64_t from, std::int64_t to) {
-  std::vector<double> part(observed.size(), kNaN);
-  for (std::int64_t k = from; k < to && k < std::int64_t(observed.size()); ++k) {
-    part[std::size_t(k)] = observed[std::size_t(k)];
-  }
-  return part;
-}
-
-// The hours with a value; stops when there is none, or when they hold no two
+// The steps with a value; stops when there is none, or when they hold no two
 // different values (every measure divides by the spread of the observations).
-std::int64_t CheckedHours(const std::vector<double>& observed, const std::string& what) {
-  std::int64_t hours = 0;
+std::int64_t CheckedSteps(const ObservedSeries& observed, const std::string& what) {
+  std::int64_t steps = 0;
   std::set<double> distinct;
-  for (double value : observed) {
+  for (double value : ObservedSteps(observed)) {
     if (std::isnan(value)) continue;
-    ++hours;
+    ++steps;
     if (distinct.size() < 2) distinct.insert(value);
   }
-  if (hours == 0) Stop(what + " holds no observed value.");
+  if (steps == 0) Stop(what + " holds no observed value.");
   if (distinct.size() < 2) {
     Stop(what + " holds only equal observed values; the fit needs two different ones.");
   }
-  return hours;
+  return steps;
 }
 
 std::vector<double> Widened(const std::vector<float>& series) {
   return std::vector<double>(series.begin(), series.end());
 }
 
-// The observations as the calibration uses them: every hour for the pictures, the
-// hours before the split for the objective, the hours from it on for the validation.
+// A gauge's observations as the calibration uses them: every step for the
+// pictures, the steps before the split for the objective, the steps from it on for
+// the validation.
 struct Observations {
-  ObservedSeries series;
-  std::vector<double> calibration;
-  std::vector<double> validation;
-  std::int64_t calibrationHours = 0;
+  std::vector<double> weights;
+  std::vector<ObservedSeries> calibration;
+  std::vector<ObservedSeries> validation;
 };
 
-Observations ReadObservations(const CalibrationOptions& options, std::int64_t hours,
-                              const CivilDate& start) {
-  Observations observed;
-  observed.series = ReadObservedSeries(options.observed, options.observedColumn, hours, start);
+Observations SplitObservations(const CalibrationOptions& options, std::vector<GaugeOutcome>& gauges,
+                               std::int64_t hours) {
   if (options.splitHour > hours) {
     Stop("--split-sample " + std::to_string(options.splitHour) + ": the run has " +
          std::to_string(hours) + " hours.");
   }
   const std::int64_t split = options.splitHour > 0 ? options.splitHour - 1 : hours;
-  observed.calibration = HoursOf(observed.series.values, 0, split);
-  observed.validation = HoursOf(observed.series.values, split, hours);
-  CheckedHours(observed.series.values,
-               options.observed + " within the run's hours 1 to " + std::to_string(hours));
-  observed.calibrationHours = CheckedHours(
-      observed.calibration, options.observed + " before hour " + std::to_string(split + 1));
-  if (options.splitHour > 0) {
-    CheckedHours(observed.validation,
-                 options.observed + " from hour " + std::to_string(split + 1) + " on");
+  Observations observed;
+  for (GaugeOutcome& outcome : gauges) {
+    const ObservedSeries& series = outcome.gauge.observed;
+    const std::string& path = outcome.gauge.path;
+    observed.weights.push_back(outcome.weight);
+    observed.calibration.push_back(ObservedWithin(series, 0, split));
+    observed.validation.push_back(ObservedWithin(series, split, hours));
+    CheckedSteps(series, path + " within the run's hours 1 to " + std::to_string(hours));
+    outcome.calibrationSteps =
+        CheckedSteps(observed.calibration.back(), path + " before hour " + std::to_string(split + 1));
+    if (options.splitHour > 0) {
+      CheckedSteps(observed.validation.back(), path + " from hour " + std::to_string(split + 1) + " on");
+    }
   }
   return observed;
 }
@@ -98,11 +91,16 @@ std::vector<double> StartingValues(const CalibrationOptions& options, const RunP
   return values;
 }
 
-// One simulation of the search: its values, its run and its fit over the hours
-// calibrated on.
+double GaugeObjective(Objective objective, const std::vector<double>& simulated,
+                      const ObservedSeries& observed) {
+  return ObjectiveValue(objective, SimulatedSteps(observed, simulated), ObservedSteps(observed));
+}
+
+// One simulation of the search: its values, its run for all gauges and their fit
+// over the steps calibrated on.
 Evaluation EvaluateCandidate(CandidateModel& model, const CalibrationOptions& options,
                              const std::vector<double>& values, const Observations& observed,
-                             std::vector<float>& series, double& simulationSeconds) {
+                             std::vector<std::vector<float>>& series, double& simulationSeconds) {
   Evaluation evaluation;
   evaluation.values = values;
   RunParameters candidate = model.parameters;
@@ -113,15 +111,24 @@ Evaluation EvaluateCandidate(CandidateModel& model, const CalibrationOptions& op
   evaluation.objective = kNaN;
   evaluation.fit = CompareSeries({}, {});
   if (run.ran) {
-    const std::vector<double> simulated = Widened(run.series);
-    evaluation.objective = ObjectiveValue(options.objective, simulated, observed.calibration);
-    evaluation.fit = CompareSeries(simulated, observed.calibration);
+    for (std::size_t g = 0; g < run.series.size(); ++g) {
+      const std::vector<double> simulated = Widened(run.series[g]);
+      evaluation.gaugeObjectives.push_back(
+          GaugeObjective(options.objective, simulated, observed.calibration[g]));
+      evaluation.gaugeFits.push_back(CompareWithObserved(simulated, observed.calibration[g]));
+    }
+    evaluation.objective = CombinedObjective(evaluation.gaugeObjectives, observed.weights);
+    evaluation.fit = evaluation.gaugeFits.front();
     if (!std::isfinite(evaluation.objective)) evaluation.note = "the objective is not a number";
   } else {
     evaluation.note = run.stop;
   }
   series = std::move(run.series);
   return evaluation;
+}
+
+std::string GaugeName(const GaugeCell& cell) {
+  return std::to_string(cell.column) + "-" + std::to_string(cell.row);
 }
 
 void WriteTables(const CalibrationOptions& options, CalibrationResult& result) {
@@ -131,7 +138,9 @@ void WriteTables(const CalibrationOptions& options, CalibrationResult& result) {
                        BestParameterText(InRunFolder(options.runFolder, kParameterFileName),
                                          options.values, best.values));
   const std::string tablePath = result.folder + "/evaluations.csv";
-  WriteCalibrationFile(tablePath, EvaluationTable(options.values, result.evaluations));
+  std::vector<std::string> names;
+  for (const GaugeOutcome& g : result.gauges) names.push_back(GaugeName(g.gauge.cell));
+  WriteCalibrationFile(tablePath, EvaluationTable(options.values, result.evaluations, names));
   const std::string convergencePath = result.folder + "/convergence.png";
   result.written = {parameterPath, tablePath};
   if (DrawConvergence(convergencePath, result.evaluations,
@@ -141,15 +150,15 @@ void WriteTables(const CalibrationOptions& options, CalibrationResult& result) {
   }
 }
 
-// The hydrograph of a series as discharge_hydrograph draws it, observed on every hour.
-CellHydrograph DrawSeries(BasinModel& basin, const GaugeCell& target, const std::vector<float>& series,
-                          const Observations& observed, const std::string& observedPath,
-                          const CivilDate& start, const std::string& path) {
-  CellHydrograph cell = HydrographOfSeries(basin, target, Widened(series));
+// The hydrograph of a series as discharge_hydrograph draws it, observed on every step.
+CellHydrograph DrawSeries(BasinModel& basin, const ObservedGauge& gauge,
+                          const std::vector<float>& series, const CivilDate& start,
+                          const std::string& path) {
+  CellHydrograph cell = HydrographOfSeries(basin, gauge.cell, Widened(series));
   cell.hasObserved = true;
-  cell.observedPath = observedPath;
-  cell.observed = observed.series;
-  cell.fit = CompareSeries(cell.simulated, observed.series.values);
+  cell.observedPath = gauge.path;
+  cell.observed = gauge.observed;
+  cell.fit = CompareWithObserved(cell.simulated, gauge.observed);
   cell.picturePath = path;
   if (!DrawCalibrationHydrograph(cell, start)) cell.picturePath.clear();
   return cell;
@@ -163,17 +172,23 @@ CalibrationResult Calibrate(const CalibrationOptions& options, const Calibration
   BasinModel basin = LoadBasinModel(options.runFolder);
   const std::int64_t hours = std::int64_t{basin.parameters.durationDays} * 24;
   if (hours == 0) Stop("the run has no hours (durationDays is 0).");
-  result.target = ResolveCell(basin, options.cell);
-  if (!IsSimulated(CellAt(basin, result.target), basin.rivers)) {
-    Stop("cell " + CellLabel(result.target) + " is no simulated cell of a listed river.");
-  }
   const CivilDate start = RunStartDate(options.runFolder, options.start);
-  const Observations observed = ReadObservations(options, hours, start);
-  result.calibrationHours = observed.calibrationHours;
+  std::vector<GaugeCell> targets;
+  for (ObservedGauge& gauge : ResolveGauges(basin, options.gauges, hours, start)) {
+    if (!IsSimulated(CellAt(basin, gauge.cell), basin.rivers)) {
+      Stop("cell " + CellLabel(gauge.cell) + " is no simulated cell of a listed river.");
+    }
+    targets.push_back(gauge.cell);
+    GaugeOutcome outcome;
+    outcome.weight = options.weights == GaugeWeights::Area ? UpstreamAreaKm2(basin, gauge.cell) : 1;
+    outcome.gauge = std::move(gauge);
+    result.gauges.push_back(std::move(outcome));
+  }
+  const Observations observed = SplitObservations(options, result.gauges, hours);
 
   LoadBasinRain(basin, options.runFolder);
   CandidateModel model;
-  PrepareCandidateModel(model, basin, result.target, options.threads);
+  PrepareCandidateModel(model, basin, targets, options.threads);
   result.folder = MakeCalibrationFolder(options.runFolder);
 
   const std::vector<double> startValues = StartingValues(options, basin.parameters);
@@ -181,7 +196,7 @@ CalibrationResult Calibrate(const CalibrationOptions& options, const Calibration
   for (std::size_t k = 0; k < startValues.size(); ++k) {
     startUnit.push_back(ToUnit(options.values[k], startValues[k]));
   }
-  std::vector<float> startSeries, bestSeries, series;
+  std::vector<std::vector<float>> startSeries, bestSeries, series;
   double bestScore = 0;
   const ScoreFunction score = [&](const std::vector<double>& unit, SearchPhase phase) {
     // The starting values as the file holds them, not as they come back from the box.
@@ -209,30 +224,70 @@ CalibrationResult Calibrate(const CalibrationOptions& options, const Calibration
   result.searchNotes = outcome.notes;
 
   WriteTables(options, result);
-  const std::string label = std::to_string(result.target.column) + "-" + std::to_string(result.target.row);
-  const std::string picture = result.folder + "/hydrograph_" + label;
-  if (!bestSeries.empty()) {
-    result.best = DrawSeries(basin, result.target, bestSeries, observed, options.observed, start,
-                             picture + ".png");
-    if (!result.best.picturePath.empty()) result.written.push_back(result.best.picturePath);
-    result.calibrationFit = CompareSeries(result.best.simulated, observed.calibration);
-    if (options.splitHour > 0) {
-      result.validated = true;
-      result.validationFit = CompareSeries(result.best.simulated, observed.validation);
-      result.validationObjective =
-          ObjectiveValue(options.objective, result.best.simulated, observed.validation);
+  std::vector<double> validationObjectives;
+  for (std::size_t g = 0; g < result.gauges.size(); ++g) {
+    GaugeOutcome& gauge = result.gauges[g];
+    const std::string picture = result.folder + "/hydrograph_" + GaugeName(gauge.gauge.cell);
+    if (!bestSeries.empty()) {
+      gauge.best = DrawSeries(basin, gauge.gauge, bestSeries[g], start, picture + ".png");
+      if (!gauge.best.picturePath.empty()) result.written.push_back(gauge.best.picturePath);
+      gauge.calibrationFit = CompareWithObserved(gauge.best.simulated, observed.calibration[g]);
+      gauge.calibrationObjective =
+          GaugeObjective(options.objective, gauge.best.simulated, observed.calibration[g]);
+      if (options.splitHour > 0) {
+        result.validated = true;
+        gauge.validationFit = CompareWithObserved(gauge.best.simulated, observed.validation[g]);
+        gauge.validationObjective =
+            GaugeObjective(options.objective, gauge.best.simulated, observed.validation[g]);
+        validationObjectives.push_back(gauge.validationObjective);
+      }
+    }
+    if (!startSeries.empty()) {
+      gauge.starting = DrawSeries(basin, gauge.gauge, startSeries[g], start, picture + "_start.png");
+      if (!gauge.starting.picturePath.empty()) result.written.push_back(gauge.starting.picturePath);
     }
   }
-  if (!startSeries.empty()) {
-    result.starting = DrawSeries(basin, result.target, startSeries, observed, options.observed,
-                                 start, picture + "_start.png");
-    if (!result.starting.picturePath.empty()) {
-      result.written.push_back(result.starting.picturePath);
-    }
+  if (result.validated) {
+    result.validationObjective = CombinedObjective(validationObjectives, observed.weights);
   }
   result.seconds = SecondsSince(begin);
   return result;
 }
+
+namespace {
+
+std::string Measures(const FitMetrics& fit) {
+  return "NSE " + Fixed(fit.nse, 4) + ", KGE " + Fixed(fit.kge, 4) + ", PBIAS " +
+         Fixed(fit.pbiasPercent, 2) + " %, RMSE " + General(fit.rmse) + " m3/s";
+}
+
+std::string TargetLines(const CalibrationOptions& options, const CalibrationResult& result,
+                        const GaugeOutcome& g) {
+  const bool several = result.gauges.size() > 1;
+  std::string text = "Target cell " + CellLabel(g.gauge.cell);
+  if (!g.best.simulated.empty()) {
+    text += " (" + Fixed(g.best.longitude, 4) + " E, " + Fixed(g.best.latitude, 4) +
+            " N): " + std::to_string(g.best.upstreamCells) + " upstream cells, " +
+            Fixed(g.best.areaKm2, 3) + " km2";
+  }
+  if (several) {
+    double total = 0;
+    for (const GaugeOutcome& other : result.gauges) total += other.weight;
+    text += ", weight " + Fixed(g.weight / total, 3);
+  }
+  text += "\n";
+  const ObservedSeries& observed = g.gauge.observed;
+  if (g.gauge.hasStationArea) {
+    text += "Station " + PlacementText(observed.record, g.gauge.placement, g.gauge.placed) + "\n";
+  }
+  text += "Observed " + g.gauge.path + ": " + StepCountText(observed, g.calibrationSteps) +
+          " calibrated on" +
+          (options.splitHour > 0 ? " (before hour " + std::to_string(options.splitHour) + ")" : "");
+  if (observed.record.step != RecordStep::Hourly) text += ", " + ComparisonText(observed);
+  return text + "\n";
+}
+
+}  // namespace
 
 std::string FormatCalibrationReport(const CalibrationOptions& options,
                                     const CalibrationResult& result) {
@@ -240,16 +295,14 @@ std::string FormatCalibrationReport(const CalibrationOptions& options,
   const Evaluation& best = result.evaluations[result.bestIndex];
   const Evaluation& first = result.evaluations.front();
   const int simulations = int(result.evaluations.size());
-  std::string text = "Target cell " + CellLabel(result.target);
-  if (!result.best.simulated.empty()) {
-    text += " (" + Fixed(result.best.longitude, 4) + " E, " + Fixed(result.best.latitude, 4) +
-            " N): " + std::to_string(result.best.upstreamCells) + " upstream cells, " +
-            Fixed(result.best.areaKm2, 3) + " km2";
+  const bool several = result.gauges.size() > 1;
+  std::string text;
+  for (const GaugeOutcome& g : result.gauges) text += TargetLines(options, result, g);
+  if (several) {
+    text += "Gauges weighted " +
+            std::string(options.weights == GaugeWeights::Area ? "by their upstream areas" : "equally") +
+            ", simulated together\n";
   }
-  text += "\nObserved " + options.observed + ": " + std::to_string(result.calibrationHours) +
-          " hours calibrated on" +
-          (options.splitHour > 0 ? " (before hour " + std::to_string(options.splitHour) + ")" : "") +
-          "\n";
   text += "Search: " + std::string(objective) + ", " + std::to_string(simulations) +
           " simulations (starting values";
   if (!options.search.globalMethod.empty()) {
@@ -261,10 +314,6 @@ std::string FormatCalibrationReport(const CalibrationOptions& options,
   }
   text += "), seed " + std::to_string(options.search.seed) + "\n";
   text += result.searchNotes;
-  auto measures = [&](const FitMetrics& fit) {
-    return "NSE " + Fixed(fit.nse, 4) + ", KGE " + Fixed(fit.kge, 4) + ", PBIAS " +
-           Fixed(fit.pbiasPercent, 2) + " %, RMSE " + General(fit.rmse) + " m3/s";
-  };
   text += "Starting values: " + std::string(objective) + " " + Fixed(first.objective, 4) + (first.note.empty() ? "" : " (" + first.note + ")") + "\n";
   text += "Best values (simulation " + std::to_string(best.simulation) + ", " + PhaseName(best.phase) +
           "):\n";
@@ -273,16 +322,31 @@ std::string FormatCalibrationReport(const CalibrationOptions& options,
     name.resize(26, ' ');
     text += name + ShortestText(best.values[k]) + "  (was " + ShortestText(first.values[k]) + ")\n";
   }
-  if (result.best.simulated.empty()) {
+  if (result.gauges.front().best.simulated.empty()) {
     text += "  no candidate ran: " + best.note + "\n";
-  } else {
+  } else if (!several) {
+    const GaugeOutcome& g = result.gauges.front();
     text += "  calibration: " + std::string(objective) + " " + Fixed(best.objective, 4) + "; " +
-            measures(result.calibrationFit) + "\n";
-  }
-  if (result.validated) {
-    text += "  validation (from hour " + std::to_string(options.splitHour) + "): " + objective +
-            " " + Fixed(result.validationObjective, 4) + "; " + measures(result.validationFit) +
-            "\n";
+            Measures(g.calibrationFit) + "\n";
+    if (result.validated) {
+      text += "  validation (from hour " + std::to_string(options.splitHour) + "): " + objective +
+              " " + Fixed(g.validationObjective, 4) + "; " + Measures(g.validationFit) + "\n";
+    }
+  } else {
+    text += "  calibration: " + std::string(objective) + " " + Fixed(best.objective, 4) +
+            " (the weighted mean)\n";
+    for (const GaugeOutcome& g : result.gauges) {
+      text += "    cell " + CellLabel(g.gauge.cell) + ": " + objective + " " +
+              Fixed(g.calibrationObjective, 4) + "; " + Measures(g.calibrationFit) + "\n";
+    }
+    if (result.validated) {
+      text += "  validation (from hour " + std::to_string(options.splitHour) + "): " + objective +
+              " " + Fixed(result.validationObjective, 4) + " (the weighted mean)\n";
+      for (const GaugeOutcome& g : result.gauges) {
+        text += "    cell " + CellLabel(g.gauge.cell) + ": " + objective + " " +
+                Fixed(g.validationObjective, 4) + "; " + Measures(g.validationFit) + "\n";
+      }
+    }
   }
   text += "Wrote";
   for (const std::string& path : result.written) text += " " + path;

@@ -1,8 +1,10 @@
 // runoff_calibrate: the values of a run folder's parameter file that make the
-// simulated discharge of one cell fit an observed series best. The inputs are read
-// once; every candidate is simulated in this process (candidate_run.h) and scored
-// over the hours calibrated on; NLopt searches the box of the calibrated values
-// (search.h). Times in seconds, discharge in m3/s.
+// simulated discharge of one or more gauged cells fit their observed records best.
+// The inputs are read once; every candidate is simulated once for all gauges in this
+// process (candidate_run.h) and scored over the steps calibrated on (hours, or days
+// of a daily record), several gauges by the weighted mean of their objectives;
+// NLopt searches the box of the calibrated values (search.h). Times in seconds,
+// discharge in m3/s.
 #pragma once
 
 #include <functional>
@@ -13,20 +15,30 @@
 #include "calibration_options.h"
 #include "calibration_outputs.h"
 #include "hydrograph.h"
+#include "observed_gauges.h"
 
 namespace runoff {
 
-struct CalibrationResult {
-  GaugeCell target;
-  CellHydrograph best;         // the best run's hydrograph, observed on every hour
+// One gauge of a calibration: its cell and record, and the best and the starting
+// values' hydrographs and fit there.
+struct GaugeOutcome {
+  ObservedGauge gauge;         // the cell, the record matched to the run, the placement
+  double weight = 1;           // upstream area in km2 (--gauge-weights area) or 1
+  CellHydrograph best;         // the best run's hydrograph, observed on every step
   CellHydrograph starting;     // the same for the values of the parameter file
-  std::vector<Evaluation> evaluations;
-  std::size_t bestIndex = 0;   // into evaluations
-  FitMetrics calibrationFit;   // of the best run, over the hours calibrated on
-  bool validated = false;
+  FitMetrics calibrationFit;   // of the best run, over the steps calibrated on
+  double calibrationObjective = 0;
   FitMetrics validationFit;    // from the split hour on
   double validationObjective = 0;
-  std::int64_t calibrationHours = 0;  // hours calibrated on that hold an observation
+  std::int64_t calibrationSteps = 0;  // steps calibrated on that hold an observation
+};
+
+struct CalibrationResult {
+  std::vector<GaugeOutcome> gauges;  // in the order of the observed files
+  std::vector<Evaluation> evaluations;
+  std::size_t bestIndex = 0;   // into evaluations
+  bool validated = false;
+  double validationObjective = 0;  // of all gauges together
   int globalSimulations = 0;
   std::string searchNotes;
   std::string folder;          // RUN_FOLDER/calibration
@@ -38,13 +50,13 @@ struct CalibrationResult {
 // Called after every simulation with it and the best so far.
 using CalibrationProgress = std::function<void(const Evaluation& latest, const Evaluation& best)>;
 
-// Reads the inputs, checks the observations (stops before any simulation when the
-// file cannot be read or holds no value the objective can use), runs the search and
-// writes the outputs.
+// Reads the inputs, checks the observations (stops before any simulation when a
+// file cannot be read or placed, or holds no value the objective can use), runs the
+// search and writes the outputs.
 CalibrationResult Calibrate(const CalibrationOptions& options,
                             const CalibrationProgress& progress = {});
 
-// The report: target, search, best values, their fit (and the validation) and time.
+// The report: targets, search, best values, their fit (and the validation) and time.
 std::string FormatCalibrationReport(const CalibrationOptions& options,
                                     const CalibrationResult& result);
 

@@ -7,24 +7,30 @@ namespace runoff {
 namespace {
 
 std::string CalibrationHelp() {
-  return "Searches the values of RUN_FOLDER/param-event.dat that make the simulated hourly\n"
-         "discharge of a cell fit an observed series best, simulating each candidate in\n"
-         "this process on all cores with the results runoff_simulation would write.\n"
+  return "Searches the values of RUN_FOLDER/param-event.dat that make the simulated\n"
+         "discharge of one or more gauged cells fit their observed records best, simulating\n"
+         "each candidate once for all gauges in this process on all cores with the results\n"
+         "runoff_simulation would write.\n"
          "Writes RUN_FOLDER/calibration/: param-event.dat with the best values (every\n"
          "other value kept as written), evaluations.csv (one line per simulation),\n"
          "convergence.png and the hydrographs of the best and of the starting values.\n"
          "\n"
          "Options:\n"
-         "Observations and target:\n"
-         "  --observed FILE       observed discharge, CSV as discharge_hydrograph reads it:\n"
-         "                        a header line, then hour (1 = the run's first hour) or\n"
-         "                        'YYYY-MM-DD HH:MM' (end of the hour), and m3/s\n"
-         "  --observed-column NAME  the discharge column (default: the second)\n"
-         "  --cell COLUMN,ROW     the target cell: column from 1 at the west, row from 1 at\n"
-         "                        the south\n"
+         "Observations and targets (the k-th observed file belongs to the k-th cell):\n"
+         "  --observed FILE       observed discharge (repeatable: several gauges together),\n"
+         "                        as discharge_hydrograph reads it: GRDC station files, USGS\n"
+         "                        RDB files or CSV (hour or 'YYYY-MM-DD HH:MM', and the\n"
+         "                        value); hourly, sub-hourly (averaged into hours) or daily\n"
+         "                        (against the simulated daily means)\n" +
+         GaugeRecordOptionsHelp() +
+         "  --cell COLUMN,ROW     a target cell: column from 1 at the west, row from 1 at\n"
+         "                        the south (repeatable, in the order of the files)\n"
          "  --lonlat LON,LAT      the cell holding the point (degrees)\n"
          "  --river N             the simulated cell of river N with the largest flow\n"
          "                        accumulation (default: of all rivers)\n"
+         "  --gauge-weights W     area (default): the objective is the mean of the gauges'\n"
+         "                        objectives weighted by their upstream areas; equal: the\n"
+         "                        plain mean\n"
          "  --start YYYY-MM-DD    the run's first day (default: the date of the first\n"
          "                        block of input/rain.dat, else 2000-01-01)\n"
          "Search:\n"
@@ -69,7 +75,10 @@ std::string CalibrationHelp() {
          "Examples:\n"
          "  $ runoff_calibrate --observed gauge.csv --lonlat 6.13,49.61 run\n"
          "  $ runoff_calibrate --observed gauge.csv --river 1 --budget 400 \\\n"
-         "        --objective nse --split-sample 121 run\n";
+         "        --objective nse --split-sample 121 run\n"
+         "  $ runoff_calibrate --observed upper.csv --cell 40,61 \\\n"
+         "        --observed 6731100_Q_Day.Cmd.txt --gauge-weights equal run\n"
+         "        (the CSV at cell 40,61, the GRDC station placed by its area)\n";
 }
 
 }  // namespace
@@ -86,8 +95,6 @@ CalibrationOptions ParseCalibrationOptions(CommandLine line) {
   CalibrationOptions options;
   std::string list = kDefaultCalibratedValues;
   std::vector<std::string> bounds, operands;
-  int cells = 0;
-  bool observedGiven = false;
   Argument argument;
   while (NextArgument(line, argument)) {
     const std::string& name = argument.name;
@@ -95,28 +102,14 @@ CalibrationOptions ParseCalibrationOptions(CommandLine line) {
       operands.push_back(argument.value);
     } else if (IsHelpOrVersion(name, options.request)) {
       return options;
-    } else if (name == "--cell") {
-      const WholePair pair = ParseWholePair(name, OptionValue(line, argument));
-      options.cell = CellRequest{CellPick::Cell};
-      options.cell.column = pair.first;
-      options.cell.row = pair.second;
-      ++cells;
-    } else if (name == "--lonlat") {
-      const RealPair pair = ParseRealPair(name, OptionValue(line, argument));
-      options.cell = CellRequest{CellPick::LonLat};
-      options.cell.longitude = pair.first;
-      options.cell.latitude = pair.second;
-      ++cells;
-    } else if (name == "--river") {
-      options.cell = CellRequest{CellPick::River};
-      options.cell.river = ParseInteger(name, OptionValue(line, argument));
-      ++cells;
-    } else if (name == "--observed") {
-      if (observedGiven) FailUsage("--observed is given twice; one target cell is calibrated.");
-      options.observed = OptionValue(line, argument);
-      observedGiven = true;
-    } else if (name == "--observed-column") {
-      options.observedColumn = NonEmptyValue(line, argument, "a column name");
+    } else if (TakeGaugeOption(line, argument, options.gauges)) {
+    } else if (name == "--gauge-weights") {
+      const std::string value = OptionValue(line, argument);
+      if (value == "area" || value == "equal") {
+        options.weights = value == "area" ? GaugeWeights::Area : GaugeWeights::Equal;
+      } else {
+        FailUsage(name + " needs area or equal, not \"" + value + "\"");
+      }
     } else if (name == "--start") {
       options.start = OptionValue(line, argument);
     } else if (name == "--parameters") {
@@ -141,11 +134,13 @@ CalibrationOptions ParseCalibrationOptions(CommandLine line) {
   }
   ExpectOperands(operands, {"RUN_FOLDER"});
   options.runFolder = operands[0];
-  if (cells > 1) {
-    FailUsage("one target cell is calibrated: --cell, --lonlat and --river are given " +
-              std::to_string(cells) + " times.");
+  const std::size_t cells = options.gauges.cells.size(), files = options.gauges.observed.size();
+  if (files == 0) FailUsage("--observed FILE is needed.");
+  if (cells > files) {
+    FailUsage("one target cell is calibrated per observed file: --cell, --lonlat and --river "
+              "are given " + std::to_string(cells) + " times for " + std::to_string(files) +
+              " --observed.");
   }
-  if (!observedGiven) FailUsage("--observed FILE is needed.");
   options.values = CalibratedValues(list);
   for (const std::string& text : bounds) ApplyBounds(options.values, text);
   return options;

@@ -1,5 +1,5 @@
-// The command line of runoff_calibrate: the run folder, the observed series and the
-// target cell as discharge_hydrograph takes them, the values to calibrate and their
+// The command line of runoff_calibrate: the run folder, the observed records and the
+// target cells as discharge_hydrograph takes them, the weights of the gauges, the values to calibrate and their
 // boxes, the objective and the search.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cell_lookup.h"
+#include "gauge_options.h"
 #include "option_mode.h"
 #include "objective.h"
 #include "search.h"
@@ -18,9 +18,11 @@ namespace runoff {
 
 struct CalibrationOptions {
   std::string runFolder;
-  std::string observed;
-  std::string observedColumn;  // empty: the second field
-  CellRequest cell;            // default: the simulated cell with the largest accumulation
+  // The target cells and their observed records: the k-th record belongs to the k-th
+  // cell; records beyond the cells are placed by their station; without any cell,
+  // one record that names no station goes to the cell with the largest accumulation.
+  GaugeRequests gauges;
+  GaugeWeights weights = GaugeWeights::Area;
   std::vector<CalibratedValue> values;
   Objective objective = Objective::Kge;
   SearchSettings search;
@@ -30,8 +32,9 @@ struct CalibrationOptions {
   Request request = Request::Run;
 };
 
-// A usage error (UsageError) on an unknown option, a value that cannot be read, a
-// second target cell, a missing --observed or a missing or extra run folder.
+// A usage error (UsageError) on an unknown option, a value that cannot be read, more
+// target cells than observed files, a missing --observed or a missing or extra run
+// folder.
 CalibrationOptions ParseCalibrationOptions(CommandLine line);
 // The name, usage and help of runoff_calibrate.
 const ProgramText& CalibrationProgram();

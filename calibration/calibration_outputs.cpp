@@ -56,19 +56,42 @@ std::string BestParameterText(const std::string& sourcePath,
 }
 
 std::string EvaluationTable(const std::vector<CalibratedValue>& calibrated,
-                            const std::vector<Evaluation>& evaluations) {
+                            const std::vector<Evaluation>& evaluations,
+                            const std::vector<std::string>& gaugeNames) {
+  const bool several = gaugeNames.size() > 1;
   std::string text = "simulation,phase";
   for (const CalibratedValue& value : calibrated) text += "," + value.name;
-  text += ",objective,nse,kge,pbias_percent,note\n";
+  if (several) {
+    text += ",objective";
+    for (const std::string& name : gaugeNames) {
+      text += ",objective_" + name + ",nse_" + name + ",kge_" + name + ",pbias_percent_" + name;
+    }
+    text += ",note\n";
+  } else {
+    text += ",objective,nse,kge,pbias_percent,note\n";
+  }
   auto add = [&](const std::string& field) {
     text += ',';
     text += field;
   };
+  const double nan = std::nan("");
   for (const Evaluation& e : evaluations) {
     text += std::to_string(e.simulation);
     add(PhaseName(e.phase));
     for (double value : e.values) add(Number(value));
-    for (double measure : {e.objective, e.fit.nse, e.fit.kge, e.fit.pbiasPercent}) add(Number(measure));
+    add(Number(e.objective));
+    if (several) {
+      for (std::size_t g = 0; g < gaugeNames.size(); ++g) {
+        const bool ran = g < e.gaugeFits.size();
+        add(Number(ran ? e.gaugeObjectives[g] : nan));
+        for (double measure : {ran ? e.gaugeFits[g].nse : nan, ran ? e.gaugeFits[g].kge : nan,
+                               ran ? e.gaugeFits[g].pbiasPercent : nan}) {
+          add(Number(measure));
+        }
+      }
+    } else {
+      for (double measure : {e.fit.nse, e.fit.kge, e.fit.pbiasPercent}) add(Number(measure));
+    }
     add(Field(e.note));
     text += '\n';
   }

@@ -16,8 +16,10 @@ struct Evaluation {
   int simulation = 0;  // from 1
   SearchPhase phase = SearchPhase::Start;
   std::vector<double> values;  // of the calibrated values, in their order
-  double objective = 0;        // NaN when it could not be formed
-  FitMetrics fit;              // over the hours calibrated on
+  double objective = 0;        // NaN when it could not be formed; of all gauges together
+  FitMetrics fit;              // of the first gauge, over the steps calibrated on
+  std::vector<double> gaugeObjectives;  // per gauge
+  std::vector<FitMetrics> gaugeFits;
   std::string note;            // why the candidate did not run, or why it scores worst
 };
 
@@ -31,9 +33,12 @@ std::string BestParameterText(const std::string& sourcePath,
                               const std::vector<double>& values);
 
 // A header line, then one line per simulation: simulation, phase, the values, the
-// objective, NSE, KGE, PBIAS (percent) and the note.
+// objective, NSE, KGE, PBIAS (percent) and the note. With several gauges (named by
+// their cells, "COLUMN-ROW") the objective of all is followed by each gauge's
+// objective, NSE, KGE and PBIAS.
 std::string EvaluationTable(const std::vector<CalibratedValue>& calibrated,
-                            const std::vector<Evaluation>& evaluations);
+                            const std::vector<Evaluation>& evaluations,
+                            const std::vector<std::string>& gaugeNames = {});
 
 // The objective range the convergence picture shows. It holds every simulation's
 // objective unless the poorest lie so far below the best-so-far curve that the

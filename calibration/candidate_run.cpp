@@ -43,12 +43,22 @@ StudyArea BasinStudyArea(const BasinModel& basin, const std::vector<bool>& inBas
 
 }  // namespace
 
-void PrepareCandidateModel(CandidateModel& model, const BasinModel& basin, const GaugeCell& target,
-                           int threads) {
+void PrepareCandidateModel(CandidateModel& model, const BasinModel& basin,
+                           const std::vector<GaugeCell>& targets, int threads) {
   const RunParameters& p = basin.parameters;
   model.parameters = p;
   model.rivers = basin.rivers;
-  model.area = BasinStudyArea(basin, DrainsThrough(basin, target));
+  std::vector<bool> inBasins(basin.grid.cells.size(), false);
+  model.targetSlots.clear();
+  for (const GaugeCell& target : targets) {
+    const std::vector<bool> drains = DrainsThrough(basin, target);
+    for (std::size_t i = 0; i < drains.size(); ++i) {
+      if (drains[i]) inBasins[i] = true;
+    }
+    model.targetSlots.push_back(std::size_t(target.row - 1) * std::size_t(p.areaColumns) +
+                                std::size_t(target.column - 1));
+  }
+  model.area = BasinStudyArea(basin, inBasins);
   {
     SilentConsole silent;  // the level count line
     model.levels = BuildProcessingLevels(basin.grid);
@@ -57,8 +67,6 @@ void PrepareCandidateModel(CandidateModel& model, const BasinModel& basin, const
   LoopOptions loop;
   model.windowDays = WindowDays(loop);
   HoldAllRainWindows(model.rain, basin.rainGrid, p.durationDays, model.windowDays * 24);
-  model.targetSlot = std::size_t(target.row - 1) * std::size_t(p.areaColumns) +
-                     std::size_t(target.column - 1);
   model.threads = threads;
 }
 
@@ -69,17 +77,23 @@ CandidateRun SimulateCandidate(CandidateModel& model, const RunParameters& param
   SilentConsole silent;
   try {
     RunPlan plan = MakeRunPlan(model.area, model.rivers, model.levels, model.rainPoints, parameters);
-    const std::int32_t position = plan.resultSlots[model.targetSlot];
-    if (position < 0) Stop("the target cell is no simulated cell.");
+    std::vector<std::int32_t> positions;
+    for (std::size_t slot : model.targetSlots) {
+      positions.push_back(plan.resultSlots[slot]);
+      if (positions.back() < 0) Stop("a target cell is no simulated cell.");
+    }
     const std::size_t windowHours = std::size_t(model.windowDays) * 24;
-    run.series.assign(std::size_t(parameters.durationDays) * 24, 0.0f);
+    run.series.assign(positions.size(),
+                      std::vector<float>(std::size_t(parameters.durationDays) * 24, 0.0f));
     LoopOptions loop;
     loop.threads = model.threads;
     loop.windowDays = model.windowDays;
     loop.takeWindow = [&](int window, int dayCount, const float* means, std::size_t stride) {
-      const float* own = means + std::size_t(position) * stride;
-      std::copy(own, own + std::size_t(dayCount) * 24,
-                run.series.begin() + std::ptrdiff_t(std::size_t(window) * windowHours));
+      for (std::size_t t = 0; t < positions.size(); ++t) {
+        const float* own = means + std::size_t(positions[t]) * stride;
+        std::copy(own, own + std::size_t(dayCount) * 24,
+                  run.series[t].begin() + std::ptrdiff_t(std::size_t(window) * windowHours));
+      }
       return true;
     };
     ResultFileSet unused;  // never opened: every window goes to the sink

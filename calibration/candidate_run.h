@@ -1,10 +1,11 @@
 // One candidate of a calibration simulated in this process, in memory: the run
 // folder's inputs are read once, and each candidate sets its values in the run
-// parameters, sets up the cells of the target's upstream basin and runs the time
-// loop on all cores, keeping only the target cell's hourly means (no files, no
-// console). The target's series is exactly the one runoff_simulation writes for a
-// folder holding those values: the cell's discharge depends only on the simulated
-// cells that drain through it, so the other cells are left out of the run.
+// parameters, sets up the cells of the targets' upstream basins and runs the time
+// loop on all cores once for all targets, keeping only the target cells' hourly
+// means (no files, no console). Each target's series is exactly the one
+// runoff_simulation writes for a folder holding those values: a cell's discharge
+// depends only on the simulated cells that drain through it, so the cells outside
+// the union of the targets' basins are left out of the run.
 #pragma once
 
 #include <cstddef>
@@ -24,12 +25,12 @@ namespace runoff {
 struct CandidateModel {
   RunParameters parameters;  // as read; each candidate changes a copy
   RiverList rivers;
-  StudyArea area;            // flow accumulation 0 outside the target's upstream basin
+  StudyArea area;            // flow accumulation 0 outside the targets' upstream basins
   ProcessingLevels levels;   // of the whole study area
   RainGrid rainPoints;       // positions only; the rain is held in rain
   RainWindows rain;          // every window of the period
   int windowDays = 0;
-  std::size_t targetSlot = 0;  // the target in the result files' order of the cells
+  std::vector<std::size_t> targetSlots;  // the targets in the result files' order of the cells
   int threads = 0;             // 0: every core the process may use
 
   CandidateModel() = default;
@@ -38,14 +39,14 @@ struct CandidateModel {
 };
 
 // Takes what the candidates need from a basin model whose rain is read
-// (LoadBasinRain); the target must be a simulated cell.
-void PrepareCandidateModel(CandidateModel& model, const BasinModel& basin, const GaugeCell& target,
-                           int threads = 0);
+// (LoadBasinRain); the targets must be simulated cells.
+void PrepareCandidateModel(CandidateModel& model, const BasinModel& basin,
+                           const std::vector<GaugeCell>& targets, int threads = 0);
 
 struct CandidateRun {
   bool ran = false;
   std::string stop;           // why it did not run: a range rule or a stop of the model
-  std::vector<float> series;  // the target's hourly means, m3/s
+  std::vector<std::vector<float>> series;  // per target, its hourly means, m3/s
 };
 
 // Simulates the model's run with parameters (the candidate's values set in them).

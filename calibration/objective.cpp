@@ -55,6 +55,17 @@ double ObjectiveValue(Objective objective, const std::vector<double>& simulated,
   return std::numeric_limits<double>::quiet_NaN();
 }
 
+double CombinedObjective(const std::vector<double>& objectives, const std::vector<double>& weights) {
+  if (objectives.size() == 1) return objectives[0];  // as it is: w x o / w need not be o
+  double sum = 0, total = 0;
+  for (std::size_t k = 0; k < objectives.size(); ++k) {
+    if (std::isnan(objectives[k])) return std::numeric_limits<double>::quiet_NaN();
+    sum += weights[k] * objectives[k];
+    total += weights[k];
+  }
+  return total > 0 ? sum / total : std::numeric_limits<double>::quiet_NaN();
+}
+
 double ScoreOf(double objective) {
   return std::isfinite(objective) ? std::max(objective, kWorstScore) : kWorstScore;
 }

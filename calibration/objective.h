@@ -1,5 +1,6 @@
-// What a calibration maximises: the fit of the simulated hourly discharge to the
-// observed one over the hours that hold both (fit_metrics.h). nse-log is the NSE of
+// What a calibration maximises: the fit of the simulated discharge to the observed
+// one over the steps that hold both (fit_metrics.h), and with several gauges the
+// mean of their objectives weighted by their upstream areas or equally. nse-log is the NSE of
 // log(Q + e) with e a hundredth of the mean observation, which weighs the low flows
 // as much as the floods and keeps hours without flow finite.
 #pragma once
@@ -20,6 +21,12 @@ const char* ObjectiveName(Objective objective);
 // The objective of a simulated series; NaN when it cannot be formed.
 double ObjectiveValue(Objective objective, const std::vector<double>& simulated,
                       const std::vector<double>& observed);
+
+enum class GaugeWeights { Area, Equal };
+
+// sum of weight x objective over sum of weight, in the gauges' order (one gauge's
+// objective as it is); NaN when any objective is NaN.
+double CombinedObjective(const std::vector<double>& objectives, const std::vector<double>& weights);
 
 // The score the search maximises: the objective, or kWorstScore for a candidate that
 // did not run or whose objective is not a number. Finite, so that the local methods'

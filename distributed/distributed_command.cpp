@@ -18,14 +18,16 @@ namespace {
 
 constexpr ProgramText kProgram{
     "runoff_simulation_mpi",
-    "Usage: mpirun -np K runoff_simulation_mpi [--threads N] [--shares] [--hourly all|none]\n"
-    "                                          [--series FILE|gauges] [--save-state DAY[,DAY...]|end]\n"
-    "                                          [--warm-start FILE] [RUN_FOLDER]\n",
+    "Usage: mpirun -np K runoff_simulation_mpi [--threads N] [--shares] [--gather]\n"
+    "                                          [--hourly all|none] [--series FILE|gauges]\n"
+    "                                          [--save-state DAY[,DAY...]|end] [--warm-start FILE]\n"
+    "                                          [RUN_FOLDER]\n",
     R"(Runs the simulation of RUN_FOLDER (default: the current folder) on the K ranks of
 an MPI job, with the console and the result files of runoff_simulation started
 inside RUN_FOLDER. Every rank reads the inputs; the ranks share the trees of cells
-(a tree larger than a rank's share is cut at confluences) and rank 0 prints the
-console and writes the result files.
+(a tree larger than a rank's share is cut at confluences); each rank writes the
+values of its own cells into the result files (collective MPI-IO writes), and
+rank 0 prints the console and writes the series table.
 
   RUN_FOLDER     the run folder (default: the current folder)
 
@@ -33,6 +35,9 @@ Options:
   --threads N    use at most N cores on each rank (default: all the rank may use)
   --shares       tell on standard error the work of each rank, the cuts between
                  them and the bytes they send each other per window
+  --gather       rank 0 gathers the means of every rank and writes the result
+                 files alone (for file systems on which MPI-IO cannot write one
+                 file from many processes, such as NFS without locking)
   --hourly all|none
                  write the hourly grids (all, the default) or leave them out, as
                  runoff_simulation --hourly does
@@ -64,7 +69,8 @@ Files:
                  read by every rank, as runoff_simulation reads them
   RUN_FOLDER/output/dischargeDaily.bin, dischargeHourly.bin,
   dischargeHourlyMaxInDay.bin
-                 written by rank 0, the same bytes as runoff_simulation writes
+                 written by every rank (by rank 0 alone with --gather), the same
+                 bytes as runoff_simulation writes
   RUN_FOLDER/output/series.csv
                  with --series: the series of the chosen cells, written by rank 0
   FILE of --warm-start; RUN_FOLDER/output/state_YYYY-MM-DD.nc (or state_dayN.nc)
@@ -90,10 +96,10 @@ int RunInFolder(int argc, const char* const* argv) {
       ExpectNoValue(argument);
       options.reportShares = true;
     } else if (TakeOutputArgument(line, argument, options.hourlyGrids, options.seriesSource)) {
-    } else if (TakeStateArgument(line, argument, options.state)) {
-      if (options.state.checkpointDays > 0 || options.state.resume || options.state.waterBalance) {
-        FailUsage(argument.name + " is an option of runoff_simulation only");
-      }
+    "Usage: mpirun -np K runoff_simulation_mpi [--threads N] [--shares] [--gather]\n"
+    "                                          [--hourly all|none] [--series FILE|gauges]\n"
+    "                                          [--save-state DAY[,DAY...]|end] [--warm-start FILE]\n"
+    "                                          [RUN_FOLDER]\n",
     } else if (argument.name == "--threads") {
       options.threads = ParseWholeNumber(argument.name, OptionValue(line, argument), 1);
     } else {

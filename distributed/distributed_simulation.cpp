@@ -30,6 +30,7 @@ struct RunSetup {
   RunPlan plan;
   RainGrid rainGrid;
   RainWindows rain;
+  ResultOutputs outputs;
 };
 
 // The phases before the loop, as the one-process run has them; only rank 0 opens
@@ -43,7 +44,7 @@ void SetUpRun(RunSetup& run, const DistributedOptions& options, const LoopOption
   SimulationOptions chosen;
   chosen.hourlyGrids = options.hourlyGrids;
   chosen.seriesSource = options.seriesSource;
-  const ResultOutputs outputs = ChosenOutputs(chosen, run.parameters);
+  run.outputs = ChosenOutputs(chosen, run.parameters);
   StudyArea area = CreateStudyArea(run.parameters.areaRows, run.parameters.areaColumns);
   run.rainGrid = CreateRainGrid(run.parameters, false);
   LoadStudyArea(area);
@@ -54,7 +55,7 @@ void SetUpRun(RunSetup& run, const DistributedOptions& options, const LoopOption
   CheckRainFile(run.rainGrid, run.parameters.durationDays);
   OpenRainWindows(run.rain, run.rainGrid, run.parameters.durationDays, WindowDays(loop) * 24,
                   WindowsAhead(loop) + 1);
-  if (results) OpenResultFileSet(*results, "./output/", outputs, run.parameters.areaColumns);
+  if (results) OpenResultFileSet(*results, "./output/", run.outputs, run.parameters.areaColumns);
 }
 
 void CheckCutTags(const ForestShares& shares, MPI_Comm comm) {
@@ -68,15 +69,10 @@ void CheckCutTags(const ForestShares& shares, MPI_Comm comm) {
 
 // Runs this rank's share; a stop goes to the other ranks before it is thrown on.
 std::optional<RunStop> RunShare(RunSetup& run, LoopOptions& loop, const ForestShares& shares,
-                                SharePlan& share, const std::vector<std::int32_t>& resultSlots,
-                                ResultFileSet& results, RemoteLinks& links, MPI_Comm comm) {
-  SharePump pump;
-  SetUpPump(pump, comm);
+                                SharePlan& share, SharePump& pump, ResultFileSet& results, RemoteLinks& links) {
   const int days = run.parameters.durationDays;
   pump.arrivalsDue = SetUpCutExchange(pump.cuts, share, int(shares.cuts.size()), share.plan.constants, days,
                                       WindowDays(loop));
-  SetUpWindowGather(pump.gather, share, shares, resultSlots, pump.rank == 0 ? &results : nullptr, pump.rank,
-                    days, WindowDays(loop));
   links.arriving = share.arriving;
   links.leaving = share.leaving;
   links.leave = [&](int q, int firstHour, int hourCount, const float* steps) {
@@ -86,6 +82,7 @@ std::optional<RunStop> RunShare(RunSetup& run, LoopOptions& loop, const ForestSh
   links.failed = [&](const std::string& stopText) { ReportLocalStop(pump, stopText); };
   loop.remote = &links;
   loop.takeWindow = [&](int w, int dayCount, const float* means, std::size_t stride) {
+    if (pump.writes.byParts) return TakeShareWindowByParts(pump, w, dayCount, means, stride);
     return TakeShareWindow(pump, w, dayCount, means, stride);
   };
   std::optional<RunStop> stop;
@@ -150,12 +147,7 @@ int RunDistributedSimulation(const DistributedOptions& options,
   UseShareStates(states, share, loop);
   if (options.reportShares && rank == 0) ReportShares(shares, run.parameters, WindowDays(loop));
   std::vector<int> levelOf;
-  std::vector<std::int32_t> resultSlots;
-  if (rank == 0) {
-    levelOf = std::move(run.plan.level);
-    resultSlots = std::move(run.plan.resultSlots);
-  }
-  run.plan = RunPlan{};
+  if (rank == 0) levelOf = std::move(run.plan.level);
   try {
     CheckCutTags(shares, comm);
   } catch (const RunStop& stopped) {
@@ -166,21 +158,40 @@ int RunDistributedSimulation(const DistributedOptions& options,
     return 1;
   }
 
+  // Where the results go: by parts, each rank writing its own cells, or gathered
+  // on rank 0.
+  SharePump pump;
+  SetUpPump(pump, comm);
+  const int days = run.parameters.durationDays;
+  int resultsFailed = rank == 0 && results.failedFile >= 0;
+  MPI_Bcast(&resultsFailed, 1, MPI_INT, 0, comm);
+  if (!resultsFailed && !options.gatherResults) {
+    const std::vector<std::int64_t> seriesIndex =
+        FrameValueIndex(run.outputs.seriesCells, run.parameters.areaColumns);
+    resultsFailed = !SetUpWindowWrites(pump.writes, share, shares, run.plan.resultSlots, seriesIndex,
+                                       rank == 0 ? &results : nullptr, comm, days, WindowDays(loop));
+  } else if (!resultsFailed) {
+    SetUpWindowGather(pump.gather, share, shares, run.plan.resultSlots, rank == 0 ? &results : nullptr, rank,
+                      days, WindowDays(loop));
+  }
+  run.plan = RunPlan{};
+
   const int levelCount = int(run.levels.levels.size());
   if (rank == 0) {
     std::cout << "Runoff simulation starts." << std::endl;
     if (levelCount > 0) std::cout.precision(3);
   }
   // A result file that could not be created: no cell runs, as in the one-process run.
-  int resultsFailed = rank == 0 && results.failedFile >= 0;
-  MPI_Bcast(&resultsFailed, 1, MPI_INT, 0, comm);
   RemoteLinks links;
   if (!resultsFailed) {
-    stop = RunShare(run, loop, shares, share, resultSlots, results, links, comm);
+    stop = RunShare(run, loop, shares, share, pump, results, links);
+    CloseWindowWrites(pump.writes, comm);
     if (AnyRankStopped(stop, comm, chosen)) {
       if (rank == 0) printStop(chosen);
       return 1;
     }
+  } else {
+    CloseWindowWrites(pump.writes, comm);
   }
   std::optional<RunStop> stateStop;
   try {

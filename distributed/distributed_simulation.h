@@ -2,9 +2,10 @@
 //   mpirun -np K runoff_simulation_mpi
 // Every rank reads the inputs and builds the same plan; each then runs its share
 // of the cells (forest_shares.h) with the threaded time loop on the cores it has,
-// the cut outflow going between ranks window by window (cut_exchange.h) and the
-// windows' means to rank 0, which writes the result files (window_gather.h) and
-// prints the console. The console and every result byte are those of the
+// the cut outflow going between ranks window by window (cut_exchange.h); each rank
+// writes its cells' part of every window's frames into the result files itself
+// (window_writes.h), or else sends its means to rank 0, which writes them
+// (window_gather.h). Rank 0 prints the console. The console and every result byte are those of the
 // one-process run, for any number of ranks.
 //
 // A stop on any rank stops every rank: rank 0 prints it once (its own, or else
@@ -24,6 +25,7 @@ namespace runoff {
 struct DistributedOptions {
   int threads = 0;  // per rank; 0: the cores the rank may use
   bool reportShares = false;  // rank 0 tells the shares and the bytes per window on standard error
+  bool gatherResults = false;  // rank 0 gathers the means and writes alone (window_gather.h)
   bool hourlyGrids = true;    // as SimulationOptions
   std::string seriesSource{};
   StateOptions state = {};  // --save-state and --warm-start (share_states.h)

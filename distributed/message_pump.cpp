@@ -67,8 +67,14 @@ void Dispatch(SharePump& pump, const MPI_Status& status, const std::vector<char>
   const int tag = status.MPI_TAG;
   if (tag == kStopTag) {
     HaltLocked(pump, std::string(bytes.begin(), bytes.end()));
+  } else if (tag == kMeansTag && pump.writes.byParts) {
+    TakeSeriesMeans(pump, status.MPI_SOURCE, bytes);
   } else if (tag == kMeansTag) {
     TakeWindowMeans(pump, status.MPI_SOURCE, bytes);
+  } else if (tag == kWriteTag) {
+    TakeWriteOrder(pump);
+  } else if (tag == kLastWriteTag) {
+    TakeLastWriteOrder(pump, bytes);
   } else if (tag == kVerdictTag) {
     TakeVerdict(pump, bytes);
   } else if (tag >= kFirstCutTag) {
@@ -85,15 +91,44 @@ void Dispatch(SharePump& pump, const MPI_Status& status, const std::vector<char>
   }
 }
 
+void SendPosted(SharePump& pump, Sending& sending) {
+  std::vector<PumpMessage> messages;
+  {
+    std::lock_guard<std::mutex> lock(pump.guard);
+    messages.swap(pump.outbox);
+  }
+  SendOutbox(pump, messages, sending);
+}
+
+// The writes by parts that rank 0 ordered are all made, on every rank, before any
+// other collective call: rank 0 tells its count, the others write up to it (taking
+// in nothing else meanwhile but the orders; the rest is dropped below anyway).
+void SettleWrites(SharePump& pump, Sending& sending) {
+  auto sendPosted = [&] { SendPosted(pump, sending); };
+  if (pump.rank == 0) {
+    RunDueWrites(pump, sendPosted);
+    PostLastWriteOrder(pump);
+    sendPosted();
+  }
+  while (!WritesSettled(pump)) {
+    int waiting = 0;
+    MPI_Status status;
+    MPI_Iprobe(MPI_ANY_SOURCE, MPI_ANY_TAG, pump.comm, &waiting, &status);
+    if (!waiting) {
+      std::this_thread::sleep_for(kPollInterval);
+      continue;
+    }
+    const std::vector<char> bytes = Receive(pump, status);
+    if (status.MPI_TAG == kWriteTag || status.MPI_TAG == kLastWriteTag) Dispatch(pump, status, bytes);
+    RunDueWrites(pump, sendPosted);
+  }
+}
+
 // Everything sent to this rank comes in before it leaves: the counts of what each
 // rank sent to each go round, then the rest is taken and dropped.
 void Teardown(SharePump& pump, Sending& sending) {
-  std::vector<PumpMessage> last;
-  {
-    std::lock_guard<std::mutex> lock(pump.guard);
-    last.swap(pump.outbox);
-  }
-  SendOutbox(pump, last, sending);
+  if (pump.writes.byParts) SettleWrites(pump, sending);
+  SendPosted(pump, sending);
   std::vector<long long> due(std::size_t(pump.ranks), 0);
   MPI_Alltoall(pump.sentTo.data(), 1, MPI_LONG_LONG, due.data(), 1, MPI_LONG_LONG, pump.comm);
   for (int r = 0; r < pump.ranks; ++r) {
@@ -127,6 +162,7 @@ void Pump(SharePump& pump) {
       const std::vector<char> bytes = Receive(pump, status);
       Dispatch(pump, status, bytes);
     }
+    RunDueWrites(pump, [&] { SendPosted(pump, sending); });
     if (over) break;
   }
   Teardown(pump, sending);

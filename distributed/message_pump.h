@@ -20,6 +20,7 @@
 #include "cut_exchange.h"
 #include "time_loop.h"
 #include "window_gather.h"
+#include "window_writes.h"
 
 namespace runoff {
 
@@ -27,6 +28,8 @@ enum MessageTag : int {
   kStopTag = 1,     // the text of a stop
   kMeansTag = 2,    // a rank's hourly means of a window, to rank 0
   kVerdictTag = 3,  // from rank 0: whether a window was written
+  kWriteTag = 4,    // from rank 0: write the next window together (writes by parts)
+  kLastWriteTag = 5,  // from rank 0 at the end: the count of its write orders
   kFirstCutTag = 8  // + cut id: a cut's step outflow of a window
 };
 
@@ -53,6 +56,7 @@ struct SharePump {
   long long arrivalsDue = 0;
   CutExchange cuts;
   WindowGather gather;
+  WindowWrites writes;
   std::vector<long long> sentTo;
   std::vector<long long> receivedFrom;
 };

@@ -4,14 +4,14 @@
 
 namespace runoff {
 
-const ProgramText kHydrographProgram{
-    "discharge_hydrograph", "Usage: discharge_hydrograph [options] RUN_FOLDER\n",
-    R"(
+namespace {
+
+const std::string kHydrographHelp = R"(
 The hourly discharge of cells of a finished run against observed discharge: the
 basin above each cell (cells, area, rain, outflow, runoff coefficient), the fit
 (NSE, KGE, PBIAS, RMSE, peaks) and a picture per cell. The report goes to standard
 output. Without a cell option, the cell is the simulated cell with the largest flow
-accumulation.
+accumulation, or the one an observed file places by its station.
 
   RUN_FOLDER            a run folder after runoff_simulation
 
@@ -22,17 +22,21 @@ Cells (repeatable, in order):
   --river N             the simulated cell of river N with the largest flow
                         accumulation
 Per cell, in the order of the cells (the k-th belongs to the k-th cell):
-  --observed FILE       observed discharge, CSV with a header line: hour (1 = the
-                        run's first hour) or 'YYYY-MM-DD HH:MM' (end of the hour),
-                        then m3/s; empty, NaN and negative values are missing
+  --observed FILE       observed discharge, told from the content: a GRDC station
+                        file, a USGS RDB file, or a CSV with a header line, then
+                        hour (1 = the run's first hour) or 'YYYY-MM-DD HH:MM' (end
+                        of the hour) and the value (',' or ';' between fields,
+                        decimal commas with ';'); hourly records are compared by
+                        hour, shorter steps averaged into complete hours, daily
+                        means against the simulated daily means; missing values
+                        are skipped; files beyond the cells are placed by their
+                        station (GRDC)
   --png FILE            the picture (default RUN_FOLDER/output/
                         hydrograph_COLUMN-ROW.png)
   --csv FILE            hour, end of the hour, upstream mean rain (mm/h),
                         simulated and observed discharge (m3/s)
 Other options:
-  --observed-column NAME  the discharge column of the observed files (default:
-                        the second)
-  --start YYYY-MM-DD    the run's first day (default: the date of the first
+)" + GaugeRecordOptionsHelp() + R"(  --start YYYY-MM-DD    the run's first day (default: the date of the first
                         block of input/rain.dat, else 2000-01-01)
   --json                print {"cells": [...]} instead of the report
   -h, --help            show this text
@@ -41,8 +45,10 @@ Other options:
 Exit status:
   0   the report and the pictures are written (also after --help and --version)
   1   a stop: a cell outside the study area or without results, an observed
-      file that cannot be read, a result shorter than the run, or an output that
-      cannot be written; the message on standard error
+      file that cannot be read or placed, a unit that is unknown, a record with
+      no value inside the run, two observed files for one cell, a result shorter
+      than the run, or an output that cannot be written; the message on standard
+      error
   2   a usage error: the message and the usage on standard error, nothing is
       read or written
 
@@ -58,7 +64,16 @@ Examples:
   $ discharge_hydrograph run
   $ discharge_hydrograph --lonlat 6.13,49.61 --observed gauge.csv --csv fit.csv run
   $ discharge_hydrograph --river 1 --river 2 --json run
-)"};
+  $ discharge_hydrograph --observed 6731100_Q_Day.Cmd.txt run
+        (a GRDC daily record, the gauge placed by the station's area)
+  $ discharge_hydrograph --cell 86,30 --observed 01646500_iv.rdb run
+)";
+
+}  // namespace
+
+const ProgramText kHydrographProgram{
+    "discharge_hydrograph", "Usage: discharge_hydrograph [options] RUN_FOLDER\n",
+    kHydrographHelp.c_str()};
 
 HydrographOptions ParseHydrographOptions(CommandLine line) {
   HydrographOptions options;
@@ -73,26 +88,7 @@ HydrographOptions ParseHydrographOptions(CommandLine line) {
     } else if (name == "--json") {
       ExpectNoValue(argument);
       options.json = true;
-    } else if (name == "--cell") {
-      const WholePair pair = ParseWholePair(name, OptionValue(line, argument));
-      CellRequest request{CellPick::Cell};
-      request.column = pair.first;
-      request.row = pair.second;
-      options.cells.push_back(request);
-    } else if (name == "--lonlat") {
-      const RealPair pair = ParseRealPair(name, OptionValue(line, argument));
-      CellRequest request{CellPick::LonLat};
-      request.longitude = pair.first;
-      request.latitude = pair.second;
-      options.cells.push_back(request);
-    } else if (name == "--river") {
-      CellRequest request{CellPick::River};
-      request.river = ParseInteger(name, OptionValue(line, argument));
-      options.cells.push_back(request);
-    } else if (name == "--observed") {
-      options.observed.push_back(OptionValue(line, argument));
-    } else if (name == "--observed-column") {
-      options.observedColumn = NonEmptyValue(line, argument, "a column name");
+    } else if (TakeGaugeOption(line, argument, options.gauges)) {
     } else if (name == "--png") {
       options.pictures.push_back(OptionValue(line, argument));
     } else if (name == "--csv") {
@@ -105,14 +101,14 @@ HydrographOptions ParseHydrographOptions(CommandLine line) {
   }
   ExpectOperands(operands, {"RUN_FOLDER"});
   options.runFolder = operands[0];
-  const std::size_t cells = std::max<std::size_t>(options.cells.size(), 1);
+  const std::size_t cells =
+      std::max<std::size_t>({options.gauges.cells.size(), options.gauges.observed.size(), 1});
   auto perCell = [&](const std::vector<std::string>& values, const char* option) {
     if (values.size() > cells) {
       FailUsage(std::string(option) + " is given " + std::to_string(values.size()) + " times for " +
                 std::to_string(cells) + " cell(s).");
     }
   };
-  perCell(options.observed, "--observed");
   perCell(options.pictures, "--png");
   perCell(options.tables, "--csv");
   return options;

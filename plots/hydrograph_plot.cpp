@@ -82,7 +82,33 @@ void DrawObserved(const std::vector<double>& observed, const std::vector<PLFLT>&
   }
 }
 
-void DrawLegend(bool withObserved) {
+// A daily record as steps: each day's mean drawn over its day, the steps of
+// consecutive days joined.
+void DrawDailyObserved(const std::vector<ObservedDay>& days, const CivilDate& start) {
+  plcol0(kObservedRed);
+  const double origin = HourEndSeconds(start, 0);
+  std::vector<PLFLT> xs, ys;
+  auto flush = [&] {
+    if (!xs.empty()) plline(static_cast<PLINT>(xs.size()), xs.data(), ys.data());
+    xs.clear();
+    ys.clear();
+  };
+  for (std::size_t k = 0; k < days.size(); ++k) {
+    const ObservedDay& day = days[k];
+    if (std::isnan(day.value)) {
+      flush();
+      continue;
+    }
+    if (k > 0 && days[k - 1].endMinute != day.beginMinute) flush();
+    xs.push_back(origin + double(day.beginMinute) * 60);
+    ys.push_back(day.value);
+    xs.push_back(origin + double(day.endMinute) * 60);
+    ys.push_back(day.value);
+  }
+  flush();
+}
+
+void DrawLegend(bool withObserved, bool daily) {
   const PLINT entries = withObserved ? 3 : 2;
   PLINT options[3] = {PL_LEGEND_LINE, PL_LEGEND_LINE, PL_LEGEND_COLOR_BOX};
   PLINT textColours[3] = {kBlack, kBlack, kBlack};
@@ -93,7 +119,8 @@ void DrawLegend(bool withObserved) {
   PLINT boxPatterns[3] = {0, 0, 0};
   PLFLT boxScales[3] = {0.8, 0.8, 0.8};
   PLFLT boxWidths[3] = {1, 1, 1};
-  const char* texts[3] = {"simulated", "observed", "upstream mean rain"};
+  const char* texts[3] = {"simulated", daily ? "observed daily means" : "observed",
+                          "upstream mean rain"};
   if (!withObserved) {
     options[1] = PL_LEGEND_COLOR_BOX;
     lineColours[1] = 0;
@@ -149,9 +176,14 @@ void DrawHydrograph(const std::string& path, const CellHydrograph& cell, const C
   plmtex("b", 2.8, 0.5, 0.5, timeLabel.c_str());
   plmtex("t", 1.2, 0.5, 0.5, HydrographTitle(cell).c_str());
 
+  const bool daily = cell.hasObserved && cell.observed.step == CompareStep::Daily;
   if (cell.hasObserved) {
     plwidth(1.8);
-    DrawObserved(cell.observed.values, x);
+    if (daily) {
+      DrawDailyObserved(cell.observed.days, start);
+    } else {
+      DrawObserved(cell.observed.values, x);
+    }
   }
   std::vector<PLFLT> y(cell.simulated.begin(), cell.simulated.end());
   plwidth(2.5);
@@ -159,7 +191,7 @@ void DrawHydrograph(const std::string& path, const CellHydrograph& cell, const C
   plline(static_cast<PLINT>(hours), x.data(), y.data());
   plwidth(1);
   plcol0(kBlack);
-  DrawLegend(cell.hasObserved);
+  DrawLegend(cell.hasObserved, daily);
   EndPngPage();
 }
 

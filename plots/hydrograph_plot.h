@@ -1,7 +1,8 @@
 // The hydrograph picture of one cell (PNG through PLplot's cairo driver): the
-// simulated and observed discharge over the run with dates on the time axis, the
-// upstream mean rain as bars hanging from the top on an axis of their own at the
-// right, a legend, and a title with the cell, its area and the fit.
+// simulated and observed discharge (a daily record as steps over its days) over the
+// run with dates on the time axis, the upstream mean rain as bars hanging from the
+// top on an axis of their own at the right, a legend, and a title with the cell,
+// its area and the fit.
 #pragma once
 
 #include <string>

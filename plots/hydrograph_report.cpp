@@ -44,17 +44,25 @@ std::string FormatReport(const HydrographRun& run) {
             " (" + HourSpan(run.start, c.peak.hour) + ")\n";
     if (c.hasObserved) {
       const FitMetrics& f = c.fit;
+      const bool daily = c.observed.step == CompareStep::Daily;
       text += "  observed " + c.observedPath + " (column " + c.observed.column + "): " +
-              std::to_string(f.hours) + " hours with both values, " +
+              StepCountText(c.observed, f.steps) + " with both values, " +
               std::to_string(c.observed.missingValues) + " missing, " +
               std::to_string(c.observed.rowsOutsideRun) + " rows outside the run skipped\n";
+      text += "  record " + RecordText(c.observed) + "\n";
+      if (c.hasStationArea) {
+        text += "  station " + PlacementText(c.observed.record, c.placement, c.placed) + "\n";
+      }
       text += "  NSE " + Fixed(f.nse, 3) + ", KGE " + Fixed(f.kge, 3) + " (r " +
               Fixed(f.correlation, 3) + ", alpha " + Fixed(f.variability, 3) + ", beta " +
               Fixed(f.bias, 3) + "), PBIAS " + Fixed(f.pbiasPercent, 1) + " %, RMSE " +
               General(f.rmse) + " m3/s\n";
       if (f.hours > 0) {
-        text += "  observed peak " + General(f.observedPeak.value) + " m3/s in hour " +
-                std::to_string(f.observedPeak.hour) + "; peak error " +
+        text += "  observed peak " + General(f.observedPeak.value) + " m3/s " +
+                (daily ? "on the day ending " + HourEndStamp(run.start, f.observedPeak.hour) +
+                             " (hour " + std::to_string(f.observedPeak.hour) + ")"
+                       : "in hour " + std::to_string(f.observedPeak.hour)) +
+                "; peak error " +
                 Fixed(f.peakErrorPercent, 1) + " %, timing " +
                 std::to_string(f.peakTimingHours) + " h (simulated minus observed)\n";
       }
@@ -85,9 +93,14 @@ std::string FormatJson(const HydrographRun& run) {
     if (c.hasObserved) {
       const FitMetrics& f = c.fit;
       const bool any = f.hours > 0;
+      AppendKey(json, "time_step", c.observed.step == CompareStep::Daily ? "\"daily\"" : "\"hourly\"",
+                first);
       AppendKey(json, "observed_hours", std::to_string(f.hours), first);
       AppendKey(json, "nse", JsonNumber(f.nse), first);
       AppendKey(json, "kge", JsonNumber(f.kge), first);
+      AppendKey(json, "r", JsonNumber(f.correlation), first);
+      AppendKey(json, "alpha", JsonNumber(f.variability), first);
+      AppendKey(json, "beta", JsonNumber(f.bias), first);
       AppendKey(json, "pbias_percent", JsonNumber(f.pbiasPercent), first);
       AppendKey(json, "rmse_m3s", JsonNumber(f.rmse), first);
       AppendKey(json, "observed_peak_m3s", JsonNumber(f.observedPeak.value), first);

@@ -5,6 +5,7 @@
 
 #include "hydrograph_plot.h"
 #include "hydrograph_report.h"
+#include "observed_gauges.h"
 #include "number_text.h"
 #include "run_dates.h"
 #include "run_folder_input.h"
@@ -52,23 +53,23 @@ HydrographRun AnalyseHydrographs(const HydrographOptions& options) {
   if (model.parameters.durationDays == 0) Stop("the run has no hours (durationDays is 0).");
   HydrographRun run;
   run.start = RunStartDate(options.runFolder, options.start);
-  std::vector<CellRequest> requests = options.cells;
-  if (requests.empty()) requests.push_back(CellRequest{});
-  std::vector<GaugeCell> gauges;
-  for (const CellRequest& request : requests) gauges.push_back(ResolveCell(model, request));
-  LoadBasinRain(model, options.runFolder);
   const std::int64_t hours = std::int64_t{model.parameters.durationDays} * 24;
+  std::vector<ObservedGauge> gauges = ResolveGauges(model, options.gauges, hours, run.start);
+  LoadBasinRain(model, options.runFolder);
   for (std::size_t k = 0; k < gauges.size(); ++k) {
-    CellHydrograph cell = AnalyseCell(model, hourlyPath, gauges[k]);
-    if (k < options.observed.size()) {
+    ObservedGauge& gauge = gauges[k];
+    CellHydrograph cell = AnalyseCell(model, hourlyPath, gauge.cell);
+    if (!gauge.path.empty()) {
       cell.hasObserved = true;
-      cell.observedPath = options.observed[k];
-      cell.observed =
-          ReadObservedSeries(cell.observedPath, options.observedColumn, hours, run.start);
-      cell.fit = CompareSeries(cell.simulated, cell.observed.values);
+      cell.observedPath = gauge.path;
+      cell.fit = CompareWithObserved(cell.simulated, gauge.observed);
+      cell.observed = std::move(gauge.observed);
+      cell.placed = gauge.placed;
+      cell.hasStationArea = gauge.hasStationArea;
+      cell.placement = gauge.placement;
     }
     cell.picturePath =
-        k < options.pictures.size() ? options.pictures[k] : DefaultPicture(options.runFolder, gauges[k]);
+        k < options.pictures.size() ? options.pictures[k] : DefaultPicture(options.runFolder, gauge.cell);
     if (k < options.tables.size()) cell.tablePath = options.tables[k];
     run.cells.push_back(std::move(cell));
   }

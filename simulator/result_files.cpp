@@ -106,15 +106,19 @@ ResultFileSet::~ResultFileSet() {
   }
 }
 
+std::vector<std::int64_t> FrameValueIndex(const std::vector<TableCell>& cells, int areaColumns) {
+  std::vector<std::int64_t> index;
+  for (const TableCell& cell : cells) index.push_back(std::int64_t(cell.row - 1) * areaColumns + (cell.column - 1));
+  return index;
+}
+
 void OpenResultFileSet(ResultFileSet& set, const std::string& folder, const ResultOutputs& outputs,
                        int areaColumns) {
   const char* names[kResultTargets] = {kDailyMeanFile, kDailyMaxFile, kHourlyFile, kSeriesTableFile};
   set.written[kHourlyTarget] = outputs.hourlyGrids;
   set.written[kSeriesTarget] = !outputs.seriesCells.empty();
   set.seriesCells = outputs.seriesCells;
-  for (const TableCell& cell : outputs.seriesCells) {
-    set.seriesIndex.push_back(std::int64_t(cell.row - 1) * areaColumns + (cell.column - 1));
-  }
+  set.seriesIndex = FrameValueIndex(outputs.seriesCells, areaColumns);
   for (int i = 0; i < kResultTargets; ++i) {
     ResultTarget& target = set.files[i];
     target.path = folder + names[i];

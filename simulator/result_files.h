@@ -75,6 +75,8 @@ struct ResultFileSet {
   ~ResultFileSet();  // removes the temporary files of a run that did not succeed
 };
 
+// The value index within a frame (file order) of each cell.
+std::vector<std::int64_t> FrameValueIndex(const std::vector<TableCell>& cells, int areaColumns);
 // Creates the temporary files in folder; prints nothing. A failure is kept in the
 // set and reported by CommitResultFiles. areaColumns places the series cells.
 void OpenResultFileSet(ResultFileSet& set, const std::string& folder = "./output/",

@@ -1,6 +1,7 @@
 // The calibration: a candidate simulated in memory against runoff_simulation's
 // result bytes, a synthetic truth recovered from other starting values and repeated
-// exactly with the same seed, and the stops (bad options, a missing observed file,
+// exactly with the same seed, two gauges calibrated together and a daily record on
+// daily means, and the stops (bad options, a missing observed file,
 // observations outside the run) that come before any simulation.
 #include <gtest/gtest.h>
 
@@ -58,15 +59,16 @@ void SetTruth(RunParameters& parameters) {
 
 struct LoadedModel {
   BasinModel basin;
-  GaugeCell target;
+  std::vector<GaugeCell> targets;
   CandidateModel model;
 };
 
-void LoadModel(LoadedModel& loaded, const std::string& folder, const CellRequest& request) {
+void LoadModel(LoadedModel& loaded, const std::string& folder,
+               const std::vector<CellRequest>& requests) {
   loaded.basin = LoadBasinModel(folder);
   LoadBasinRain(loaded.basin, folder);
-  loaded.target = ResolveCell(loaded.basin, request);
-  PrepareCandidateModel(loaded.model, loaded.basin, loaded.target);
+  for (const CellRequest& request : requests) loaded.targets.push_back(ResolveCell(loaded.basin, request));
+  PrepareCandidateModel(loaded.model, loaded.basin, loaded.targets);
 }
 
 // A simulated cell in the middle of a basin: the one whose accumulation is nearest
@@ -103,20 +105,22 @@ std::string ObservedText(const std::vector<float>& series) {
 // ---------------------------------------------------------------------------
 // A candidate's series is the one runoff_simulation writes for a folder holding its
 // values, bit for bit, whether the target is the outlet (all but the other basin
-// left out) or a cell inside the basin (most of it left out), over two days (two
-// rain windows).
+// left out) or a cell inside the basin (most of it left out), or both in one run,
+// over two days (two rain windows).
 
 struct CandidateCase {
   const char* name;
+  bool outlet;
   bool innerCell;
   bool truthValues;
 };
 
 TEST(CandidateRun, SeriesIsTheSimulatorsResultForThatCell) {
   const CandidateCase cases[] = {
-      {"outlet, the folder's values", false, false},
-      {"outlet, other values", false, true},
-      {"inner cell, other values", true, true},
+      {"outlet, the folder's values", true, false, false},
+      {"outlet, other values", true, false, true},
+      {"inner cell, other values", false, true, true},
+      {"inner cell and outlet in one run", true, true, true},
   };
   const std::string folder = MakeScratchFolder("calibration_candidate");
   const std::string truthFolder = folder + "/truth";
@@ -133,21 +137,26 @@ TEST(CandidateRun, SeriesIsTheSimulatorsResultForThatCell) {
   }
   for (const CandidateCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const CellRequest request = c.innerCell ? InnerCell(folder) : CellRequest{};
+    std::vector<CellRequest> requests;
+    if (c.innerCell) requests.push_back(InnerCell(folder));
+    if (c.outlet) requests.push_back(CellRequest{});
     LoadedModel loaded;
-    LoadModel(loaded, folder, request);
+    LoadModel(loaded, folder, requests);
     RunParameters parameters = loaded.model.parameters;
     if (c.truthValues) SetTruth(parameters);
     const CandidateRun candidate = SimulateCandidate(loaded.model, parameters);
     ASSERT_TRUE(candidate.ran) << candidate.stop;
+    ASSERT_EQ(candidate.series.size(), requests.size());
 
     const std::string results = (c.truthValues ? truthFolder : folder) + "/output/dischargeHourly.bin";
-    std::vector<float> expected;
-    ASSERT_TRUE(ReadCellSeries(results, parameters.areaRows, parameters.areaColumns,
-                               loaded.target.row, loaded.target.column, 0, 48, expected));
-    ASSERT_EQ(candidate.series.size(), expected.size());
-    EXPECT_EQ(std::memcmp(candidate.series.data(), expected.data(), expected.size() * sizeof(float)), 0);
-    EXPECT_GT(expected[30], 0.0f);
+    for (std::size_t t = 0; t < requests.size(); ++t) {
+      std::vector<float> expected;
+      ASSERT_TRUE(ReadCellSeries(results, parameters.areaRows, parameters.areaColumns,
+                                 loaded.targets[t].row, loaded.targets[t].column, 0, 48, expected));
+      ASSERT_EQ(candidate.series[t].size(), expected.size());
+      EXPECT_EQ(std::memcmp(candidate.series[t].data(), expected.data(), expected.size() * sizeof(float)), 0);
+      EXPECT_GT(expected[30], 0.0f);
+    }
   }
   RemoveTree(folder);
 }
@@ -158,7 +167,7 @@ TEST(CandidateRun, ValueOutsideTheRangeRulesStopsOnlyThatCandidate) {
   const std::string folder = MakeScratchFolder("calibration_range");
   WriteRunFolder(folder, SmallRun(1));
   LoadedModel loaded;
-  LoadModel(loaded, folder, CellRequest{});
+  LoadModel(loaded, folder, {CellRequest{}});
   RunParameters parameters = loaded.model.parameters;
   parameters.slopeManning = -1;
   const CandidateRun stopped = SimulateCandidate(loaded.model, parameters);
@@ -200,10 +209,10 @@ TEST(Calibration, RecoversSyntheticTruthSplitsSamplesAndRepeatsWithTheSameSeed) 
   std::vector<float> gauge;
   {
     LoadedModel loaded;
-    LoadModel(loaded, folder, CellRequest{});
+    LoadModel(loaded, folder, {CellRequest{}});
     RunParameters truth = loaded.model.parameters;
     SetTruth(truth);
-    gauge = SimulateCandidate(loaded.model, truth).series;
+    gauge = SimulateCandidate(loaded.model, truth).series[0];
   }
   WriteTextFile(folder + "/observed.csv", ObservedText(gauge));
   const std::string sourceParameters = ReadWholeFile(folder + "/param-event.dat");
@@ -214,7 +223,7 @@ TEST(Calibration, RecoversSyntheticTruthSplitsSamplesAndRepeatsWithTheSameSeed) 
   const CalibrationResult first = Calibrate(options);
   EXPECT_EQ(first.evaluations.size(), 200u);
   EXPECT_LT(first.evaluations.front().objective, 0.9);  // the folder's values fit poorly
-  EXPECT_GT(first.calibrationFit.kge, 0.99);
+  EXPECT_GT(first.gauges[0].calibrationFit.kge, 0.99);
   EXPECT_FALSE(first.validated);
   const std::string table = ReadWholeFile(folder + "/calibration/evaluations.csv");
   EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 201);
@@ -242,8 +251,8 @@ TEST(Calibration, RecoversSyntheticTruthSplitsSamplesAndRepeatsWithTheSameSeed) 
   EXPECT_EQ(FileExists(folder + "/calibration/convergence.png"), pictures);
   EXPECT_EQ(first.written.size(), pictures ? 5u : 2u);
   if (pictures) {
-    EXPECT_TRUE(FileExists(first.best.picturePath));
-    EXPECT_TRUE(FileExists(first.starting.picturePath));
+    EXPECT_TRUE(FileExists(first.gauges[0].best.picturePath));
+    EXPECT_TRUE(FileExists(first.gauges[0].starting.picturePath));
   }
 
   // A split sample: the objective over the hours before the split only, and the
@@ -254,16 +263,17 @@ TEST(Calibration, RecoversSyntheticTruthSplitsSamplesAndRepeatsWithTheSameSeed) 
   const CalibrationResult parts = Calibrate(ParseCalibrationOptions(MakeCommandLine(split)));
   const std::string splitTable = ReadWholeFile(folder + "/calibration/evaluations.csv");
   EXPECT_NE(splitTable.find(",local,"), std::string::npos);
-  EXPECT_EQ(parts.calibrationHours, 15);
-  EXPECT_EQ(parts.calibrationFit.hours, 15);
-  EXPECT_EQ(parts.calibrationFit.kge, parts.evaluations[parts.bestIndex].objective);
+  const GaugeOutcome& gauged = parts.gauges[0];
+  EXPECT_EQ(gauged.calibrationSteps, 15);
+  EXPECT_EQ(gauged.calibrationFit.hours, 15);
+  EXPECT_EQ(gauged.calibrationFit.kge, parts.evaluations[parts.bestIndex].objective);
   ASSERT_TRUE(parts.validated);
   std::vector<double> late(gauge.begin(), gauge.end());
   std::fill(late.begin(), late.begin() + 15, std::nan(""));
-  const FitMetrics validation = CompareSeries(parts.best.simulated, late);
-  EXPECT_EQ(parts.validationFit.hours, 9);
-  EXPECT_EQ(parts.validationFit.kge, validation.kge);
-  EXPECT_EQ(parts.validationFit.nse, validation.nse);
+  const FitMetrics validation = CompareSeries(gauged.best.simulated, late);
+  EXPECT_EQ(gauged.validationFit.hours, 9);
+  EXPECT_EQ(gauged.validationFit.kge, validation.kge);
+  EXPECT_EQ(gauged.validationFit.nse, validation.nse);
 
   const CalibrationResult again = Calibrate(ParseCalibrationOptions(MakeCommandLine(split)));
   EXPECT_EQ(ReadWholeFile(folder + "/calibration/evaluations.csv"), splitTable);
@@ -271,6 +281,107 @@ TEST(Calibration, RecoversSyntheticTruthSplitsSamplesAndRepeatsWithTheSameSeed) 
   split[split.size() - 2] = "8";  // another seed, other candidates
   Calibrate(ParseCalibrationOptions(MakeCommandLine(split)));
   EXPECT_NE(ReadWholeFile(folder + "/calibration/evaluations.csv"), splitTable);
+  if (!HasFailure()) RemoveTree(folder);
+}
+
+// ---------------------------------------------------------------------------
+// Several gauges: one run per candidate for both, the objective their weighted mean,
+// the synthetic truth at both recovered; a daily record calibrates on daily means.
+
+TEST(Calibration, TwoGaugesTogetherRecoverTheTruth) {
+  const std::string folder = MakeScratchFolder("calibration_two_gauges");
+  RunFolder run = SmallRun(1);
+  run.parameters.timeStepSeconds = 300;
+  run.parameters.spaceStep = 2;
+  WriteRunFolder(folder, run);
+  const CellRequest inner = InnerCell(folder);
+  std::vector<std::vector<float>> truthSeries;
+  std::vector<double> areas;
+  GaugeCell outlet;
+  {
+    LoadedModel loaded;
+    LoadModel(loaded, folder, {CellRequest{}, inner});
+    RunParameters truth = loaded.model.parameters;
+    SetTruth(truth);
+    truthSeries = SimulateCandidate(loaded.model, truth).series;
+    outlet = loaded.targets[0];
+    for (const GaugeCell& cell : loaded.targets) areas.push_back(UpstreamAreaKm2(loaded.basin, cell));
+  }
+  ASSERT_EQ(truthSeries.size(), 2u);
+  ASSERT_GT(areas[0], areas[1]);
+  WriteTextFile(folder + "/outlet.csv", ObservedText(truthSeries[0]));
+  WriteTextFile(folder + "/inner.csv", ObservedText(truthSeries[1]));
+  const std::string outletCell = std::to_string(outlet.column) + "," + std::to_string(outlet.row);
+  const std::string innerCell = std::to_string(inner.column) + "," + std::to_string(inner.row);
+  std::vector<std::string> words = {"--observed", folder + "/outlet.csv", "--cell", outletCell,
+                                    "--observed", folder + "/inner.csv", "--cell", innerCell,
+                                    "--budget", "140", "--seed", "7", folder};
+  const CalibrationOptions options = ParseCalibrationOptions(MakeCommandLine(words));
+  const CalibrationResult result = Calibrate(options);
+  ASSERT_EQ(result.gauges.size(), 2u);
+  EXPECT_LT(result.evaluations.front().objective, 0.9);  // the folder's values fit poorly
+  for (const GaugeOutcome& gauge : result.gauges) EXPECT_GT(gauge.calibrationFit.kge, 0.98);
+  EXPECT_EQ(result.gauges[1].weight, areas[1]);
+  for (const Evaluation& e : result.evaluations) {  // the mean weighted by the areas
+    if (e.gaugeObjectives.size() != 2) continue;
+    EXPECT_NEAR(e.objective, (areas[0] * e.gaugeObjectives[0] + areas[1] * e.gaugeObjectives[1]) /
+                                 (areas[0] + areas[1]), 1e-12);
+  }
+  const std::string table = ReadWholeFile(folder + "/calibration/evaluations.csv");
+  const std::string a = std::to_string(outlet.column) + "-" + std::to_string(outlet.row);
+  const std::string b = std::to_string(inner.column) + "-" + std::to_string(inner.row);
+  EXPECT_NE(table.find(",objective,objective_" + a + ",nse_" + a + ",kge_" + a + ",pbias_percent_" +
+                       a + ",objective_" + b + ","), std::string::npos) << table.substr(0, 300);
+  const std::string report = FormatCalibrationReport(options, result);
+  EXPECT_NE(report.find("Gauges weighted by their upstream areas, simulated together"), std::string::npos) << report;
+  EXPECT_NE(report.find("    cell " + innerCell + ": kge "), std::string::npos) << report;
+
+  // Equal weights: the plain mean.
+  words.insert(words.begin(), {"--gauge-weights", "equal", "--budget", "4"});
+  const CalibrationResult equal = Calibrate(ParseCalibrationOptions(MakeCommandLine(words)));
+  const Evaluation& e = equal.evaluations.back();
+  EXPECT_NEAR(e.objective, (e.gaugeObjectives[0] + e.gaugeObjectives[1]) / 2, 1e-12);
+  if (!HasFailure()) RemoveTree(folder);
+}
+
+TEST(Calibration, DailyRecordCalibratesOnDailyMeans) {
+  const std::string folder = MakeScratchFolder("calibration_daily");
+  RunFolder run = SmallRun(2);
+  run.parameters.timeStepSeconds = 300;
+  run.parameters.spaceStep = 2;
+  ParameterValues oneDay = run.parameters;
+  oneDay.durationDays = 1;
+  run.rainText = StormRainText(oneDay, 20.0, 7) + StormRainText(oneDay, 5.0, 8);
+  WriteRunFolder(folder, run);
+  std::vector<float> truth;
+  {
+    LoadedModel loaded;
+    LoadModel(loaded, folder, {CellRequest{}});
+    RunParameters parameters = loaded.model.parameters;
+    SetTruth(parameters);
+    truth = SimulateCandidate(loaded.model, parameters).series[0];
+  }
+  // A GRDC file of the two days' means (the rain file dates the run from 2020-07-01).
+  std::string grdc = "# GRDC-No.: 1\r\n# Unit of measure: m\xB3/s\r\nYYYY-MM-DD;hh:mm; Value\r\n";
+  for (int day = 0; day < 2; ++day) {
+    double sum = 0;
+    for (int h = 0; h < 24; ++h) sum += truth[std::size_t(day * 24 + h)];
+    grdc += "2020-07-0" + std::to_string(day + 1) + ";--:--;" + ShortestText(sum / 24) + "\r\n";
+  }
+  WriteTextFile(folder + "/daily.txt", grdc);
+  const CalibrationOptions options = ParseCalibrationOptions(
+      MakeCommandLine({"--observed", folder + "/daily.txt", "--budget", "3", folder}));
+  const CalibrationResult result = Calibrate(options);
+  const GaugeOutcome& gauge = result.gauges[0];
+  EXPECT_EQ(gauge.calibrationSteps, 2);
+  EXPECT_EQ(gauge.calibrationFit.steps, 2);
+  EXPECT_EQ(gauge.calibrationFit.kge,
+            CompareSeries(SimulatedSteps(gauge.gauge.observed, gauge.best.simulated),
+                          ObservedSteps(gauge.gauge.observed)).kge);
+  EXPECT_EQ(result.evaluations[result.bestIndex].objective, gauge.calibrationFit.kge);
+  const std::string report = FormatCalibrationReport(options, result);
+  EXPECT_NE(report.find("daily.txt: 2 days calibrated on, daily means against the simulated daily means"),
+            std::string::npos) << report;
   if (!HasFailure()) RemoveTree(folder);
 }
 
@@ -319,7 +430,7 @@ TEST(Calibration, ConvergenceFrameShowsEverySimulationOrCountsThoseBelow) {
 struct StopCase {
   const char* name;
   std::vector<std::string> words;  // before the run folder
-  const char* message;
+  std::string message;
   int status;  // 2: a usage error (UsageError), 1: a stop (RunStop)
 };
 
@@ -346,6 +457,12 @@ TEST(Calibration, StopsBeforeAnySimulation) {
       {"split beyond the run", {"--observed", good, "--split-sample", "25"}, "the run has 24 hours.", 1},
       {"nothing before the split", {"--observed", good, "--split-sample", "3"}, "before hour 3 holds no observed value.", 1},
       {"two targets", {"--observed", good, "--river", "1", "--cell", "3,3"}, "one target cell is calibrated", 2},
+      {"two files for one cell", {"--observed", good, "--cell", "3,3", "--observed", good, "--cell", "3,3"}, "good.csv and " + good + " are both set against cell 3,3", 1},
+      {"a file beyond the cells without a station", {"--observed", good, "--observed", good}, "good.csv gives no station position", 1},
+      {"unknown unit", {"--observed", good, "--observed-units", "bananas"}, "good.csv: the unit 'bananas'", 1},
+      {"gauge weights", {"--observed", good, "--gauge-weights", "flow"}, "--gauge-weights needs area or equal, not \"flow\"", 2},
+      {"UTC offset", {"--observed", good, "--observed-utc-offset", "+1"}, "--observed-utc-offset needs +HH:MM", 2},
+      {"format", {"--observed", good, "--observed-format", "xls"}, "--observed-format needs grdc, usgs or csv", 2},
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.name);

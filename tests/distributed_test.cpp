@@ -2,10 +2,12 @@
 // checked as a function: every cell owned once, whole trees kept, cuts only at
 // confluences and only where a tree is heavier than a share, the work balanced.
 // The program is checked under mpirun with 1 to 4 ranks against runoff_simulation:
-// the same console and the same three result files, byte for byte, on basins of
-// many trees, of one tree that must be cut, and with solver warnings; and a stop
-// on one rank or on all of them ends every rank once, with status 1. States written
-// by either program serve as the warm start of either, whatever the rank count.
+// the same console and the same result files, byte for byte, each rank writing its
+// part or rank 0 writing all, on basins of many trees, of one tree that must be
+// cut, with solver warnings, and without hourly grids but with the series of
+// chosen cells; and a stop on one rank or on all of them (a result file that
+// cannot be written among them) ends every rank once, with status 1. States written by either program serve
+// as the warm start of either, whatever the rank count.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -287,6 +289,7 @@ struct Expected {
   std::vector<int> ranks = {1, 2, 3, 4};
   std::string fileSizeLimit;  // in blocks of 1 kB, for the programs only (MPI needs its files)
   std::vector<std::string> arguments;  // for both programs
+  std::vector<int> gatheredRanks;       // runs with --gather as well (rank 0 writes alone)
 };
 
 // The program as started: directly, or by a shell that lowers its file-size limit.
@@ -304,14 +307,20 @@ void ExpectSameAsOneProcessIn(const std::string& source, const std::string& labe
   const Outcome reference = RunCopy(source, Program(RUNOFF_SIMULATION_PATH, expected));
   ASSERT_EQ(reference.console.status, expected.status) << label << "\n" << reference.console.output;
   ASSERT_NE(reference.console.output.find(expected.consoleHolds), std::string::npos) << label;
-  for (int ranks : expected.ranks) {
+  std::vector<std::pair<int, bool>> runs;  // ranks, gathered
+  for (int ranks : expected.ranks) runs.emplace_back(ranks, false);
+  for (int ranks : expected.gatheredRanks) runs.emplace_back(ranks, true);
+  for (const auto& [ranks, gathered] : runs) {
+    Expected program = expected;
+    if (gathered) program.arguments.push_back("--gather");
     std::vector<std::string> command = MpiRun(ranks);
-    for (const std::string& word : Program(RUNOFF_SIMULATION_MPI_PATH, expected)) command.push_back(word);
+    for (const std::string& word : Program(RUNOFF_SIMULATION_MPI_PATH, program)) command.push_back(word);
     const Outcome outcome = RunCopy(source, command);
-    EXPECT_EQ(outcome.console.status, expected.status) << label << ", " << ranks << " ranks";
-    EXPECT_EQ(outcome.console.output, reference.console.output) << label << ", " << ranks << " ranks";
+    const std::string run = label + ", " + std::to_string(ranks) + " ranks" + (gathered ? ", gathered" : "");
+    EXPECT_EQ(outcome.console.status, expected.status) << run;
+    EXPECT_EQ(outcome.console.output, reference.console.output) << run;
     for (std::size_t i = 0; i < std::size(kOutputs); ++i) {
-      EXPECT_TRUE(outcome.files[i] == reference.files[i]) << label << ", " << ranks << " ranks, " << kOutputs[i];
+      EXPECT_TRUE(outcome.files[i] == reference.files[i]) << run << ", " << kOutputs[i];
     }
   }
   if (!testing::Test::HasFailure()) RemoveTree(source);
@@ -366,7 +375,9 @@ TEST(DistributedRun, EqualsTheOneProcessRunOnManyTrees) {
 TEST(DistributedRun, EqualsTheOneProcessRunWhenItsOnlyTreeIsCut) {
   const RunFolder folder = Basin(17, 19, 1, 22);
   for (int ranks : {2, 3, 4}) EXPECT_FALSE(SharesOf(folder, ranks).cuts.empty()) << ranks << " ranks";
-  ExpectSameAsOneProcess(folder, "one basin");
+  Expected expected;
+  expected.gatheredRanks = {3};
+  ExpectSameAsOneProcess(folder, "one basin", expected);
 }
 
 TEST(DistributedRun, EqualsTheOneProcessRunWithoutHourlyGridsWithTheSeriesOfCells) {
@@ -383,6 +394,7 @@ TEST(DistributedRun, EqualsTheOneProcessRunWithoutHourlyGridsWithTheSeriesOfCell
   Expected expected;
   expected.arguments = {"--hourly", "none", "--series", "cells.txt"};
   expected.consoleHolds = "Write ./output/series.csv";
+  expected.gatheredRanks = {2};
   // A cell outside the area stops every rank, the message printed once.
   const std::string bad = MakeScratchFolder("distributed_series_bad");
   WriteRunFolder(bad, folder);
@@ -439,6 +451,13 @@ TEST(DistributedRun, StopsEveryRankWhenAResultFileFailsDuringTheRun) {
   expected.ranks = {1, 3};
   expected.fileSizeLimit = "2048";
   ExpectSameAsOneProcess(folder, "hourly file too large", expected);
+  // Rank 0 writing alone (the stop then goes to standard error, in both programs).
+  Expected gathered = expected;
+  gathered.arguments = {"--hourly", "all"};
+  gathered.consoleHolds = "Write ./output/dischargeHourly.bin\n";
+  gathered.ranks = {};
+  gathered.gatheredRanks = {3};
+  ExpectSameAsOneProcess(folder, "hourly file too large, gathered", gathered);
 }
 
 TEST(DistributedRun, StopsEveryRankWhenOneRankStops) {

@@ -18,6 +18,7 @@
 #include "d8_codes.h"
 #include "discharge_map.h"
 #include "generated_basin.h"
+#include "hydrograph_report.h"
 #include "hydrograph_tool.h"
 #include "map_plot.h"
 #include "result_frames.h"
@@ -33,6 +34,17 @@ namespace {
 const CivilDate kJuly1{2020, 7, 1};
 const std::string kHydrograph = DISCHARGE_HYDROGRAPH;
 const std::string kMap = DISCHARGE_MAP;
+
+// The text of the stop that body raises, or "" when it returns.
+template <typename Body>
+std::string StopText(Body&& body) {
+  try {
+    body();
+  } catch (const RunStop& stop) {
+    return stop.text;
+  }
+  return "";
+}
 
 // ---------------------------------------------------------------------------
 // A small generated basin with synthetic results: the water balance by hand.
@@ -230,9 +242,9 @@ TEST_F(SmallBasin, JsonCsvAndPictureWithAnObservedSeries) {
   ASSERT_EQ(result.status, 0) << result.output;
   const std::vector<std::string> keys = {
       "column", "row", "longitude", "latitude", "upstream_cells", "area_km2", "rain_m3",
-      "outflow_m3", "runoff_coefficient", "peak_m3s", "peak_hour", "observed_hours", "nse",
-      "kge", "pbias_percent", "rmse_m3s", "observed_peak_m3s", "observed_peak_hour",
-      "peak_error_percent", "peak_timing_error_hours"};
+      "outflow_m3", "runoff_coefficient", "peak_m3s", "peak_hour", "time_step", "observed_hours",
+      "nse", "kge", "r", "alpha", "beta", "pbias_percent", "rmse_m3s", "observed_peak_m3s",
+      "observed_peak_hour", "peak_error_percent", "peak_timing_error_hours"};
   std::size_t at = 0;
   for (const std::string& key : keys) {  // every key, in this order, once
     const std::size_t found = result.output.find("\"" + key + "\": ", at);
@@ -241,7 +253,9 @@ TEST_F(SmallBasin, JsonCsvAndPictureWithAnObservedSeries) {
   }
   std::size_t quoted = 0;
   for (char ch : result.output) quoted += ch == '"';
-  EXPECT_EQ(quoted, 2 * (keys.size() + 1)) << result.output;  // no other key
+  EXPECT_EQ(quoted, 2 * (keys.size() + 2)) << result.output;  // no other key, one text value
+  EXPECT_NE(result.output.find("\"time_step\": \"hourly\","), std::string::npos);
+  EXPECT_NE(result.output.find("\"beta\": 2,"), std::string::npos);
   EXPECT_EQ(result.output.rfind("{\"cells\": [\n  {\n    \"column\": ", 0), 0u);
   EXPECT_NE(result.output.find("\"observed_hours\": 23,"), std::string::npos);
   EXPECT_NE(result.output.find("\"pbias_percent\": 100,"), std::string::npos);
@@ -304,6 +318,81 @@ void ExpectDrawn(const std::string& path, int width, int height) {
   EXPECT_GT(png.nonWhiteShare, 0.02);  // not blank
 }
 
+// A GRDC station a cell off the river: the gauge goes to the simulated cell nearby
+// whose upstream area is closest to the stated one; a station outside the study
+// area or without a cell of about its area stops the tool naming it.
+TEST_F(SmallBasin, GaugePlacedByTheStationsPositionAndArea) {
+  int gr = 0, gc = 0;
+  Largest(gr, gc);
+  const GaugeCell outlet{gc + 1, kRows - gr};
+  const double area = UpstreamAreaKm2(LoadBasinModel(folder), outlet);
+  auto Decimals2 = [](double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return std::string(text);
+  };
+  auto grdc = [&](double longitude, double latitude, double stated) {
+    char header[400];
+    std::snprintf(header, sizeof header,
+                  "# Title:                 GRDC STATION DATA FILE\r\n"
+                  "# GRDC-No.:              1234500\r\n"
+                  "# River:                 KAMO\r\n"
+                  "# Station:               DEMACHI\r\n"
+                  "# Latitude (DD):       %.4f\r\n"
+                  "# Longitude (DD):      %.4f\r\n"
+                  "# Catchment area (km\xB2):      %.2f\r\n"
+                  "# Unit of measure:                  m\xB3/s\r\n"
+                  "YYYY-MM-DD;hh:mm; Value\r\n"
+                  "2020-07-01;--:--;      0.600\r\n",
+                  latitude, longitude, stated);
+    WriteTextFile(folder + "/station.txt", header);
+    return folder + "/station.txt";
+  };
+  const double longitude = 135.25 + (gc - 1 + 0.5) / 120;  // a cell west of the outlet
+  const double latitude = 35.5 + (kRows - 1 - gr + 0.5) / 120;
+  const HydrographRun placed =
+      AnalyseHydrographs(Options({"--observed", grdc(longitude, latitude, area * 1.02)}));
+  ASSERT_EQ(placed.cells.size(), 1u);
+  const CellHydrograph& cell = placed.cells[0];
+  EXPECT_EQ(cell.gauge.column, outlet.column);
+  EXPECT_EQ(cell.gauge.row, outlet.row);
+  ASSERT_TRUE(cell.placed);
+  EXPECT_EQ(cell.placement.distanceCells, 1);
+  const double stated = std::stod(Decimals2(area * 1.02));  // as the header writes it
+  EXPECT_NEAR(cell.placement.areaDifferencePercent, 100 * (area - stated) / stated, 1e-9);
+  EXPECT_EQ(cell.observed.step, CompareStep::Daily);
+  EXPECT_EQ(cell.fit.hours, 24);  // the one day of the run
+  EXPECT_NEAR(cell.fit.simulatedPeak.value, (0.5 + 0.01 * 12.5), 1e-6);  // the day's mean
+  const std::string report = FormatReport(placed);
+  EXPECT_NE(report.find("1 days with both values"), std::string::npos) << report;
+  EXPECT_NE(report.find("  record GRDC in m3/s, daily means against the simulated daily means, "
+                        "days in UTC+00:00\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("  station GRDC 1234500 DEMACHI (KAMO) at "), std::string::npos) << report;
+  EXPECT_NE(report.find("(-2.0 %), found by its area 1 cell from the station's cell\n"), std::string::npos) << report;
+  const std::string json = FormatJson(placed);
+  EXPECT_NE(json.find("\"time_step\": \"daily\",\n    \"observed_hours\": 24,"), std::string::npos) << json;
+
+  struct Case {
+    const char* name;
+    double longitude, latitude, area;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"outside", 10, 10, area, "GRDC 1234500 DEMACHI (KAMO) at 10 N, 10 E lies outside the study area (longitude 135.25"},
+      {"no cell of its area", longitude, latitude, area * 2.5, "GRDC 1234500 DEMACHI (KAMO): no simulated cell within 3 cells of cell "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text =
+        StopText([&] { AnalyseHydrographs(Options({"--observed", grdc(c.longitude, c.latitude, c.area)})); });
+    EXPECT_NE(text.find(c.message), std::string::npos) << text;
+  }
+  EXPECT_NE(StopText([&] {
+              AnalyseHydrographs(Options({"--gauge-search", "0", "--observed", grdc(longitude, latitude, area)}));
+            }).find("no simulated cell within 0 cells"),
+            std::string::npos);
+}
+
 TEST_F(SmallBasin, HydrographAndMapPicturesReadBack) {
   const std::string observed = folder + "/observed.csv";
   WriteTextFile(observed, "hour,q\n1,0.4\n2,0.6\n5,0.7\n");
@@ -362,6 +451,8 @@ TEST(MapScale, SquareRootAndLogarithmicPositions) {
 TEST_F(SmallBasin, StopsWithAClearMessage) {
   const std::string observed = folder + "/bad.csv";
   WriteTextFile(observed, "hour,q\n1,2\n2,x\n");
+  const std::string good = folder + "/good.csv";
+  WriteTextFile(good, "hour,q\n1,2\n2,3\n");
   struct Case {
     const char* name;
     std::vector<std::string> command;
@@ -376,7 +467,10 @@ TEST_F(SmallBasin, StopsWithAClearMessage) {
       {"no such river", {kHydrograph, "--river", "99", folder}, "--river 99: the river has no", 1},
       {"bad csv", {kHydrograph, "--observed", observed, folder}, "bad.csv: line 3: 'x'", 1},
       {"missing csv", {kHydrograph, "--observed", folder + "/none.csv", folder}, "none.csv: the observed series cannot be opened", 1},
-      {"two csvs for a cell", {kHydrograph, "--observed", observed, "--observed", observed, folder}, "--observed is given 2 times for 1 cell", 2},
+      {"a second csv without a cell", {kHydrograph, "--observed", good, "--observed", good, folder}, "good.csv gives no station position", 1},
+      {"two csvs for a cell", {kHydrograph, "--cell", "3,3", "--observed", good, "--cell", "3,3", "--observed", good, folder}, "good.csv are both set against cell 3,3; one observed file per cell.", 1},
+      {"utc offset", {kHydrograph, "--observed-utc-offset", "2", folder}, "--observed-utc-offset needs +HH:MM or -HH:MM", 2},
+      {"gauge search", {kHydrograph, "--gauge-search", "-1", folder}, "--gauge-search needs a whole number", 2},
       {"bad option", {kHydrograph, "--colour", folder}, "unknown option --colour", 2},
       {"value of a switch", {kHydrograph, "--json=1", folder}, "--json takes no value", 2},
       {"bad pair", {kHydrograph, "--cell", "3;4", folder}, "--cell needs two whole numbers A,B, not \"3;4\"", 2},
@@ -458,7 +552,7 @@ TEST(ExampleBasin, OutletAgainstAScaledAndShiftedSeries) {
                 std::to_string(0.9 * outlet.simulated[std::size_t(k - 3)]) + "\n";
   }
   WriteTextFile(folder + "/observed.csv", observed);
-  options.observed = {folder + "/observed.csv"};
+  options.gauges.observed = {folder + "/observed.csv"};
   const HydrographRun fitted = AnalyseHydrographs(options);
   const FitMetrics& fit = fitted.cells[0].fit;
   EXPECT_EQ(fit.hours, 46);

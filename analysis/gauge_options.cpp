@@ -1,0 +1,65 @@
+#include "gauge_options.h"
+
+namespace runoff {
+
+bool TakeGaugeOption(CommandLine& line, const Argument& argument, GaugeRequests& requests) {
+  const std::string& name = argument.name;
+  if (name == "--cell") {
+    const WholePair pair = ParseWholePair(name, OptionValue(line, argument));
+    CellRequest request{CellPick::Cell};
+    request.column = pair.first;
+    request.row = pair.second;
+    requests.cells.push_back(request);
+  } else if (name == "--lonlat") {
+    const RealPair pair = ParseRealPair(name, OptionValue(line, argument));
+    CellRequest request{CellPick::LonLat};
+    request.longitude = pair.first;
+    request.latitude = pair.second;
+    requests.cells.push_back(request);
+  } else if (name == "--river") {
+    CellRequest request{CellPick::River};
+    request.river = ParseInteger(name, OptionValue(line, argument));
+    requests.cells.push_back(request);
+  } else if (name == "--observed") {
+    requests.observed.push_back(NonEmptyValue(line, argument, "a file"));
+  } else if (name == "--observed-column") {
+    requests.read.column = NonEmptyValue(line, argument, "a column name");
+  } else if (name == "--observed-format") {
+    const std::string value = OptionValue(line, argument);
+    if (!ReadGaugeFormat(value, requests.read.format)) {
+      FailUsage(name + " needs grdc, usgs or csv, not \"" + value + "\"");
+    }
+  } else if (name == "--observed-units") {
+    requests.read.unit = NonEmptyValue(line, argument, "a unit such as m3/s, ft3/s or l/s");
+  } else if (name == "--observed-utc-offset") {
+    const std::string value = OptionValue(line, argument);
+    int minutes = 0;
+    if (!ReadUtcOffset(value, minutes)) {
+      FailUsage(name + " needs +HH:MM or -HH:MM of at most 14 hours, not \"" + value + "\"");
+    }
+    requests.read.utcOffsetMinutes = minutes;
+  } else if (name == "--gauge-search") {
+    requests.search = ParseWholeNumber(name, OptionValue(line, argument), 0, 1000);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::string GaugeRecordOptionsHelp() {
+  return "  --observed-format F   grdc, usgs or csv (default: told from the file's content)\n"
+         "  --observed-column NAME  the column of the values (default: the second of a CSV,\n"
+         "                        GRDC's Value, the USGS column of parameter 00060)\n"
+         "  --observed-units U    the unit of the values, m3/s, ft3/s, l/s or another that\n"
+         "                        UDUNITS-2 converts to m3/s (default: GRDC's unit of\n"
+         "                        measure, ft3/s for USGS files, else m3/s)\n"
+         "  --observed-utc-offset +HH:MM  the offset from UTC of stamps that carry no zone\n"
+         "                        of their own (CSV, GRDC and USGS daily values; default\n"
+         "                        +00:00); USGS rows with tz_cd take their own zone\n"
+         "  --gauge-search CELLS  a record whose file gives the station's position and\n"
+         "                        catchment area (GRDC) and that has no cell of its own\n"
+         "                        goes to the simulated cell within CELLS cells whose\n"
+         "                        upstream area is closest to the stated one (default 3)\n";
+}
+
+}  // namespace runoff
