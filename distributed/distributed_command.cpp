@@ -96,10 +96,13 @@ int RunInFolder(int argc, const char* const* argv) {
       ExpectNoValue(argument);
       options.reportShares = true;
     } else if (TakeOutputArgument(line, argument, options.hourlyGrids, options.seriesSource)) {
-    "Usage: mpirun -np K runoff_simulation_mpi [--threads N] [--shares] [--gather]\n"
-    "                                          [--hourly all|none] [--series FILE|gauges]\n"
-    "                                          [--save-state DAY[,DAY...]|end] [--warm-start FILE]\n"
-    "                                          [RUN_FOLDER]\n",
+    } else if (TakeStateArgument(line, argument, options.state)) {
+      if (options.state.checkpointDays > 0 || options.state.resume || options.state.waterBalance) {
+        FailUsage(argument.name + " is an option of runoff_simulation only");
+      }
+    } else if (argument.name == "--gather") {
+      ExpectNoValue(argument);
+      options.gatherResults = true;
     } else if (argument.name == "--threads") {
       options.threads = ParseWholeNumber(argument.name, OptionValue(line, argument), 1);
     } else {
