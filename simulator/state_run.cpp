@@ -231,8 +231,12 @@ std::string DateOfDay(bool dated, const CivilDate& firstDay, int day) {
 }
 
 std::vector<double> WarmStartPlan(const std::string& path, RunPlan& plan, const RunParameters& parameters) {
-  const RunState state = ReadStateFile(path);
-  CheckStateIdentity(path, state, MakeRunIdentity(plan, parameters));
+  return ApplyRunState(ReadWarmStart(path, MakeRunIdentity(plan, parameters)), plan);
+}
+
+RunState ReadWarmStart(const std::string& path, const RunIdentity& identity) {
+  RunState state = ReadStateFile(path);
+  CheckStateIdentity(path, state, identity);
   CivilDate firstDay;
   if (FirstHeadingDate(std::string("./") + kRainFile, firstDay) && !state.date.empty()) {
     const std::string before = FormatDate(AddDays(firstDay, -1));
@@ -241,7 +245,7 @@ std::vector<double> WarmStartPlan(const std::string& path, RunPlan& plan, const 
                      ", the day before the rain's first day.");
     }
   }
-  return ApplyRunState(state, plan);
+  return state;
 }
 
 void ParseSaveDays(const std::string& option, const std::string& text, StateOptions& options) {

@@ -69,10 +69,11 @@ void PrintStateNote(const std::string& note);
 std::string StateFileOfDay(const std::string& folder, bool dated, const CivilDate& firstDay, int day);
 // "YYYY-MM-DD" of the day, or empty.
 std::string DateOfDay(bool dated, const CivilDate& firstDay, int day);
-// Reads the state at path for a run whose plan (the whole run's) it must fit, notes
-// a date other than the day before the rain's first day, and puts it into the plan;
-// gives the lateral inflow of the hour before the first, by position. Stops naming
-// the file and what is wrong.
+// Reads the state at path for a run of the given identity, noting a date other than
+// the day before the rain's first day. Stops naming the file and what is wrong.
+RunState ReadWarmStart(const std::string& path, const RunIdentity& identity);
+// The same for the plan of a whole run, into which it puts the state; gives the
+// lateral inflow of the hour before the first, by position.
 std::vector<double> WarmStartPlan(const std::string& path, RunPlan& plan, const RunParameters& parameters);
 
 struct StateRun {

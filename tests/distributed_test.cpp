@@ -13,12 +13,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include "forest_shares.h"
+#include "network_area.h"
+#include "share_setup.h"
 #include "generated_basin.h"
 #include "processing_levels.h"
 #include "rain_blocks.h"
@@ -345,25 +348,135 @@ RunFolder Basin(int rows, int columns, int outlets, unsigned seed) {
   return folder;
 }
 
+// The whole-area setup of the run folder in the working folder, as the one-process
+// run makes it.
+struct WholeSetup {
+  RunParameters parameters;
+  RiverList rivers;
+  StudyArea area;
+  RainGrid rainGrid;
+  ProcessingLevels levels;
+  RunPlan plan;
+};
+void SetUpWhole(WholeSetup& whole) {
+  whole.parameters = ReadRunParameters();
+  whole.rivers = ReadRiverList();
+  whole.area = CreateStudyArea(whole.parameters.areaRows, whole.parameters.areaColumns);
+  whole.rainGrid = CreateRainGrid(whole.parameters, false);
+  LoadStudyArea(whole.area);
+  whole.levels = BuildProcessingLevels(whole.area.accumulation);
+  whole.plan = MakeRunPlan(whole.area, whole.rivers, whole.levels, whole.rainGrid, whole.parameters);
+}
+
 // The shares the program forms for a run folder, from the plan of the whole run.
 ForestShares SharesOf(const RunFolder& folder, int ranks) {
   const std::string run = MakeScratchFolder("distributed_plan");
   WriteRunFolder(run, folder);
   ForestShares shares;
   const ProgramResult result = RunInFolder(run, [&] {
-    const RunParameters parameters = ReadRunParameters();
-    const RiverList rivers = ReadRiverList();
-    StudyArea area = CreateStudyArea(parameters.areaRows, parameters.areaColumns);
-    RainGrid rainGrid = CreateRainGrid(parameters, false);
-    LoadStudyArea(area);
-    const ProcessingLevels levels = BuildProcessingLevels(area.accumulation);
-    const RunPlan plan = MakeRunPlan(area, rivers, levels, rainGrid, parameters);
+    WholeSetup whole;
+    SetUpWhole(whole);
+    const RunPlan& plan = whole.plan;
     shares = ShareForest(plan.reader, plan.sourceBegin, plan.sources, CellWork(plan), ranks);
     return 0;
   });
   EXPECT_EQ(result.status, 0) << result.output;
   RemoveTree(run);
   return shares;
+}
+
+// The setup by parts against the whole-area setup: the same shares, and for every
+// rank the same cells, constants, node state and links; a rank reads only the
+// elevations of its cells and of the cells they drain into.
+void ExpectSetUpByPartsAsWhole(const RunFolder& folder, const std::string& label) {
+  const std::string run = MakeScratchFolder("distributed_setup");
+  WriteRunFolder(run, folder);
+  const ProgramResult result = RunInFolder(run, [&] {
+    WholeSetup setup;
+    SetUpWhole(setup);
+    const RunParameters& parameters = setup.parameters;
+    const RiverList& rivers = setup.rivers;
+    const StudyArea& area = setup.area;
+    RainGrid& rainGrid = setup.rainGrid;
+    const ProcessingLevels& levels = setup.levels;
+    const RunPlan& whole = setup.plan;
+
+    const NetworkArea network = LoadNetworkArea(parameters.areaRows, parameters.areaColumns, rivers);
+    const NetworkArea inMemory = NetworkOf(area, rivers);
+    EXPECT_EQ(network.links, inMemory.links) << label;
+    EXPECT_EQ(network.accumulation, inMemory.accumulation) << label;
+    const RunOrder order = MakeRunOrder(network, rivers, levels);
+    EXPECT_EQ(order.resultSlots, whole.resultSlots) << label;
+    EXPECT_EQ(order.level, whole.level) << label;
+    for (int ranks : {1, 2, 3, 4}) {
+      const std::string where = label + ", " + std::to_string(ranks) + " ranks";
+      const ForestShares shares = ShareForest(whole.reader, whole.sourceBegin, whole.sources, CellWork(whole), ranks);
+      const ForestShares byParts =
+          ShareForest(order.reader, order.sourceBegin, order.sources, OrderWork(order, parameters.spaceStep), ranks);
+      EXPECT_EQ(byParts.owner, shares.owner) << where;
+      EXPECT_EQ(byParts.cuts, shares.cuts) << where;
+      for (int rank = 0; rank < ranks; ++rank) {
+        const SharePlan expected = ExtractShare(whole, shares, rank);
+        std::vector<std::int64_t> asked;
+        const SharePlan share = SetUpShareByParts(order, network, byParts, rank, rainGrid, parameters,
+                                                  [&](const std::vector<std::int64_t>& cells) {
+                                                    asked = cells;
+                                                    std::vector<float> heights;
+                                                    for (std::int64_t cell : cells) heights.push_back(area.elevation[std::size_t(cell)]);
+                                                    return heights;
+                                                  });
+        const RunPlan& a = share.plan;
+        const RunPlan& b = expected.plan;
+        EXPECT_EQ(share.whole, expected.whole) << where;
+        EXPECT_EQ(share.cutId, expected.cutId) << where;
+        EXPECT_EQ(share.peer, expected.peer) << where;
+        EXPECT_EQ(share.arriving, expected.arriving) << where;
+        EXPECT_EQ(share.leaving, expected.leaving) << where;
+        EXPECT_EQ(share.ownedCount, expected.ownedCount) << where;
+        EXPECT_EQ(a.level, b.level) << where;
+        EXPECT_EQ(a.reader, b.reader) << where;
+        EXPECT_EQ(a.sourceBegin, b.sourceBegin) << where;
+        EXPECT_EQ(a.sources, b.sources) << where;
+        EXPECT_EQ(a.startOrder, b.startOrder) << where;
+        EXPECT_EQ(a.nodeState, b.nodeState) << where;
+        EXPECT_EQ(0, std::memcmp(&a.constants, &b.constants, sizeof a.constants)) << where;
+        EXPECT_EQ(a.cells.size(), b.cells.size()) << where;
+        if (a.cells.size() != b.cells.size()) continue;
+        for (std::size_t q = 0; q < a.cells.size(); ++q) {
+          const LoopCell& x = a.cells[q];
+          const LoopCell& y = b.cells[q];
+          EXPECT_TRUE(x.spaceStepLength == y.spaceStepLength && x.flowLength == y.flowLength &&
+                      x.flowWidth == y.flowWidth && x.saturatedVelocity == y.saturatedVelocity &&
+                      x.coefficient == y.coefficient && x.width == y.width && x.rainPoint == y.rainPoint &&
+                      x.kind == y.kind)
+              << where << ", rank " << rank << ", cell " << q;
+        }
+        // Only its cells and the cells below them.
+        std::vector<std::int64_t> needed;
+        for (int p : share.whole) {
+          const std::int64_t cell = order.cellOf[std::size_t(p)];
+          needed.push_back(cell);
+          const std::int64_t below = DownstreamIndex(area, int(cell / area.columns), int(cell % area.columns));
+          if (below >= 0) needed.push_back(below);
+        }
+        std::sort(needed.begin(), needed.end());
+        needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
+        EXPECT_EQ(asked, needed) << where << ", rank " << rank;
+      }
+    }
+    return 0;
+  });
+  EXPECT_EQ(result.status, 0) << result.output;
+  if (!testing::Test::HasFailure()) RemoveTree(run);
+}
+
+TEST(SetUpByParts, GivesEveryRankTheShareOfTheWholeAreaSetup) {
+  ExpectSetUpByPartsAsWhole(Basin(18, 22, 10, 21), "ten basins");
+  ExpectSetUpByPartsAsWhole(Basin(17, 19, 1, 22), "one basin");
+  // A river outside the list, and cells draining into it.
+  RunFolder partly = Basin(16, 20, 4, 27);
+  partly.riverList = {partly.basin.riverNumbers[0], partly.basin.riverNumbers[2]};
+  ExpectSetUpByPartsAsWhole(partly, "two of four rivers");
 }
 
 TEST(DistributedRun, EqualsTheOneProcessRunOnManyTrees) {
