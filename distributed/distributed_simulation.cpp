@@ -15,6 +15,7 @@
 #include "run_parameters.h"
 #include "run_plan.h"
 #include "share_setup.h"
+#include "share_states.h"
 #include "simulation.h"
 #include "network_area.h"
 #include "time_loop.h"
@@ -139,9 +140,11 @@ int RunDistributedSimulation(const DistributedOptions& options,
   loop.threads = options.threads;
   RunSetup run;
   ResultFileSet results;
+  ShareStates states;
   std::optional<RunStop> stop;
   try {
     SetUpRun(run, options, loop, rank == 0 ? &results : nullptr, rank, ranks);
+    PrepareShareStates(states, options.state, run.parameters, run.resultSlots, int(run.shares.owner.size()));
   } catch (const RunStop& stopped) {
     stop = stopped;
   }
@@ -153,6 +156,7 @@ int RunDistributedSimulation(const DistributedOptions& options,
 
   const ForestShares& shares = run.shares;
   SharePlan& share = run.share;
+  UseShareStates(states, share, loop);
   if (options.reportShares && rank == 0) ReportShares(shares, run.parameters, WindowDays(loop));
   const std::vector<int>& levelOf = run.levelOf;
   try {
@@ -200,6 +204,12 @@ int RunDistributedSimulation(const DistributedOptions& options,
   } else {
     CloseWindowWrites(pump.writes, comm);
   }
+  std::optional<RunStop> stateStop;
+  try {
+    if (!resultsFailed) WriteShareStates(states, shares, rank, comm);
+  } catch (const RunStop& stopped) {
+    stateStop = stopped;
+  }
 
   const std::vector<std::vector<char>> packs = GatherOnRankZero(PackLoopConsole(share, links), comm);
   int status = 0;
@@ -210,6 +220,7 @@ int RunDistributedSimulation(const DistributedOptions& options,
     PrintLoopConsole(std::cout, levelOf, levelCount, finished, warnings);
     std::cout << std::endl << "Runoff simulation ends." << std::endl;
     try {
+      if (stateStop) throw *stateStop;
       CommitResultFiles(results);
     } catch (const RunStop& stopped) {
       printStop(stopped);
