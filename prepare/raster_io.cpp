@@ -289,6 +289,7 @@ void WriteRainStack(const std::string& path, const RainStack& stack) {
     band->SetDescription(("day " + std::to_string((b - 1) / 24 + 1) + " hour " +
                           std::to_string((b - 1) % 24 + 1) + ", mm/h")
                              .c_str());
+    band->SetUnitType("mm/h");
     float* values = const_cast<float*>(stack.values.data()) + frame * static_cast<std::size_t>(b - 1);
     if (band->RasterIO(GF_Write, 0, 0, stack.columns, stack.rows, values, stack.columns,
                        stack.rows, GDT_Float32, 0, 0) != CE_None) {

@@ -1,0 +1,7 @@
+# prepare_rain on a year of hourly 0.1 degree rain over a 2000 x 2000 study area, and
+# the rain volume of the area-weighted and the warped rain grids.
+if(TARGET prepare_rain)
+  add_executable(bench_rain_products bench_rain_products.cpp)
+  target_link_libraries(bench_rain_products PRIVATE runoff_prepare_gdal ${RUNOFF_NETCDF_TARGET})
+  target_compile_definitions(bench_rain_products PRIVATE PREPARE_RAIN_PROGRAM="$<TARGET_FILE:prepare_rain>")
+endif()
