@@ -519,7 +519,8 @@ TEST_F(SmallBasin, StopsWithAClearMessage) {
 TEST(PlotTools, HelpListsEveryOptionAndVersion) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> tools = {
       {kHydrograph,
-       {"--cell", "--lonlat", "--river", "--observed", "--observed-column", "--png", "--csv",
+       {"--cell", "--lonlat", "--river", "--observed", "--observed-column", "--observed-format",
+        "--observed-units", "--observed-utc-offset", "--gauge-search", "--png", "--csv",
         "--start", "--json", "--help", "--version"}},
       {kMap,
        {"--peak", "--hour", "--day", "--daily-max", "--frames", "--log", "--range", "--png",
