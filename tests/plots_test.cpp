@@ -325,7 +325,7 @@ TEST_F(SmallBasin, GaugePlacedByTheStationsPositionAndArea) {
   int gr = 0, gc = 0;
   Largest(gr, gc);
   const GaugeCell outlet{gc + 1, kRows - gr};
-  BasinModel model = LoadBasinModel(folder);
+  BasinModel model = LoadBasinModel(LoadFinishedRun(folder, std::nullopt));
   const double area = UpstreamAreaKm2(model, outlet);
   for (int row = 1; row <= kRows; ++row) {  // up the links, as the basins are found
     for (int column = 1; column <= kColumns; ++column) {
@@ -507,7 +507,9 @@ TEST_F(SmallBasin, StopsWithAClearMessage) {
   std::filesystem::resize_file(hourly, std::filesystem::file_size(hourly) - 4);
   ProgramResult result = RunCommand({kHydrograph, folder}, folder);
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.output.find("dischargeHourly.bin is shorter than the run"), std::string::npos)
+  EXPECT_NE(result.output.find("dischargeHourly.bin is shorter than the 24 hourly frames of 14 x 12 "
+                               "cells that a run of 1 days writes."),
+            std::string::npos)
       << result.output;
   std::filesystem::remove(folder + "/output/dischargeHourlyMaxInDay.bin");
   result = RunCommand({kMap, folder}, folder);
