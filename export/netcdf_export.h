@@ -15,6 +15,7 @@
 #include <string>
 
 #include "export_run.h"
+#include "grid_netcdf.h"
 #include "result_frames.h"
 
 namespace runoff {
@@ -38,27 +39,21 @@ struct NetcdfSettings {
 };
 
 // The settings of an export: ChooseChunks for both time axes.
-NetcdfSettings DefaultNetcdfSettings(const ExportRun& run, int deflateLevel);
+NetcdfSettings DefaultNetcdfSettings(const FinishedRun& run, int deflateLevel);
 
 // An open file in data mode. It owns the file: a stop while it is open closes it.
 struct DischargeNetcdf {
-  int id = -1;
-  std::string path;
+  GridNetcdf file;
   int variable[3] = {-1, -1, -1};  // by ResultKind
-
-  DischargeNetcdf() = default;
-  DischargeNetcdf(const DischargeNetcdf&) = delete;
-  DischargeNetcdf& operator=(const DischargeNetcdf&) = delete;
-  ~DischargeNetcdf();
 };
 
 // Creates (or replaces) the file with every dimension, variable, attribute and
 // coordinate value; the three discharge variables are left to PutResultFrames.
-void CreateDischargeNetcdf(DischargeNetcdf& file, const std::string& path, const ExportRun& run,
+void CreateDischargeNetcdf(DischargeNetcdf& file, const std::string& path, const FinishedRun& run,
                            const NetcdfSettings& settings);
 // Frames first .. first + count - 1 (from 0) of the variable of kind, in the result
 // file's order.
-void PutResultFrames(DischargeNetcdf& file, const ExportRun& run, ResultKind kind,
+void PutResultFrames(DischargeNetcdf& file, const FinishedRun& run, ResultKind kind,
                      std::int64_t first, std::int64_t count, const float* frames);
 void CloseDischargeNetcdf(DischargeNetcdf& file);
 
