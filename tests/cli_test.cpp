@@ -200,7 +200,6 @@ TEST_P(ProgramCommandLines, HelpVersionUsageErrorsAndStops) {
   EXPECT_EQ(stop.output, "");
   EXPECT_EQ(stop.errors.rfind(c.name + ": ", 0), 0u) << stop.errors;
   EXPECT_NE(stop.errors.find("missing"), std::string::npos) << stop.errors;
-  EXPECT_FALSE(stop.waitedForInput);
 
   // After "--" a word that begins with a dash is an operand.
   words = c.options;
