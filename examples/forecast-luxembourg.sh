@@ -8,8 +8,9 @@
 # be of the same run as the forecast, and the long run is ten times faster so).
 # The rain is made up here by awk from fixed seeds, so the results come out the
 # same on every run: the climatology has a storm on about one day in eight, of 6 to
-# 30 hours and up to some 25 mm/h; the members are the same shower over the basin
-# on the second day of the forecast, each scaled by its own factor (0.4 to 2.4).
+# 30 hours and up to some 25 mm/h (rarely more); the members are the same storm of
+# 20 hours over the basin on the second day of the forecast, each scaled by its own
+# factor (0.4 to 2.4 of a peak of 24 mm/h).
 #
 #   examples/forecast-luxembourg.sh [WORK_FOLDER]    (BUILD_DIR, YEARS override)
 set -euo pipefail
@@ -50,7 +51,7 @@ rain_blocks() {
           storm = rand() < 0.125; peak = storm ? -8 * log(1 - rand()) : 0
           length_ = 6 + int(rand() * 25); begin = int(rand() * 24)
         } else {
-          storm = (t == 1); peak = 9 * scale; length_ = 14; begin = 4
+          storm = (t == 1); peak = 24 * scale; length_ = 20; begin = 2
         }
         for (h = 1; h <= 24; h++) {
           print date(t), h, 0, 0

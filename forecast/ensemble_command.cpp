@@ -256,8 +256,7 @@ std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostrea
     const std::int32_t p = slots[i];
     if (p < 0 || double(model.upstreamArea[std::size_t(p)]) < options.minimumAreaKm2) map[i] = kNoData;
   }
-  WriteExceedanceMap(staged.temporaries[1], staged.temporaries[2], forecast, map,
-                     options.mapPeriod, options.minimumAreaKm2);
+  WriteExceedanceMap(staged.temporaries[1], staged.temporaries[2], forecast, map, options.mapPeriod);
 
   std::vector<std::string> memberNames;
   for (const MemberRain& member : rain.members) memberNames.push_back(member.name);
