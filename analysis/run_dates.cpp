@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "parameter_file.h"
-#include "rain_blocks.h"
+#include "finished_run.h"
 #include "stop.h"
 
 namespace runoff {
@@ -30,14 +29,15 @@ bool TwoDigits(std::string_view text, std::size_t at, int& value) {
 
 }  // namespace
 
-CivilDate RunStartDate(const std::string& runFolder, const std::optional<std::string>& start) {
+std::optional<CivilDate> StartDateOption(const std::optional<std::string>& start) {
+  if (!start) return std::nullopt;
   CivilDate date;
-  if (start) {
-    if (!ParseDate(*start, date)) Stop("--start: '" + *start + "' is not a date YYYY-MM-DD.");
-    return date;
-  }
-  if (FirstHeadingDate(runFolder + "/" + kRainFile, date)) return date;
-  return CivilDate{};
+  if (!ParseDate(*start, date)) Stop("--start: '" + *start + "' is not a date YYYY-MM-DD.");
+  return date;
+}
+
+CivilDate RunStartDate(const std::string& runFolder, const std::optional<std::string>& start) {
+  return FindRunStart(runFolder, StartDateOption(start)).date;
 }
 
 std::int64_t DayNumber(const CivilDate& date) {

@@ -1,8 +1,7 @@
 // The calendar of a run: hour k (from 1) of a run of durationDays is the k-th hour
-// after 00:00 of the run's first day, and is named by its end, "YYYY-MM-DD HH:MM"
-// (hour 24 of a day ends at 00:00 of the next). The first day is the one given by
-// the user, else the date in the heading of the first block of input/rain.dat (the
-// preparation writes it there), else 2000-01-01.
+// after 00:00 of the run's first day (finished_run.h gives the rule that finds it),
+// and is named by its end, "YYYY-MM-DD HH:MM" (hour 24 of a day ends at 00:00 of
+// the next).
 #pragma once
 
 #include <cstdint>
@@ -14,9 +13,10 @@
 
 namespace runoff {
 
-// The first day of the run in runFolder. start, when given, must be YYYY-MM-DD
-// (stops otherwise); a rain file that cannot be read or whose first heading names
-// no valid date gives 2000-01-01.
+// The date of a --start option, when given: YYYY-MM-DD, else it stops.
+std::optional<CivilDate> StartDateOption(const std::optional<std::string>& start);
+// The first day of the run in runFolder by the one rule (FindRunStart), the date
+// given as an option's text.
 CivilDate RunStartDate(const std::string& runFolder, const std::optional<std::string>& start);
 
 // Days from 1970-01-01 to date (negative before it).

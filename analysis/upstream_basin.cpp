@@ -7,7 +7,6 @@
 #include "rain_blocks.h"
 #include "raster_file.h"
 #include "river_list_file.h"
-#include "run_folder_input.h"
 
 namespace runoff {
 
@@ -27,10 +26,10 @@ std::size_t IndexOf(const CellGrid& grid, const GridCell* cell) {
 
 }  // namespace
 
-BasinModel LoadBasinModel(const std::string& runFolder) {
+BasinModel LoadBasinModel(const FinishedRun& run) {
   BasinModel model;
-  model.parameters = ReadRunFolderParameters(runFolder);
-  const std::string topo = InRunFolder(runFolder, kTopoFolder);
+  model.parameters = run.parameters;
+  const std::string topo = InRunFolder(run.runFolder, kTopoFolder);
   {
     QuietConsole quiet;
     model.rivers = ReadRiverList(topo + kRiverListFile);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cell_grid.h"
+#include "finished_run.h"
 #include "rain_grid.h"
 #include "river_list.h"
 
@@ -28,9 +29,9 @@ struct BasinModel {
   bool rainRead = false;
 };
 
-// Parameters, river list, cell grid with its links; without the rain series.
-// Stops (with the simulator's messages) on a missing or unreadable input.
-BasinModel LoadBasinModel(const std::string& runFolder);
+// The loaded run's parameters, river list, cell grid with its links; without the
+// rain series. Stops (with the simulator's messages) on a missing or unreadable input.
+BasinModel LoadBasinModel(const FinishedRun& run);
 // Reads input/rain.dat into the rain grid (once).
 void LoadBasinRain(BasinModel& model, const std::string& runFolder);
 

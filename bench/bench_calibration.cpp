@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   std::printf("runoff_simulation of the whole folder: %.3f s\n", Seconds(start));
 
   {
-    BasinModel basin = LoadBasinModel(folder);
+    BasinModel basin = LoadBasinModel(LoadFinishedRun(folder, std::nullopt));
     LoadBasinRain(basin, folder);
     const GaugeCell target = ResolveCell(basin, CellRequest{});
     CandidateModel model;

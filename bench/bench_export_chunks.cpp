@@ -33,7 +33,7 @@ struct Figures {
   double writeSeconds, megabytes, mapMs, seriesMs;
 };
 
-Figures Measure(const ExportRun& run, const std::vector<float>& source, std::int64_t sourceFrames,
+Figures Measure(const FinishedRun& run, const std::vector<float>& source, std::int64_t sourceFrames,
                 const ChunkShape& shape, const std::string& path) {
   const RunParameters& p = run.parameters;
   const std::size_t cells = static_cast<std::size_t>(p.areaRows) * p.areaColumns;
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   }
   ExportOptions options;
   options.runFolder = argv[1];
-  ExportRun run;
+  FinishedRun run;
   std::vector<float> source;
   std::int64_t sourceFrames = 0;
   const int status = RunInFolder(".", [&] {

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   }
 
   start = std::chrono::steady_clock::now();
-  BasinModel model = LoadBasinModel(folder);
+  BasinModel model = LoadBasinModel(LoadFinishedRun(folder, std::nullopt));
   std::printf("cell grid, rasters and links: %.2f s\n", Seconds(start));
   start = std::chrono::steady_clock::now();
   LoadBasinRain(model, folder);

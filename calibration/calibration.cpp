@@ -12,7 +12,8 @@
 #include "cell_lookup.h"
 #include "number_text.h"
 #include "run_dates.h"
-#include "run_folder_input.h"
+#include "finished_run.h"
+#include "output_file.h"
 #include "stop.h"
 
 namespace runoff {
@@ -134,13 +135,13 @@ std::string GaugeName(const GaugeCell& cell) {
 void WriteTables(const CalibrationOptions& options, CalibrationResult& result) {
   const Evaluation& best = result.evaluations[result.bestIndex];
   const std::string parameterPath = result.folder + "/" + kParameterFileName;
-  WriteCalibrationFile(parameterPath,
+  WriteOutputFile(parameterPath,
                        BestParameterText(InRunFolder(options.runFolder, kParameterFileName),
                                          options.values, best.values));
   const std::string tablePath = result.folder + "/evaluations.csv";
   std::vector<std::string> names;
   for (const GaugeOutcome& g : result.gauges) names.push_back(GaugeName(g.gauge.cell));
-  WriteCalibrationFile(tablePath, EvaluationTable(options.values, result.evaluations, names));
+  WriteOutputFile(tablePath, EvaluationTable(options.values, result.evaluations, names));
   const std::string convergencePath = result.folder + "/convergence.png";
   result.written = {parameterPath, tablePath};
   if (DrawConvergence(convergencePath, result.evaluations,
@@ -169,10 +170,10 @@ CellHydrograph DrawSeries(BasinModel& basin, const ObservedGauge& gauge,
 CalibrationResult Calibrate(const CalibrationOptions& options, const CalibrationProgress& progress) {
   const Clock::time_point begin = Clock::now();
   CalibrationResult result;
-  BasinModel basin = LoadBasinModel(options.runFolder);
+  const FinishedRun finished = LoadFinishedRun(options.runFolder, StartDateOption(options.start));
+  BasinModel basin = LoadBasinModel(finished);
   const std::int64_t hours = std::int64_t{basin.parameters.durationDays} * 24;
-  if (hours == 0) Stop("the run has no hours (durationDays is 0).");
-  const CivilDate start = RunStartDate(options.runFolder, options.start);
+  const CivilDate start = finished.start;
   std::vector<GaugeCell> targets;
   for (ObservedGauge& gauge : ResolveGauges(basin, options.gauges, hours, start)) {
     if (!IsSimulated(CellAt(basin, gauge.cell), basin.rivers)) {

@@ -4,11 +4,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <sys/stat.h>
 
 #include "parameter_file.h"
-#include "run_folder_input.h"
+#include "finished_run.h"
 #include "stop.h"
 
 namespace runoff {
@@ -122,13 +121,6 @@ ConvergenceFrame ConvergenceFrameOf(const std::vector<Evaluation>& evaluations) 
   frame.low = bottom - margin;
   frame.high = top + margin;
   return frame;
-}
-
-void WriteCalibrationFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) Stop(path + " cannot be written.");
 }
 
 }  // namespace runoff

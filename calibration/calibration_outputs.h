@@ -52,7 +52,5 @@ struct ConvergenceFrame {
 };
 ConvergenceFrame ConvergenceFrameOf(const std::vector<Evaluation>& evaluations);
 
-// Writes text to path; stops when it cannot.
-void WriteCalibrationFile(const std::string& path, const std::string& text);
 
 }  // namespace runoff

@@ -88,7 +88,7 @@ struct StagedFiles {
 
 // Copies one result file into its variable, chunkFrames frames at a time; the
 // hourly file feeds the peaks on the way.
-void StreamResult(const ExportRun& run, ResultKind kind, std::size_t chunkFrames,
+void StreamResult(const FinishedRun& run, ResultKind kind, std::size_t chunkFrames,
                   DischargeNetcdf& netcdf, PeakGrid* peaks) {
   const std::string path = ResultPath(run, kind);
   ResultStream stream;
@@ -112,7 +112,7 @@ void StreamResult(const ExportRun& run, ResultKind kind, std::size_t chunkFrames
   }
 }
 
-PeakGrid WriteNetcdf(const ExportRun& run, const ExportOptions& options, const std::string& path) {
+PeakGrid WriteNetcdf(const FinishedRun& run, const ExportOptions& options, const std::string& path) {
   NetcdfSettings settings = DefaultNetcdfSettings(run, options.deflateLevel);
   settings.source = "runoff_simulation results, exported by " + ProgramVersionLine(kExportProgram.name);
   settings.history = options.commandLine;
@@ -135,7 +135,7 @@ std::string VrtFileName(const char* resultFileName) {
 }
 
 std::vector<std::string> ExportDischarge(const ExportOptions& options) {
-  const ExportRun run = LoadExportRun(options);
+  const FinishedRun run = LoadExportRun(options);
   const std::string folder = OutputFolder(options);
   PrepareOutputFolder(folder);
   std::vector<std::string> names = {kNetcdfFile, kPeakFile, kPeakHourFile};

@@ -19,7 +19,7 @@ struct PeakPicture {
 };
 
 // An in-memory north-up copy of the grid: the COG driver only copies a dataset.
-GDALDatasetH NorthUpMemoryDataset(const ExportRun& run, const PeakPicture& picture,
+GDALDatasetH NorthUpMemoryDataset(const FinishedRun& run, const PeakPicture& picture,
                                   const std::string& path) {
   const RunParameters& p = run.parameters;
   GDALDatasetH memory = GDALCreate(GDALGetDriverByName("MEM"), "", p.areaColumns, p.areaRows, 1,
@@ -49,7 +49,7 @@ GDALDatasetH NorthUpMemoryDataset(const ExportRun& run, const PeakPicture& pictu
   return memory;
 }
 
-void WriteCog(const ExportRun& run, const PeakPicture& picture, const std::string& path) {
+void WriteCog(const FinishedRun& run, const PeakPicture& picture, const std::string& path) {
   GDALDatasetH memory = NorthUpMemoryDataset(run, picture, path);
   // Nearest-neighbour overviews keep values that some cell really holds: an average
   // would mix river cells with hillslope cells, and mean nothing for hours.
@@ -70,7 +70,7 @@ void WriteCog(const ExportRun& run, const PeakPicture& picture, const std::strin
 
 }  // namespace
 
-void WritePeakGeotiffs(const ExportRun& run, const PeakGrid& peaks, const std::string& peakPath,
+void WritePeakGeotiffs(const FinishedRun& run, const PeakGrid& peaks, const std::string& peakPath,
                        const std::string& hourPath) {
   QuietGdal quiet;
   WriteCog(run,

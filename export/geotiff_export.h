@@ -10,7 +10,7 @@
 
 namespace runoff {
 
-void WritePeakGeotiffs(const ExportRun& run, const PeakGrid& peaks, const std::string& peakPath,
+void WritePeakGeotiffs(const FinishedRun& run, const PeakGrid& peaks, const std::string& peakPath,
                        const std::string& hourPath);
 
 }  // namespace runoff

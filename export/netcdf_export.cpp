@@ -40,7 +40,7 @@ struct Dimensions {
   int time, day, lat, lon, bounds;
 };
 
-Dimensions DefineDimensions(DischargeNetcdf& file, const ExportRun& run) {
+Dimensions DefineDimensions(DischargeNetcdf& file, const FinishedRun& run) {
   const RunParameters& p = run.parameters;
   Dimensions d{};
   auto define = [&](const char* name, std::int64_t length, int& id) {
@@ -76,7 +76,7 @@ void DefineAxis(DischargeNetcdf& file, const char* name, const char* bounds, int
   DefineVariable(file, bounds, NC_DOUBLE, {dimension, boundsDimension});
 }
 
-std::string TimeComment(const ExportRun& run) {
+std::string TimeComment(const FinishedRun& run) {
   std::string comment =
       "Each value is the end of the hour over which the discharge is a mean; time_bnds "
       "holds the hour.";
@@ -139,7 +139,7 @@ void DefineDischarge(DischargeNetcdf& file, ResultKind kind, int timeDimension,
   }
 }
 
-void PutParameters(DischargeNetcdf& file, const ExportRun& run) {
+void PutParameters(DischargeNetcdf& file, const FinishedRun& run) {
   for (int number = 1; number <= kParameterCount; ++number) {
     const ParameterField& field = kParameterFields[static_cast<std::size_t>(number - 1)];
     const double value = ParameterAsDouble(run.parameters, number);
@@ -157,7 +157,7 @@ void PutParameters(DischargeNetcdf& file, const ExportRun& run) {
   }
 }
 
-void PutGlobals(DischargeNetcdf& file, const ExportRun& run, const NetcdfSettings& settings) {
+void PutGlobals(DischargeNetcdf& file, const FinishedRun& run, const NetcdfSettings& settings) {
   PutText(file, NC_GLOBAL, "Conventions", "CF-1.8");
   PutText(file, NC_GLOBAL, "title", "River discharge of a distributed rainfall-runoff run");
   PutText(file, NC_GLOBAL, "source", settings.source);
@@ -190,7 +190,7 @@ void PutAxisValues(DischargeNetcdf& file, const char* name, const char* bounds, 
   PutValues(file, bounds, edges);
 }
 
-void PutCoordinates(DischargeNetcdf& file, const ExportRun& run) {
+void PutCoordinates(DischargeNetcdf& file, const FinishedRun& run) {
   const RunParameters& p = run.parameters;
   PutAxisValues(file, "lat", "lat_bnds", p.areaRows,
                 [&](int i) { return CellCentreLatitude(p, i); },
@@ -228,7 +228,7 @@ ChunkShape ChooseChunks(std::int64_t frames, int rows, int columns) {
   return shape;
 }
 
-NetcdfSettings DefaultNetcdfSettings(const ExportRun& run, int deflateLevel) {
+NetcdfSettings DefaultNetcdfSettings(const FinishedRun& run, int deflateLevel) {
   NetcdfSettings settings;
   const RunParameters& p = run.parameters;
   settings.deflateLevel = deflateLevel;
@@ -245,7 +245,7 @@ DischargeNetcdf::~DischargeNetcdf() {
   if (id >= 0) nc_close(id);
 }
 
-void CreateDischargeNetcdf(DischargeNetcdf& file, const std::string& path, const ExportRun& run,
+void CreateDischargeNetcdf(DischargeNetcdf& file, const std::string& path, const FinishedRun& run,
                            const NetcdfSettings& settings) {
   file.path = path;
   Check(nc_create(path.c_str(), NC_NETCDF4 | NC_CLOBBER, &file.id), file, "cannot be created");
@@ -277,7 +277,7 @@ void CreateDischargeNetcdf(DischargeNetcdf& file, const std::string& path, const
   PutCoordinates(file, run);
 }
 
-void PutResultFrames(DischargeNetcdf& file, const ExportRun& run, ResultKind kind,
+void PutResultFrames(DischargeNetcdf& file, const FinishedRun& run, ResultKind kind,
                      std::int64_t first, std::int64_t count, const float* frames) {
   const RunParameters& p = run.parameters;
   const std::size_t start[3] = {static_cast<std::size_t>(first), 0, 0};

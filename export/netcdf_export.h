@@ -38,7 +38,7 @@ struct NetcdfSettings {
 };
 
 // The settings of an export: ChooseChunks for both time axes.
-NetcdfSettings DefaultNetcdfSettings(const ExportRun& run, int deflateLevel);
+NetcdfSettings DefaultNetcdfSettings(const FinishedRun& run, int deflateLevel);
 
 // An open file in data mode. It owns the file: a stop while it is open closes it.
 struct DischargeNetcdf {
@@ -54,11 +54,11 @@ struct DischargeNetcdf {
 
 // Creates (or replaces) the file with every dimension, variable, attribute and
 // coordinate value; the three discharge variables are left to PutResultFrames.
-void CreateDischargeNetcdf(DischargeNetcdf& file, const std::string& path, const ExportRun& run,
+void CreateDischargeNetcdf(DischargeNetcdf& file, const std::string& path, const FinishedRun& run,
                            const NetcdfSettings& settings);
 // Frames first .. first + count - 1 (from 0) of the variable of kind, in the result
 // file's order.
-void PutResultFrames(DischargeNetcdf& file, const ExportRun& run, ResultKind kind,
+void PutResultFrames(DischargeNetcdf& file, const FinishedRun& run, ResultKind kind,
                      std::int64_t first, std::int64_t count, const float* frames);
 void CloseDischargeNetcdf(DischargeNetcdf& file);
 

@@ -39,7 +39,7 @@ struct XmlFile {
   }
 };
 
-std::string Header(const ExportRun& run) {
+std::string Header(const FinishedRun& run) {
   const RunParameters& p = run.parameters;
   const std::array<double, 6> t = NorthUpGeoTransform(p);
   char transform[256];
@@ -74,7 +74,7 @@ std::string PathFromFolder(const std::string& rawFile, const std::string& folder
   return raw.lexically_relative(base).generic_string();
 }
 
-void WriteResultVrt(const ExportRun& run, ResultKind kind, const std::string& vrtPath,
+void WriteResultVrt(const FinishedRun& run, ResultKind kind, const std::string& vrtPath,
                     const std::string& rawFromVrt) {
   XmlFile xml;
   xml.file = std::fopen(vrtPath.c_str(), "wb");

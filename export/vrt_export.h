@@ -17,7 +17,7 @@ std::string PathFromFolder(const std::string& rawFile, const std::string& folder
 
 // Writes vrtPath (any name, in the folder the VRT will keep) over the raw file of
 // kind, which rawFromVrt names relative to that folder.
-void WriteResultVrt(const ExportRun& run, ResultKind kind, const std::string& vrtPath,
+void WriteResultVrt(const FinishedRun& run, ResultKind kind, const std::string& vrtPath,
                     const std::string& rawFromVrt);
 
 }  // namespace runoff

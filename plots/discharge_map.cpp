@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <ostream>
 
+#include "finished_run.h"
 #include "map_picture.h"
 #include "map_plot.h"
 #include "number_text.h"
 #include "result_frames.h"
 #include "run_dates.h"
-#include "run_folder_input.h"
 #include "stop.h"
 
 namespace runoff {
@@ -53,12 +53,12 @@ ColourScale ChosenScale(const MapOptions& options, const std::vector<float>& aut
   return {options.logarithmic, options.minimum, options.maximum};
 }
 
-void WriteFrames(const MapOptions& options, const RunParameters& p, const CivilDate& start,
-                 std::ostream& out) {
-  const std::string path = CheckedResultFile(options.runFolder, ResultKind::Hourly, p);
+void WriteFrames(const MapOptions& options, const FinishedRun& run, std::ostream& out) {
+  const RunParameters& p = run.parameters;
+  const CivilDate& start = run.start;
+  const std::string path = CheckedResultFile(run, ResultKind::Hourly);
   MapPicture map = EmptyMap(p);
-  map.scale = ChosenScale(options, options.fixedRange ? std::vector<float>{}
-                                                      : PeakFrame(options.runFolder, p));
+  map.scale = ChosenScale(options, options.fixedRange ? std::vector<float>{} : PeakFrame(run));
   const std::string pattern = options.picture.empty() ? DefaultPicture(options) : options.picture;
   const std::int64_t hours = std::int64_t{p.durationDays} * 24;
   ResultStream stream;
@@ -79,10 +79,11 @@ void WriteFrames(const MapOptions& options, const RunParameters& p, const CivilD
 
 }  // namespace
 
-std::vector<float> PeakFrame(const std::string& runFolder, const RunParameters& parameters) {
+std::vector<float> PeakFrame(const FinishedRun& run) {
   // The daily maxima are the largest hourly means of each day, so their largest is
   // that of the hourly file, read in a 24th of the time.
-  const std::string path = CheckedResultFile(runFolder, ResultKind::DailyMax, parameters);
+  const RunParameters& parameters = run.parameters;
+  const std::string path = CheckedResultFile(run, ResultKind::DailyMax);
   const std::size_t count = std::size_t(parameters.areaRows) * std::size_t(parameters.areaColumns);
   std::vector<float> peak(count, kNoData), frame(count);
   ResultStream stream;
@@ -107,18 +108,18 @@ std::string FramePicturePath(const std::string& path, std::int64_t hour) {
 }
 
 int RunMapTool(const MapOptions& options, std::ostream& out) {
-  const RunParameters p = ReadRunFolderParameters(options.runFolder);
-  if (p.durationDays == 0) Stop("the run has no hours (durationDays is 0).");
-  const CivilDate start = RunStartDate(options.runFolder, options.start);
+  const FinishedRun run = LoadFinishedRun(options.runFolder, StartDateOption(options.start));
+  const RunParameters& p = run.parameters;
+  const CivilDate& start = run.start;
   const std::int64_t hours = std::int64_t{p.durationDays} * 24;
   if (options.view == MapView::Frames) {
-    WriteFrames(options, p, start, out);
+    WriteFrames(options, run, out);
     return 0;
   }
   MapPicture map = EmptyMap(p);
   switch (options.view) {
     case MapView::Peak:
-      map.values = PeakFrame(options.runFolder, p);
+      map.values = PeakFrame(run);
       map.title = "Largest hourly discharge, " + FormatDate(start) + " to " +
                   FormatDate(AddDays(start, p.durationDays - 1)) + " (" +
                   std::to_string(hours) + " hours)";
@@ -128,7 +129,7 @@ int RunMapTool(const MapOptions& options, std::ostream& out) {
         Stop("--hour " + std::to_string(options.hour) + ": the run has hours 1 to " +
              std::to_string(hours) + ".");
       }
-      const std::string path = CheckedResultFile(options.runFolder, ResultKind::Hourly, p);
+      const std::string path = CheckedResultFile(run, ResultKind::Hourly);
       map.values = ReadFrame(path, p, options.hour - 1);
       map.title = "Hourly discharge, hour " + std::to_string(options.hour) + ": " +
                   HourSpan(start, options.hour);
@@ -140,7 +141,7 @@ int RunMapTool(const MapOptions& options, std::ostream& out) {
              std::to_string(p.durationDays) + ".");
       }
       const ResultKind kind = options.dailyMax ? ResultKind::DailyMax : ResultKind::DailyMean;
-      const std::string path = CheckedResultFile(options.runFolder, kind, p);
+      const std::string path = CheckedResultFile(run, kind);
       map.values = ReadFrame(path, p, options.day - 1);
       map.title = std::string(options.dailyMax ? "Largest hourly discharge" : "Mean discharge") +
                   ", day " + std::to_string(options.day) + ": " +

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "civil_date.h"
+#include "finished_run.h"
 #include "map_options.h"
-#include "parameter_file.h"
 
 namespace runoff {
 
 // Each cell's largest value over the frames of the daily maxima (each cell's largest
 // hourly discharge of the run); stops on a missing or short file.
-std::vector<float> PeakFrame(const std::string& runFolder, const RunParameters& parameters);
+std::vector<float> PeakFrame(const FinishedRun& run);
 
 // Picture path of frame hour k when path is the one asked for: "_HHHH" before ".png".
 std::string FramePicturePath(const std::string& path, std::int64_t hour);

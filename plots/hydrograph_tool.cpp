@@ -1,14 +1,14 @@
 #include "hydrograph_tool.h"
 
-#include <fstream>
 #include <ostream>
 
+#include "finished_run.h"
 #include "hydrograph_plot.h"
 #include "hydrograph_report.h"
-#include "observed_gauges.h"
 #include "number_text.h"
+#include "observed_gauges.h"
+#include "output_file.h"
 #include "run_dates.h"
-#include "run_folder_input.h"
 #include "stop.h"
 
 namespace runoff {
@@ -37,22 +37,15 @@ CellHydrograph AnalyseCell(BasinModel& model, const std::string& hourlyPath,
   return HydrographOfSeries(model, gauge, std::vector<double>(series.begin(), series.end()));
 }
 
-void WriteTextFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) Stop(path + " cannot be written.");
-}
 
 }  // namespace
 
 HydrographRun AnalyseHydrographs(const HydrographOptions& options) {
-  BasinModel model = LoadBasinModel(options.runFolder);
-  const std::string hourlyPath =
-      CheckedResultFile(options.runFolder, ResultKind::Hourly, model.parameters);
-  if (model.parameters.durationDays == 0) Stop("the run has no hours (durationDays is 0).");
+  const FinishedRun finished = LoadFinishedRun(options.runFolder, StartDateOption(options.start));
+  BasinModel model = LoadBasinModel(finished);
+  const std::string hourlyPath = CheckedResultFile(finished, ResultKind::Hourly);
   HydrographRun run;
-  run.start = RunStartDate(options.runFolder, options.start);
+  run.start = finished.start;
   const std::int64_t hours = std::int64_t{model.parameters.durationDays} * 24;
   std::vector<ObservedGauge> gauges = ResolveGauges(model, options.gauges, hours, run.start);
   LoadBasinRain(model, options.runFolder);
@@ -88,7 +81,7 @@ int RunHydrographTool(const HydrographOptions& options, std::ostream& out, std::
   }
   for (const CellHydrograph& cell : run.cells) {
     DrawHydrograph(cell.picturePath, cell, run.start);
-    if (!cell.tablePath.empty()) WriteTextFile(cell.tablePath, FormatTable(cell, run.start));
+    if (!cell.tablePath.empty()) WriteOutputFile(cell.tablePath, FormatTable(cell, run.start));
   }
   out << (options.json ? FormatJson(run) : FormatReport(run));
   out.flush();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "fit_metrics.h"
 #include "generated_basin.h"
 #include "observed_series.h"
+#include "output_file.h"
 #include "run_dates.h"
 #include "stop.h"
 #include "test_support.h"
@@ -194,6 +196,24 @@ TEST(ObservedSeries, BadFilesStopWithTheLineNamed) {
         StopText([&] { ParseObservedText(c.text, "obs.csv", c.column, 48, kJuly1); });
     EXPECT_EQ(text.rfind(c.message, 0), 0u) << text;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Output files: whole, or not at all under their name.
+
+TEST(OutputFile, WrittenWholeOrNotAtAll) {
+  const std::string folder = MakeScratchFolder("output_file");
+  WriteOutputFile(folder + "/table.csv", "old");
+  WriteOutputFile(folder + "/table.csv", "a,b\n1,2\n");
+  EXPECT_EQ(ReadWholeFile(folder + "/table.csv"), "a,b\n1,2\n");
+  MakeFolder(folder + "/taken");
+  for (const std::string& path : {folder + "/none/table.csv", folder + "/taken"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(StopText([&] { WriteOutputFile(path, "x"); }), path + " cannot be written.\n");
+    EXPECT_FALSE(FileExists(path + ".partial"));
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(folder + "/taken"));
+  RemoveTree(folder);
 }
 
 }  // namespace

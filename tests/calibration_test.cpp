@@ -65,7 +65,7 @@ struct LoadedModel {
 
 void LoadModel(LoadedModel& loaded, const std::string& folder,
                const std::vector<CellRequest>& requests) {
-  loaded.basin = LoadBasinModel(folder);
+  loaded.basin = LoadBasinModel(LoadFinishedRun(folder, std::nullopt));
   LoadBasinRain(loaded.basin, folder);
   for (const CellRequest& request : requests) loaded.targets.push_back(ResolveCell(loaded.basin, request));
   PrepareCandidateModel(loaded.model, loaded.basin, loaded.targets);
@@ -74,7 +74,7 @@ void LoadModel(LoadedModel& loaded, const std::string& folder,
 // A simulated cell in the middle of a basin: the one whose accumulation is nearest
 // half the largest.
 CellRequest InnerCell(const std::string& folder) {
-  const BasinModel basin = LoadBasinModel(folder);
+  const BasinModel basin = LoadBasinModel(LoadFinishedRun(folder, std::nullopt));
   GaugeCell largest;
   EXPECT_TRUE(LargestSimulatedCell(basin, -1, largest));
   const int half = CellAt(basin, largest).flowAccumulation / 2;

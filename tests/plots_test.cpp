@@ -325,7 +325,7 @@ TEST_F(SmallBasin, GaugePlacedByTheStationsPositionAndArea) {
   int gr = 0, gc = 0;
   Largest(gr, gc);
   const GaugeCell outlet{gc + 1, kRows - gr};
-  const double area = UpstreamAreaKm2(LoadBasinModel(folder), outlet);
+  const double area = UpstreamAreaKm2(LoadBasinModel(LoadFinishedRun(folder, std::nullopt)), outlet);
   auto Decimals2 = [](double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", value);
@@ -499,7 +499,9 @@ TEST_F(SmallBasin, StopsWithAClearMessage) {
   std::filesystem::resize_file(hourly, std::filesystem::file_size(hourly) - 4);
   ProgramResult result = RunCommand({kHydrograph, folder}, folder);
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.output.find("dischargeHourly.bin is shorter than the run"), std::string::npos)
+  EXPECT_NE(result.output.find("dischargeHourly.bin is shorter than the 24 hourly frames of 14 x 12 "
+                               "cells that a run of 1 days writes."),
+            std::string::npos)
       << result.output;
   std::filesystem::remove(folder + "/output/dischargeHourlyMaxInDay.bin");
   result = RunCommand({kMap, folder}, folder);

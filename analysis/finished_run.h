@@ -1,0 +1,61 @@
+// A finished run folder as every tool after the simulator reads it, given on the
+// command line (not the working folder): the run parameters as the simulator reads
+// them (values 3 and 4, the corner, in single precision, the value the simulator
+// placed its cells from), checked by the simulator's range rules and to hold at
+// least one day; the first day of the run; and the result files, each checked to
+// hold exactly the frames of the study area and the duration before anything is
+// read from it.
+//
+// The first day is the one given (--start), else the date in the heading of the
+// first block of input/rain.dat (the preparation writes it there), else 2000-01-01.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "civil_date.h"
+#include "parameter_file.h"
+#include "result_frames.h"
+
+namespace runoff {
+
+enum class StartSource { Option, RainHeading, Default };
+
+struct RunStart {
+  CivilDate date;
+  StartSource source = StartSource::Default;
+};
+
+struct FinishedRun {
+  std::string runFolder;
+  RunParameters parameters;
+  CivilDate start;  // the first simulated day
+  StartSource startSource = StartSource::Default;
+};
+
+// runFolder + "/" + relative.
+std::string InRunFolder(const std::string& runFolder, const std::string& relative);
+
+// The first day of the run in runFolder by the rule above; a rain file that cannot
+// be read or whose first heading names no valid date gives the default.
+RunStart FindRunStart(const std::string& runFolder, const std::optional<CivilDate>& given);
+
+// Reads and checks the folder and its parameter file and finds the first day;
+// stops with a message naming the file at fault.
+FinishedRun LoadFinishedRun(const std::string& runFolder, const std::optional<CivilDate>& start);
+
+// RUN_FOLDER/output/FILE of the run, and the frames it holds.
+std::string ResultPath(const FinishedRun& run, ResultKind kind);
+std::int64_t FrameCount(const FinishedRun& run, ResultKind kind);
+
+// ResultPath, after checking that the file holds exactly FrameCount frames; stops
+// when it cannot be opened, is no regular file, or is shorter or longer.
+std::string CheckedResultFile(const FinishedRun& run, ResultKind kind);
+
+// Frame index (from 0) of a checked result file, in file order (south row first).
+std::vector<float> ReadFrame(const std::string& path, const RunParameters& parameters,
+                             std::int64_t index);
+
+}  // namespace runoff
