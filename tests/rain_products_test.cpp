@@ -588,6 +588,14 @@ TEST(RainProducts, RefusalsNameTheFileAndKeepTheRunFolder) {
     WriteNetCdf(folder.path + "/" + name, file);
   };
   write("good.nc", [](NcFile&) {});
+  GDALDataset* stack = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(
+      (folder.path + "/stack.tif").c_str(), 2, 2, 24, GDT_Float32, nullptr);
+  double transform[6] = {6.0, 0.1, 0, 50.0, 0, -0.1};
+  stack->SetGeoTransform(transform);
+  OGRSpatialReference wgs84;
+  wgs84.SetWellKnownGeogCS("WGS84");
+  stack->SetSpatialRef(&wgs84);
+  GDALClose(stack);
   write("later.nc", [&](NcFile& file) { file.variables[0].values = [&] {
     std::vector<double> stamps;
     for (long long s : HourlyStamps(day + 2 * 86400, 24)) stamps.push_back(static_cast<double>(s));
@@ -623,6 +631,7 @@ TEST(RainProducts, RefusalsNameTheFileAndKeepTheRunFolder) {
       {{"good.nc", "shifted.nc", "run"}, "shifted.nc lies on another grid than good.nc"},
       {{"elsewhere.nc", "run"}, "elsewhere.nc does not cover the study area (longitudes 6 to 6.2, latitudes 49.8 to 50)"},
       {{"--units", "m s-1 K", "good.nc", "run"}, "the units \"m s-1 K\" are neither a rain rate"},
+      {{"--variable", "tp", "stack.tif", "run"}, "stack.tif is a stack of hourly bands; --variable names"},
   };
   for (const Case& c : cases) {
     const ProgramResult result = PrepareRainIn(folder.path, c.arguments);
