@@ -14,8 +14,10 @@
 #include "river_list.h"
 #include "run_parameters.h"
 #include "run_plan.h"
+#include "share_setup.h"
+#include "share_states.h"
 #include "simulation.h"
-#include "study_area.h"
+#include "network_area.h"
 #include "time_loop.h"
 
 namespace runoff {
@@ -26,16 +28,19 @@ struct RunSetup {
   RunParameters parameters;
   RiverList rivers;
   ProcessingLevels levels;
-  RunPlan plan;
+  ForestShares shares;
+  SharePlan share;
+  std::vector<int> levelOf;                // rank 0: the level of every cell of the run
+  std::vector<std::int32_t> resultSlots;   // of the whole run
   RainGrid rainGrid;
   RainWindows rain;
   ResultOutputs outputs;
 };
 
-// The phases before the loop, as the one-process run has them; only rank 0 opens
-// the result files.
+// The phases before the loop, as the one-process run has them, with the cells set
+// up by parts (share_setup.h); only rank 0 opens the result files.
 void SetUpRun(RunSetup& run, const DistributedOptions& options, const LoopOptions& loop,
-              ResultFileSet* results) {
+              ResultFileSet* results, int rank, int ranks) {
   run.parameters = ReadRunParameters();
   CheckRunLength(run.parameters);
   CheckOutputFolder();
@@ -44,12 +49,21 @@ void SetUpRun(RunSetup& run, const DistributedOptions& options, const LoopOption
   chosen.hourlyGrids = options.hourlyGrids;
   chosen.seriesSource = options.seriesSource;
   run.outputs = ChosenOutputs(chosen, run.parameters);
-  StudyArea area = CreateStudyArea(run.parameters.areaRows, run.parameters.areaColumns);
+  const int rows = run.parameters.areaRows, columns = run.parameters.areaColumns;
   run.rainGrid = CreateRainGrid(run.parameters, false);
-  LoadStudyArea(area);
-  run.levels = BuildProcessingLevels(area.accumulation);
-  run.plan = MakeRunPlan(area, run.rivers, run.levels, run.rainGrid, run.parameters);
-  area = StudyArea{};
+  {
+    const NetworkArea network = LoadNetworkArea(rows, columns, run.rivers);
+    run.levels = BuildProcessingLevels(network.accumulation);
+    RunOrder order = MakeRunOrder(network, run.rivers, run.levels);
+    run.shares = ShareForest(order.reader, order.sourceBegin, order.sources,
+                             OrderWork(order, run.parameters.spaceStep), ranks);
+    run.share = SetUpShareByParts(order, network, run.shares, rank, run.rainGrid, run.parameters,
+                                  [&](const std::vector<std::int64_t>& cells) {
+                                    return ReadElevationsOf(cells, rows, columns);
+                                  });
+    run.resultSlots = std::move(order.resultSlots);
+    if (rank == 0) run.levelOf = std::move(order.level);
+  }
   PrintDuration(run.parameters);
   CheckRainFile(run.rainGrid, run.parameters.durationDays);
   OpenRainWindows(run.rain, run.rainGrid, run.parameters.durationDays, WindowDays(loop) * 24,
@@ -126,9 +140,11 @@ int RunDistributedSimulation(const DistributedOptions& options,
   loop.threads = options.threads;
   RunSetup run;
   ResultFileSet results;
+  ShareStates states;
   std::optional<RunStop> stop;
   try {
-    SetUpRun(run, options, loop, rank == 0 ? &results : nullptr);
+    SetUpRun(run, options, loop, rank == 0 ? &results : nullptr, rank, ranks);
+    PrepareShareStates(states, options.state, run.parameters, run.resultSlots, int(run.shares.owner.size()));
   } catch (const RunStop& stopped) {
     stop = stopped;
   }
@@ -138,12 +154,11 @@ int RunDistributedSimulation(const DistributedOptions& options,
     return 1;
   }
 
-  const ForestShares shares = ShareForest(run.plan.reader, run.plan.sourceBegin, run.plan.sources,
-                                          CellWork(run.plan), ranks);
-  SharePlan share = ExtractShare(run.plan, shares, rank);
+  const ForestShares& shares = run.shares;
+  SharePlan& share = run.share;
+  UseShareStates(states, share, loop);
   if (options.reportShares && rank == 0) ReportShares(shares, run.parameters, WindowDays(loop));
-  std::vector<int> levelOf;
-  if (rank == 0) levelOf = std::move(run.plan.level);
+  const std::vector<int>& levelOf = run.levelOf;
   try {
     CheckCutTags(shares, comm);
   } catch (const RunStop& stopped) {
@@ -164,13 +179,13 @@ int RunDistributedSimulation(const DistributedOptions& options,
   if (!resultsFailed && !options.gatherResults) {
     const std::vector<std::int64_t> seriesIndex =
         FrameValueIndex(run.outputs.seriesCells, run.parameters.areaColumns);
-    resultsFailed = !SetUpWindowWrites(pump.writes, share, shares, run.plan.resultSlots, seriesIndex,
+    resultsFailed = !SetUpWindowWrites(pump.writes, share, shares, run.resultSlots, seriesIndex,
                                        rank == 0 ? &results : nullptr, comm, days, WindowDays(loop));
   } else if (!resultsFailed) {
-    SetUpWindowGather(pump.gather, share, shares, run.plan.resultSlots, rank == 0 ? &results : nullptr, rank,
+    SetUpWindowGather(pump.gather, share, shares, run.resultSlots, rank == 0 ? &results : nullptr, rank,
                       days, WindowDays(loop));
   }
-  run.plan = RunPlan{};
+  run.resultSlots = {};
 
   const int levelCount = int(run.levels.levels.size());
   if (rank == 0) {
@@ -189,6 +204,12 @@ int RunDistributedSimulation(const DistributedOptions& options,
   } else {
     CloseWindowWrites(pump.writes, comm);
   }
+  std::optional<RunStop> stateStop;
+  try {
+    if (!resultsFailed) WriteShareStates(states, shares, rank, comm);
+  } catch (const RunStop& stopped) {
+    stateStop = stopped;
+  }
 
   const std::vector<std::vector<char>> packs = GatherOnRankZero(PackLoopConsole(share, links), comm);
   int status = 0;
@@ -199,6 +220,7 @@ int RunDistributedSimulation(const DistributedOptions& options,
     PrintLoopConsole(std::cout, levelOf, levelCount, finished, warnings);
     std::cout << std::endl << "Runoff simulation ends." << std::endl;
     try {
+      if (stateStop) throw *stateStop;
       CommitResultFiles(results);
     } catch (const RunStop& stopped) {
       printStop(stopped);

@@ -115,9 +115,9 @@ std::vector<std::int64_t> CellWork(const RunPlan& plan) {
   return work;
 }
 
-SharePlan ExtractShare(const RunPlan& whole, const ForestShares& shares, int rank) {
+SharePlan ShareStructure(const ShareLinks& whole, const ForestShares& shares, int rank) {
   SharePlan share;
-  const int count = whole.Count();
+  const int count = int(whole.reader.size());
   auto owned = [&](int p) { return shares.owner[std::size_t(p)] == rank; };
   auto arrives = [&](int p) {
     const int next = whole.reader[std::size_t(p)];
@@ -134,12 +134,8 @@ SharePlan ExtractShare(const RunPlan& whole, const ForestShares& shares, int ran
   for (std::size_t k = 0; k < shares.cuts.size(); ++k) cutOf[std::size_t(shares.cuts[k])] = int(k);
 
   const int local = int(share.whole.size());
-  const std::size_t nodes = std::size_t(whole.constants.spaceSteps + 1);
   RunPlan& plan = share.plan;
-  plan.constants = whole.constants;
-  plan.cells.resize(std::size_t(local));
   plan.level.resize(std::size_t(local));
-  plan.nodeState.resize(std::size_t(local) * nodes);
   plan.reader.assign(std::size_t(local), -1);
   plan.sourceBegin.assign(std::size_t(local) + 1, 0);
   share.cutId.assign(std::size_t(local), -1);
@@ -148,10 +144,7 @@ SharePlan ExtractShare(const RunPlan& whole, const ForestShares& shares, int ran
   share.leaving.assign(std::size_t(local), 0);
   for (int q = 0; q < local; ++q) {
     const int p = share.whole[std::size_t(q)];
-    plan.cells[std::size_t(q)] = whole.cells[std::size_t(p)];
     plan.level[std::size_t(q)] = whole.level[std::size_t(p)];
-    const double* state = whole.nodeState.data() + std::size_t(p) * nodes;
-    std::copy(state, state + nodes, plan.NodeState(q));
     plan.sourceBegin[std::size_t(q)] = int(plan.sources.size());
     const int next = whole.reader[std::size_t(p)];
     if (arrives(p)) {
@@ -177,6 +170,24 @@ SharePlan ExtractShare(const RunPlan& whole, const ForestShares& shares, int ran
   plan.sourceBegin[std::size_t(local)] = int(plan.sources.size());
   for (int p : whole.startOrder) {
     if (owned(p)) plan.startOrder.push_back(here[std::size_t(p)]);
+  }
+  return share;
+}
+
+SharePlan ExtractShare(const RunPlan& whole, const ForestShares& shares, int rank) {
+  SharePlan share =
+      ShareStructure({whole.level, whole.reader, whole.sourceBegin, whole.sources, whole.startOrder}, shares, rank);
+  const int local = int(share.whole.size());
+  const std::size_t nodes = std::size_t(whole.constants.spaceSteps + 1);
+  RunPlan& plan = share.plan;
+  plan.constants = whole.constants;
+  plan.cells.resize(std::size_t(local));
+  plan.nodeState.resize(std::size_t(local) * nodes);
+  for (int q = 0; q < local; ++q) {
+    const int p = share.whole[std::size_t(q)];
+    plan.cells[std::size_t(q)] = whole.cells[std::size_t(p)];
+    const double* state = whole.nodeState.data() + std::size_t(p) * nodes;
+    std::copy(state, state + nodes, plan.NodeState(q));
   }
   return share;
 }

@@ -49,4 +49,16 @@ struct SharePlan {
 
 SharePlan ExtractShare(const RunPlan& whole, const ForestShares& shares, int rank);
 
+// The links of the whole run that a share takes (RunPlan and RunOrder name them).
+struct ShareLinks {
+  const std::vector<int>& level;
+  const std::vector<int>& reader;
+  const std::vector<int>& sourceBegin;
+  const std::vector<int>& sources;
+  const std::vector<int>& startOrder;
+};
+// A share without its cells' constants and node state (plan.cells, plan.nodeState
+// and plan.constants are left empty), for a setup that makes them by parts.
+SharePlan ShareStructure(const ShareLinks& whole, const ForestShares& shares, int rank);
+
 }  // namespace runoff

@@ -52,6 +52,15 @@ bool ReadRasterRow(RasterReader& reader) {
   return false;
 }
 
+bool ReadRasterRowAt(RasterReader& reader, int fileRow) {
+  const off_t offset = off_t(fileRow) * off_t(reader.row.size());
+  if (fseeko(reader.file, offset, SEEK_SET) != 0) {
+    std::memset(reader.row.data(), 0, reader.row.size());
+    return false;
+  }
+  return ReadRasterRow(reader);
+}
+
 void CloseRasterReader(RasterReader& reader) {
   if (reader.file != nullptr) std::fclose(reader.file);
   reader.file = nullptr;

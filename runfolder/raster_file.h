@@ -39,6 +39,9 @@ RasterStatus OpenRasterReader(RasterReader& reader, const std::string& path, int
                               int columns);
 // False when the row is not there whole (the file was cut since it was opened).
 bool ReadRasterRow(RasterReader& reader);
+// Reads file row fileRow (0: the southernmost) wherever the file stands, for readers
+// that need only some rows.
+bool ReadRasterRowAt(RasterReader& reader, int fileRow);
 void CloseRasterReader(RasterReader& reader);
 
 // Value of column c of the current file row.

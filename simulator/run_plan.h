@@ -15,6 +15,7 @@
 #include "rain_grid.h"
 #include "river_list.h"
 #include "run_parameters.h"
+#include "network_area.h"
 #include "study_area.h"
 
 namespace runoff {
@@ -60,6 +61,26 @@ struct RunPlan {
   int Count() const { return int(cells.size()); }
   double* NodeState(int p) { return nodeState.data() + std::size_t(p) * std::size_t(constants.spaceSteps + 1); }
 };
+
+// Which cells run, in the order of the levels, and who reads whom: the plan before
+// its cells are set up (RunPlan names the fields).
+struct RunOrder {
+  std::vector<int> level;
+  std::vector<int> reader;
+  std::vector<int> sourceBegin;
+  std::vector<int> sources;
+  std::vector<int> startOrder;
+  std::vector<std::int64_t> cellOf;  // study-area index (row x columns + column) of each position
+  std::vector<std::int32_t> resultSlots;
+
+  int Count() const { return int(level.size()); }
+};
+RunOrder MakeRunOrder(const StudyArea& area, const RiverList& rivers, const ProcessingLevels& levels);
+RunOrder MakeRunOrder(const NetworkArea& area, const RiverList& rivers, const ProcessingLevels& levels);
+
+// The model's setup of the cell at position p (its full record as NetworkCell gives
+// it), kept in the plan as the loop needs it.
+void SetUpPlanCell(RunPlan& plan, int p, GridCell& cell, RainGrid& rainGrid, const RunParameters& parameters);
 
 // The selected cells with a positive accumulation, set up, in the order of the levels
 // (ascending accumulation, each level north to south and west to east).

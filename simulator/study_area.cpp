@@ -35,51 +35,22 @@ void LoadStudyArea(StudyArea& area, const std::string& folder) {
   }
   CloseRasterReader(dem);
 
-  auto open = [&](const char* name) { return OpenStudyRaster(folder + name, name, rows, columns); };
-  RasterReader directions = open(kDirectionRaster);
-  RasterReader accumulations = open(kAccumulationRaster);
-  RasterReader rivers = open(kRiverNumberRaster);
-  for (int r = rows - 1; r >= 0; --r) {
-    ReadStudyRasterRow(directions, kDirectionRaster);
-    ReadStudyRasterRow(accumulations, kAccumulationRaster);
-    ReadStudyRasterRow(rivers, kRiverNumberRaster);
-    for (int c = 0; c < columns; ++c) {
-      const std::size_t i = area.Index(r, c);
-      const std::int32_t code = RowInt32(directions, c);
-      area.accumulation[i] = RowInt32(accumulations, c);
-      area.riverNumber[i] = RowInt32(rivers, c);
-      if (area.IsSetUp(r, c)) CheckDirectionCode(code, rows - r, c + 1);
-      // Any other code links nowhere, for every cell.
-      area.direction[i] = std::int8_t(code >= 1 && code <= 8 ? code : 0);
-    }
-  }
-  CloseRasterReader(directions);
-  CloseRasterReader(accumulations);
-  CloseRasterReader(rivers);
+  ReadNetworkRasters(rows, columns, folder,
+                     [&](int r, int c, std::int32_t code, std::int32_t accumulation, std::int32_t riverNumber) {
+                       const std::size_t i = area.Index(r, c);
+                       area.accumulation[i] = accumulation;
+                       area.riverNumber[i] = riverNumber;
+                       // Any other code links nowhere, for every cell.
+                       area.direction[i] = std::int8_t(code >= 1 && code <= 8 ? code : 0);
+                     });
 }
 
 std::int64_t DownstreamIndex(const StudyArea& area, int row, int column) {
-  const std::size_t i = area.Index(row, column);
-  const int code = area.direction[i];
-  if (area.riverNumber[i] < 0 || code == 0) return -1;
-  return NeighbourIndex(row, column, code, area.rows, area.columns);
+  return DownstreamIndexOf(area, row, column);
 }
 
 UpstreamSlots UpstreamOf(const StudyArea& area, int row, int column) {
-  // A neighbour registers when it is an interior river cell with a direction that
-  // leads here (RegisterUpstream); neighbours come in grid order, north row first.
-  UpstreamSlots slots;
-  const std::int64_t self = std::int64_t(area.Index(row, column));
-  for (int r = row - 1; r <= row + 1; ++r) {
-    for (int c = column - 1; c <= column + 1; ++c) {
-      if (r < 0 || r >= area.rows || c < 0 || c >= area.columns || (r == row && c == column)) {
-        continue;
-      }
-      if (!area.IsSetUp(r, c) || DownstreamIndex(area, r, c) != self) continue;
-      if (slots.count < kMaxUpstream) slots.cells[std::size_t(slots.count++)] = std::int64_t(area.Index(r, c));
-    }
-  }
-  return slots;
+  return UpstreamSlotsOf(area, row, column);
 }
 
 GridCell NetworkCell(const StudyArea& area, int row, int column, const RunParameters& parameters,

@@ -6,24 +6,30 @@
 // part or rank 0 writing all, on basins of many trees, of one tree that must be
 // cut, with solver warnings, and without hourly grids but with the series of
 // chosen cells; and a stop on one rank or on all of them (a result file that
-// cannot be written among them) ends every rank once, with status 1.
+// cannot be written among them) ends every rank once, with status 1. States written by either program serve
+// as the warm start of either, whatever the rank count.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include "forest_shares.h"
+#include "network_area.h"
+#include "share_setup.h"
 #include "generated_basin.h"
 #include "processing_levels.h"
+#include "rain_blocks.h"
 #include "rain_grid.h"
 #include "river_list.h"
 #include "run_parameters.h"
 #include "run_plan.h"
+#include "state_file.h"
 #include "study_area.h"
 #include "test_support.h"
 
@@ -342,25 +348,135 @@ RunFolder Basin(int rows, int columns, int outlets, unsigned seed) {
   return folder;
 }
 
+// The whole-area setup of the run folder in the working folder, as the one-process
+// run makes it.
+struct WholeSetup {
+  RunParameters parameters;
+  RiverList rivers;
+  StudyArea area;
+  RainGrid rainGrid;
+  ProcessingLevels levels;
+  RunPlan plan;
+};
+void SetUpWhole(WholeSetup& whole) {
+  whole.parameters = ReadRunParameters();
+  whole.rivers = ReadRiverList();
+  whole.area = CreateStudyArea(whole.parameters.areaRows, whole.parameters.areaColumns);
+  whole.rainGrid = CreateRainGrid(whole.parameters, false);
+  LoadStudyArea(whole.area);
+  whole.levels = BuildProcessingLevels(whole.area.accumulation);
+  whole.plan = MakeRunPlan(whole.area, whole.rivers, whole.levels, whole.rainGrid, whole.parameters);
+}
+
 // The shares the program forms for a run folder, from the plan of the whole run.
 ForestShares SharesOf(const RunFolder& folder, int ranks) {
   const std::string run = MakeScratchFolder("distributed_plan");
   WriteRunFolder(run, folder);
   ForestShares shares;
   const ProgramResult result = RunInFolder(run, [&] {
-    const RunParameters parameters = ReadRunParameters();
-    const RiverList rivers = ReadRiverList();
-    StudyArea area = CreateStudyArea(parameters.areaRows, parameters.areaColumns);
-    RainGrid rainGrid = CreateRainGrid(parameters, false);
-    LoadStudyArea(area);
-    const ProcessingLevels levels = BuildProcessingLevels(area.accumulation);
-    const RunPlan plan = MakeRunPlan(area, rivers, levels, rainGrid, parameters);
+    WholeSetup whole;
+    SetUpWhole(whole);
+    const RunPlan& plan = whole.plan;
     shares = ShareForest(plan.reader, plan.sourceBegin, plan.sources, CellWork(plan), ranks);
     return 0;
   });
   EXPECT_EQ(result.status, 0) << result.output;
   RemoveTree(run);
   return shares;
+}
+
+// The setup by parts against the whole-area setup: the same shares, and for every
+// rank the same cells, constants, node state and links; a rank reads only the
+// elevations of its cells and of the cells they drain into.
+void ExpectSetUpByPartsAsWhole(const RunFolder& folder, const std::string& label) {
+  const std::string run = MakeScratchFolder("distributed_setup");
+  WriteRunFolder(run, folder);
+  const ProgramResult result = RunInFolder(run, [&] {
+    WholeSetup setup;
+    SetUpWhole(setup);
+    const RunParameters& parameters = setup.parameters;
+    const RiverList& rivers = setup.rivers;
+    const StudyArea& area = setup.area;
+    RainGrid& rainGrid = setup.rainGrid;
+    const ProcessingLevels& levels = setup.levels;
+    const RunPlan& whole = setup.plan;
+
+    const NetworkArea network = LoadNetworkArea(parameters.areaRows, parameters.areaColumns, rivers);
+    const NetworkArea inMemory = NetworkOf(area, rivers);
+    EXPECT_EQ(network.links, inMemory.links) << label;
+    EXPECT_EQ(network.accumulation, inMemory.accumulation) << label;
+    const RunOrder order = MakeRunOrder(network, rivers, levels);
+    EXPECT_EQ(order.resultSlots, whole.resultSlots) << label;
+    EXPECT_EQ(order.level, whole.level) << label;
+    for (int ranks : {1, 2, 3, 4}) {
+      const std::string where = label + ", " + std::to_string(ranks) + " ranks";
+      const ForestShares shares = ShareForest(whole.reader, whole.sourceBegin, whole.sources, CellWork(whole), ranks);
+      const ForestShares byParts =
+          ShareForest(order.reader, order.sourceBegin, order.sources, OrderWork(order, parameters.spaceStep), ranks);
+      EXPECT_EQ(byParts.owner, shares.owner) << where;
+      EXPECT_EQ(byParts.cuts, shares.cuts) << where;
+      for (int rank = 0; rank < ranks; ++rank) {
+        const SharePlan expected = ExtractShare(whole, shares, rank);
+        std::vector<std::int64_t> asked;
+        const SharePlan share = SetUpShareByParts(order, network, byParts, rank, rainGrid, parameters,
+                                                  [&](const std::vector<std::int64_t>& cells) {
+                                                    asked = cells;
+                                                    std::vector<float> heights;
+                                                    for (std::int64_t cell : cells) heights.push_back(area.elevation[std::size_t(cell)]);
+                                                    return heights;
+                                                  });
+        const RunPlan& a = share.plan;
+        const RunPlan& b = expected.plan;
+        EXPECT_EQ(share.whole, expected.whole) << where;
+        EXPECT_EQ(share.cutId, expected.cutId) << where;
+        EXPECT_EQ(share.peer, expected.peer) << where;
+        EXPECT_EQ(share.arriving, expected.arriving) << where;
+        EXPECT_EQ(share.leaving, expected.leaving) << where;
+        EXPECT_EQ(share.ownedCount, expected.ownedCount) << where;
+        EXPECT_EQ(a.level, b.level) << where;
+        EXPECT_EQ(a.reader, b.reader) << where;
+        EXPECT_EQ(a.sourceBegin, b.sourceBegin) << where;
+        EXPECT_EQ(a.sources, b.sources) << where;
+        EXPECT_EQ(a.startOrder, b.startOrder) << where;
+        EXPECT_EQ(a.nodeState, b.nodeState) << where;
+        EXPECT_EQ(0, std::memcmp(&a.constants, &b.constants, sizeof a.constants)) << where;
+        EXPECT_EQ(a.cells.size(), b.cells.size()) << where;
+        if (a.cells.size() != b.cells.size()) continue;
+        for (std::size_t q = 0; q < a.cells.size(); ++q) {
+          const LoopCell& x = a.cells[q];
+          const LoopCell& y = b.cells[q];
+          EXPECT_TRUE(x.spaceStepLength == y.spaceStepLength && x.flowLength == y.flowLength &&
+                      x.flowWidth == y.flowWidth && x.saturatedVelocity == y.saturatedVelocity &&
+                      x.coefficient == y.coefficient && x.width == y.width && x.rainPoint == y.rainPoint &&
+                      x.kind == y.kind)
+              << where << ", rank " << rank << ", cell " << q;
+        }
+        // Only its cells and the cells below them.
+        std::vector<std::int64_t> needed;
+        for (int p : share.whole) {
+          const std::int64_t cell = order.cellOf[std::size_t(p)];
+          needed.push_back(cell);
+          const std::int64_t below = DownstreamIndex(area, int(cell / area.columns), int(cell % area.columns));
+          if (below >= 0) needed.push_back(below);
+        }
+        std::sort(needed.begin(), needed.end());
+        needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
+        EXPECT_EQ(asked, needed) << where << ", rank " << rank;
+      }
+    }
+    return 0;
+  });
+  EXPECT_EQ(result.status, 0) << result.output;
+  if (!testing::Test::HasFailure()) RemoveTree(run);
+}
+
+TEST(SetUpByParts, GivesEveryRankTheShareOfTheWholeAreaSetup) {
+  ExpectSetUpByPartsAsWhole(Basin(18, 22, 10, 21), "ten basins");
+  ExpectSetUpByPartsAsWhole(Basin(17, 19, 1, 22), "one basin");
+  // A river outside the list, and cells draining into it.
+  RunFolder partly = Basin(16, 20, 4, 27);
+  partly.riverList = {partly.basin.riverNumbers[0], partly.basin.riverNumbers[2]};
+  ExpectSetUpByPartsAsWhole(partly, "two of four rivers");
 }
 
 TEST(DistributedRun, EqualsTheOneProcessRunOnManyTrees) {
@@ -480,6 +596,105 @@ TEST(DistributedRun, StopsEveryRankWhenOneRankStops) {
     RemoveTree(bad);
   }
 }
+
+// ---- States ----
+
+// Two days of rain from 2021-03-01 with a burst on one rain point across the day
+// boundary strong enough for the slope cells under it to warn; days [first, first + days).
+std::string BurstRain(const ParameterValues& p, int first, int days) {
+  std::string text;
+  std::vector<float> values(std::size_t(p.inputRows) * p.inputColumns);
+  for (int d = first; d < first + days; ++d) {
+    for (int h = 1; h <= 24; ++h) {
+      const int hour = (d - 1) * 24 + h;
+      for (std::size_t v = 0; v < values.size(); ++v) values[v] = float(((hour * 5 + int(v)) % 7) * 2.0);
+      if (hour == 24 || hour == 25) values[5] = 1e14f;
+      AppendRainBlock(text, DatedHeading(AddDays(CivilDate{2021, 3, 1}, d - 1), h), values.data(), p.inputRows,
+                      p.inputColumns);
+    }
+  }
+  return text;
+}
+
+RunFolder StateBasin(int days, int firstDay) {
+  RunFolder folder = Basin(17, 19, 1, 22);  // one tree, cut on 2 to 4 ranks
+  folder.parameters.durationDays = days;
+  folder.rainText = BurstRain(folder.parameters, firstDay, days);
+  return folder;
+}
+
+// The run folder, its run's status and output, and its files afterwards.
+struct StateRun {
+  std::string folder;
+  ProgramResult result;
+  std::string Results() const {
+    std::string bytes;
+    for (std::size_t i = 0; i < 3; ++i) bytes += ReadWholeFile(folder + "/output/" + kOutputs[i]) + "|";
+    return bytes;
+  }
+};
+
+StateRun RunStateFolder(const RunFolder& folder, std::vector<std::string> command) {
+  StateRun run{MakeScratchFolder("distributed_state"), {}};
+  WriteRunFolder(run.folder, folder);
+  command.push_back(run.folder);
+  run.result = RunCommand(command, run.folder);
+  return run;
+}
+
+std::string Joined(const StateRun& first, const StateRun& second) {
+  std::string bytes;
+  for (std::size_t i = 0; i < 3; ++i) {
+    bytes += ReadWholeFile(first.folder + "/output/" + kOutputs[i]) +
+             ReadWholeFile(second.folder + "/output/" + kOutputs[i]) + "|";
+  }
+  return bytes;
+}
+
+// Either program writes the same states and starts from the other's: the two halves
+// of a run, each by either program on 1 to 4 ranks, give the whole run's files.
+class DistributedStates : public testing::TestWithParam<int> {};
+
+TEST_P(DistributedStates, AreTheOneProcessRunsAndServeAsItsWarmStarts) {
+  if (!StateFilesBuilt()) GTEST_SKIP() << "built without netCDF";
+  const int ranks = GetParam();
+  const StateRun whole = RunStateFolder(StateBasin(2, 1), {RUNOFF_SIMULATION_PATH});
+  ASSERT_EQ(whole.result.status, 0) << whole.result.output;
+  ASSERT_NE(whole.result.output.find("Warning at PropagationSpeed."), std::string::npos);
+  const StateRun first = RunStateFolder(StateBasin(1, 1), {RUNOFF_SIMULATION_PATH, "--save-state", "end"});
+  ASSERT_EQ(first.result.status, 0) << first.result.output;
+  const std::string state = first.folder + "/output/state_2021-03-01.nc";
+  const RunState written = ReadStateFile(state);
+  std::vector<std::string> folders = {whole.folder, first.folder};
+  {
+    std::vector<std::string> mpi = MpiRun(ranks);
+    mpi.push_back(RUNOFF_SIMULATION_MPI_PATH);
+    std::vector<std::string> save = mpi, warm = mpi;
+    save.insert(save.end(), {"--save-state", "end"});
+    warm.insert(warm.end(), {"--warm-start", state});
+    const StateRun mpiFirst = RunStateFolder(StateBasin(1, 1), save);
+    ASSERT_EQ(mpiFirst.result.status, 0) << mpiFirst.result.output;
+    const std::string mpiState = mpiFirst.folder + "/output/state_2021-03-01.nc";
+    const RunState gathered = ReadStateFile(mpiState);
+    EXPECT_TRUE(gathered.cellIndex == written.cellIndex);
+    EXPECT_TRUE(gathered.discharge == written.discharge);
+    EXPECT_TRUE(gathered.lateralInflow == written.lateralInflow);
+    EXPECT_TRUE(gathered.waterHeld == written.waterHeld);
+    const StateRun mpiSecond = RunStateFolder(StateBasin(1, 2), warm);
+    ASSERT_EQ(mpiSecond.result.status, 0) << mpiSecond.result.output;
+    EXPECT_TRUE(Joined(first, mpiSecond) == whole.Results());
+    const StateRun oneSecond =
+        RunStateFolder(StateBasin(1, 2), {RUNOFF_SIMULATION_PATH, "--warm-start", mpiState});
+    ASSERT_EQ(oneSecond.result.status, 0) << oneSecond.result.output;
+    EXPECT_TRUE(Joined(mpiFirst, oneSecond) == whole.Results());
+    folders.insert(folders.end(), {mpiFirst.folder, mpiSecond.folder, oneSecond.folder});
+  }
+  if (!HasFailure()) {
+    for (const std::string& folder : folders) RemoveTree(folder);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranks, DistributedStates, testing::Values(1, 2, 3, 4));
 
 }  // namespace
 
