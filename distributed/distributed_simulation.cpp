@@ -122,7 +122,7 @@ void ReportShares(const ForestShares& shares, const RunParameters& parameters, i
   std::int64_t elsewhere = 0;
   for (int owner : shares.owner) elsewhere += owner != 0;
   const double meanBytes = double(elsewhere) * hours * sizeof(float);
-  std::cerr << "shares: " << shares.ranks << " ranks, " << shares.owner.size() << " cells, work";
+  std::cerr << "runoff_simulation_mpi: shares: " << shares.ranks << " ranks, " << shares.owner.size() << " cells, work";
   for (std::int64_t load : shares.load) std::cerr << ' ' << load;
   std::cerr << ", " << shares.cuts.size() << " cuts; bytes per window: cut outflow " << cutBytes
             << ", means to rank 0 " << meanBytes << std::endl;
