@@ -196,6 +196,15 @@ TEST(RainProducts, Era5NewerFilesInAnyOrderMetresPerHour) {
   ASSERT_EQ(blocks.size(), 48u);
   EXPECT_EQ(blocks[24].heading, (std::vector<int>{2021, 7, 15, 1, 0, 0}));
   for (const RainBlock& block : blocks) EXPECT_EQ(block.values, std::vector<float>(16, 2.1f));
+
+  // The second day alone; the first is left out with a note.
+  const ProgramResult second = PrepareRainIn(folder.path, {"--start", "2021-07-15", "--end", "2021-07-15", "a.nc", "b.nc", "run"});
+  ASSERT_EQ(second.status, 0) << second.output;
+  EXPECT_TRUE(Contains(second.output, "left out: 2021-07-14 00:00 to 2021-07-15 00:00 UTC")) << second.output;
+  const std::vector<RainBlock> day = ReadRainBlocks(folder.path + "/run/input/rain.dat", 16);
+  ASSERT_EQ(day.size(), 24u);
+  EXPECT_EQ(day[0].heading, (std::vector<int>{2021, 7, 15, 1, 0, 0}));
+  EXPECT_EQ(RainGridValues(folder.path)[6], "1");
 }
 
 TEST(RainProducts, EnsembleFilesNeedOneMemberWhichTheReaderSelects) {
@@ -536,6 +545,40 @@ TEST(RainProducts, ProjectedNetCdfCompositeInFiveMinuteSteps) {
     EXPECT_NEAR(blocks[7].values[static_cast<std::size_t>(r) * 12 + 5], expected, 0.07) << "row " << r;
   }
   EXPECT_GT(blocks[7].values[5], blocks[7].values[11 * 12 + 5]) << "rows from the north";
+}
+
+// A GeoTIFF stack with units: taken whole by default, cropped with --grid source.
+TEST(RainProducts, GeoTiffStackInMetresCroppedToTheStudyArea) {
+  Folder folder;
+  WriteRunFolder(folder.path, 6.3, 49.7, 12, 12);  // 6.3..6.4 E, 49.6..49.7 N
+  GDALDataset* stack = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(
+      (folder.path + "/tp.tif").c_str(), 10, 10, 24, GDT_Float32, nullptr);
+  double transform[6] = {6.0, 0.1, 0, 50.0, 0, -0.1};
+  stack->SetGeoTransform(transform);
+  OGRSpatialReference wgs84;
+  wgs84.SetWellKnownGeogCS("WGS84");
+  stack->SetSpatialRef(&wgs84);
+  std::vector<float> values(100);
+  for (int i = 0; i < 100; ++i) values[static_cast<std::size_t>(i)] = 0.0001f * i;  // metres, row from the north
+  for (int b = 1; b <= 24; ++b) {
+    stack->GetRasterBand(b)->SetUnitType("m");
+    ASSERT_EQ(stack->GetRasterBand(b)->RasterIO(GF_Write, 0, 0, 10, 10, values.data(), 10, 10, GDT_Float32, 0, 0), CE_None);
+  }
+  GDALClose(stack);
+  ProgramResult result = PrepareRainIn(folder.path, {"tp.tif", "run"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(RainGridValues(folder.path)[0], "10");
+  result = PrepareRainIn(folder.path, {"--grid", "source", "tp.tif", "run"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  // The cell of column 3, row 3 (6.3..6.4 E, 49.6..49.7 N) and one around it.
+  EXPECT_EQ(RainGridValues(folder.path), (std::vector<std::string>{"3", "3", "0.1", "0.1", "6.25", "49.55", "1"}));
+  const std::vector<RainBlock> blocks = ReadRainBlocks(folder.path + "/run/input/rain.dat", 9);
+  ASSERT_EQ(blocks.size(), 24u);
+  std::vector<float> expected;
+  for (int r = 2; r <= 4; ++r) {
+    for (int c = 2; c <= 4; ++c) expected.push_back(static_cast<float>(static_cast<double>(0.0001f * (r * 10 + c)) * 1000.0));
+  }
+  EXPECT_EQ(blocks[0].values, expected);
 }
 
 TEST(RainProducts, ConservativeMeansKeepTheVolumeOfALatLonSource) {
