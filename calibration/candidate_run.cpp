@@ -5,25 +5,13 @@
 
 #include "result_files.h"
 #include "run_plan.h"
+#include "silent_console.h"
 #include "stop.h"
 #include "time_loop.h"
 
 namespace runoff {
 
 namespace {
-
-// The time loop and the readers print the simulator's console; a candidate prints
-// nothing. A failed stream writes nothing, and the loop's change of precision is
-// undone for the tool's own report.
-struct SilentConsole {
-  std::ios::iostate state = std::cout.rdstate();
-  std::streamsize precision = std::cout.precision();
-  SilentConsole() { std::cout.setstate(std::ios::badbit); }
-  ~SilentConsole() {
-    std::cout.clear(state);
-    std::cout.precision(precision);
-  }
-};
 
 // The study area as the scheduled run reads it (study_area.h), from the cell grid of
 // the basin model, with only the cells of the upstream basin left to run.

@@ -189,4 +189,20 @@ WholePair ParseWholeRange(std::string_view option, const std::string& text) {
   return range;
 }
 
+std::string CommandText(int argc, const char* const* argv) {
+  std::string line;
+  for (int i = 0; i < argc; ++i) {
+    std::string_view word = argv[i];
+    if (i > 0) line += ' ';
+    if (!word.empty() && word.find_first_of(" \t'\"") == std::string_view::npos) {
+      line += word;
+      continue;
+    }
+    line += '\'';
+    for (char c : word) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    line += '\'';
+  }
+  return line;
+}
+
 }  // namespace runoff

@@ -46,6 +46,10 @@ CommandLine MakeCommandLine(int argc, const char* const* argv);
 // The same from the words alone (tests, and parsers that take words).
 CommandLine MakeCommandLine(std::vector<std::string> words);
 
+// The program's words joined by blanks, each quoted for a shell when it holds a
+// blank or a quote: the command line as a file's history records it.
+std::string CommandText(int argc, const char* const* argv);
+
 struct Argument {
   std::string name;        // "--threads" for an option; empty for an operand
   std::string value;       // the value attached with '=', or the operand itself

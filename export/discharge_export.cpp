@@ -1,17 +1,14 @@
 #include "discharge_export.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <system_error>
-#include <unistd.h>
 
 #include "export_run.h"
 #include "geotiff_export.h"
 #include "netcdf_export.h"
 #include "program_version.h"
 #include "peak_discharge.h"
+#include "staged_files.h"
 #include "stop.h"
 #include "vrt_export.h"
 
@@ -27,64 +24,6 @@ std::string OutputFolder(const ExportOptions& options) {
   if (!options.outputFolder.empty()) return options.outputFolder;
   return (fs::path(options.runFolder) / kOutputFolder).string();
 }
-
-void CheckWritable(const std::string& folder) {
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    Stop(folder + " cannot be written: " + std::strerror(errno) + ".");
-  }
-}
-
-void PrepareOutputFolder(const std::string& folder) {
-  std::error_code error;
-  if (fs::is_directory(folder, error)) {
-    CheckWritable(folder);
-    return;
-  }
-  if (fs::exists(folder, error)) Stop(folder + " cannot be written: it is no folder.");
-  fs::create_directories(folder, error);
-  if (error) Stop(folder + " cannot be created: " + error.message() + ".");
-}
-
-
-// The files of an export under their temporary names until Commit renames them all
-// into place; whatever is not committed is removed on the way out.
-struct StagedFiles {
-  std::vector<std::string> finals;
-  std::vector<std::string> temporaries;
-  bool committed = false;
-
-  StagedFiles(const std::string& folder, const std::vector<std::string>& names) {
-    const std::string tag = std::to_string(::getpid());
-    for (const std::string& name : names) {
-      finals.push_back((fs::path(folder) / name).string());
-      std::string temporary = ".";
-      temporary.append(name).append(".").append(tag).append(".tmp");
-      temporaries.push_back((fs::path(folder) / temporary).string());
-    }
-  }
-  StagedFiles(const StagedFiles&) = delete;
-  StagedFiles& operator=(const StagedFiles&) = delete;
-  ~StagedFiles() {
-    if (committed) return;
-    std::error_code ignored;
-    for (const std::string& path : temporaries) fs::remove(path, ignored);
-  }
-
-  // A final name that only a folder holds would fail the renames half-way; it is
-  // refused before any file is replaced.
-  void Commit() {
-    for (const std::string& path : finals) {
-      std::error_code error;
-      if (fs::is_directory(path, error)) Stop(path + " cannot be written: a folder has its name.");
-    }
-    for (std::size_t i = 0; i < finals.size(); ++i) {
-      std::error_code error;
-      fs::rename(temporaries[i], finals[i], error);
-      if (error) Stop(finals[i] + " cannot be written: " + error.message() + ".");
-    }
-    committed = true;
-  }
-};
 
 // Copies one result file into its variable, chunkFrames frames at a time; the
 // hourly file feeds the peaks on the way.

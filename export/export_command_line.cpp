@@ -52,30 +52,9 @@ Examples:
   $ discharge_export --start 2021-07-13 --deflate 4 --output gis run
 )"};
 
-namespace {
-
-// The words joined by blanks, each quoted when it holds a blank or a quote.
-std::string JoinedCommand(int argc, const char* const* argv) {
-  std::string line;
-  for (int i = 0; i < argc; ++i) {
-    std::string_view word = argv[i];
-    if (i > 0) line += ' ';
-    if (!word.empty() && word.find_first_of(" \t'\"") == std::string_view::npos) {
-      line += word;
-      continue;
-    }
-    line += '\'';
-    for (char c : word) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    line += '\'';
-  }
-  return line;
-}
-
-}  // namespace
-
 ExportOptions ParseExportArguments(int argc, const char* const* argv) {
   ExportOptions options;
-  options.commandLine = JoinedCommand(argc, argv);
+  options.commandLine = CommandText(argc, argv);
   CommandLine line = MakeCommandLine(argc, argv);
   std::vector<std::string> operands;
   Argument argument;

@@ -11,7 +11,7 @@ namespace runoff {
 
 namespace {
 
-struct PeakPicture {
+struct GridPicture {
   GDALDataType type;
   const void* storedOrder;  // the grid in the result files' order, south first
   const char* description;
@@ -19,7 +19,7 @@ struct PeakPicture {
 };
 
 // An in-memory north-up copy of the grid: the COG driver only copies a dataset.
-GDALDatasetH NorthUpMemoryDataset(const FinishedRun& run, const PeakPicture& picture,
+GDALDatasetH NorthUpMemoryDataset(const FinishedRun& run, const GridPicture& picture,
                                   const std::string& path) {
   const RunParameters& p = run.parameters;
   GDALDatasetH memory = GDALCreate(GDALGetDriverByName("MEM"), "", p.areaColumns, p.areaRows, 1,
@@ -49,7 +49,7 @@ GDALDatasetH NorthUpMemoryDataset(const FinishedRun& run, const PeakPicture& pic
   return memory;
 }
 
-void WriteCog(const FinishedRun& run, const PeakPicture& picture, const std::string& path) {
+void WriteCog(const FinishedRun& run, const GridPicture& picture, const std::string& path) {
   GDALDatasetH memory = NorthUpMemoryDataset(run, picture, path);
   // Nearest-neighbour overviews keep values that some cell really holds: an average
   // would mix river cells with hillslope cells, and mean nothing for hours.
@@ -69,6 +69,13 @@ void WriteCog(const FinishedRun& run, const PeakPicture& picture, const std::str
 }
 
 }  // namespace
+
+void WriteFloatGridCog(const FinishedRun& run, const float* storedOrder,
+                       const std::string& description, const std::string& unit,
+                       const std::string& path) {
+  QuietGdal quiet;
+  WriteCog(run, {GDT_Float32, storedOrder, description.c_str(), unit.c_str()}, path);
+}
 
 void WritePeakGeotiffs(const FinishedRun& run, const PeakGrid& peaks, const std::string& peakPath,
                        const std::string& hourPath) {

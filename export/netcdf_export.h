@@ -15,6 +15,7 @@
 #include <string>
 
 #include "export_run.h"
+#include "grid_netcdf.h"
 #include "result_frames.h"
 
 namespace runoff {
@@ -42,14 +43,8 @@ NetcdfSettings DefaultNetcdfSettings(const FinishedRun& run, int deflateLevel);
 
 // An open file in data mode. It owns the file: a stop while it is open closes it.
 struct DischargeNetcdf {
-  int id = -1;
-  std::string path;
+  GridNetcdf file;
   int variable[3] = {-1, -1, -1};  // by ResultKind
-
-  DischargeNetcdf() = default;
-  DischargeNetcdf(const DischargeNetcdf&) = delete;
-  DischargeNetcdf& operator=(const DischargeNetcdf&) = delete;
-  ~DischargeNetcdf();
 };
 
 // Creates (or replaces) the file with every dimension, variable, attribute and

@@ -26,20 +26,6 @@ double LargestFinite(const std::vector<double>& values) {
   return largest;
 }
 
-// Tick spacing (s) and date format for a time axis of hours hours.
-struct TimeTicks {
-  double spacing;
-  int subticks;
-  const char* format;
-};
-TimeTicks ChooseTimeTicks(std::int64_t hours) {
-  if (hours <= 36) return {3 * 3600.0, 3, "%H:%M"};
-  if (hours <= 96) return {12 * 3600.0, 4, "%b %d, %H:%M"};
-  if (hours <= 14 * 24) return {86400.0, 4, "%b %d"};
-  if (hours <= 90 * 24) return {7 * 86400.0, 7, "%Y-%m-%d"};
-  return {30 * 86400.0, 0, "%Y-%m-%d"};
-}
-
 // The rain bars hang from the top of the frame; the rain axis runs downward from 0
 // and its largest value fills a third of the height, above the discharge peak.
 void DrawRain(const std::vector<double>& rain, const CivilDate& start, double left, double right) {
@@ -137,6 +123,14 @@ void DrawLegend(bool withObserved, bool daily) {
 }
 
 }  // namespace
+
+TimeTicks ChooseTimeTicks(std::int64_t hours) {
+  if (hours <= 36) return {3 * 3600.0, 3, "%H:%M"};
+  if (hours <= 96) return {12 * 3600.0, 4, "%b %d, %H:%M"};
+  if (hours <= 14 * 24) return {86400.0, 4, "%b %d"};
+  if (hours <= 90 * 24) return {7 * 86400.0, 7, "%Y-%m-%d"};
+  return {30 * 86400.0, 0, "%Y-%m-%d"};
+}
 
 std::string HydrographTitle(const CellHydrograph& cell) {
   std::string title = "Cell " + std::to_string(cell.gauge.column) + "," +

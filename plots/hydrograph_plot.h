@@ -5,6 +5,7 @@
 // its area and the fit.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "hydrograph.h"
@@ -13,6 +14,15 @@ namespace runoff {
 
 inline constexpr int kHydrographWidth = 1000;   // pixels
 inline constexpr int kHydrographHeight = 560;
+
+// Ticks of a time axis of PLplot's seconds over hours hours: the spacing in
+// seconds, the subticks between and the date format of the labels.
+struct TimeTicks {
+  double spacing;
+  int subticks;
+  const char* format;
+};
+TimeTicks ChooseTimeTicks(std::int64_t hours);
 
 // The title line: cell, position, area and, with observations, NSE and KGE.
 std::string HydrographTitle(const CellHydrograph& cell);

@@ -7,10 +7,12 @@ namespace runoff {
 
 double ScalePosition(const ColourScale& scale, double discharge) {
   const double value = std::clamp(discharge, scale.minimum, scale.maximum);
+  if (scale.linear) return value;
   return scale.logarithmic ? std::log10(value) : std::sqrt(value);
 }
 
 double ScaleDischarge(const ColourScale& scale, double position) {
+  if (scale.linear) return position;
   return scale.logarithmic ? std::pow(10.0, position) : position * position;
 }
 

@@ -1,6 +1,7 @@
 // One discharge map as the map tool draws it: its frame of values over the study
 // area and its colour scale. Colours follow the square root of the discharge (m3/s)
-// by default, or its logarithm; cells without data (negative values) have none.
+// by default, or its logarithm (or, for shares, the value itself); cells without
+// data (negative values) have none.
 #pragma once
 
 #include <string>
@@ -12,9 +13,10 @@ struct ColourScale {
   bool logarithmic = false;
   double minimum = 0;  // m3/s
   double maximum = 1;
+  bool linear = false;  // the value itself (shares, chances), over the two above
 };
-// Position of a discharge on the scale: its square root or decimal logarithm, held
-// within those of the minimum and the maximum.
+// Position of a discharge on the scale: its square root, decimal logarithm or (a
+// linear scale) the value itself, held within those of the minimum and the maximum.
 double ScalePosition(const ColourScale& scale, double discharge);
 // The discharge at a position (for the colour bar's labels).
 double ScaleDischarge(const ColourScale& scale, double position);
@@ -33,6 +35,7 @@ struct MapPicture {
   std::vector<float> values;
   ColourScale scale;
   std::string title;
+  std::string unit = "m#u3#d/s";  // the colour bar's label, in PLplot's text escapes
 };
 
 }  // namespace runoff

@@ -38,11 +38,11 @@ void ScaleLabel(PLINT, PLFLT position, char* label, PLINT length, PLPointer data
   std::snprintf(label, static_cast<std::size_t>(length), "%.3g", discharge);
 }
 
-void DrawColourBar(const ColourScale& scale) {
+void DrawColourBar(const ColourScale& scale, const std::string& unit) {
   const PLFLT low = ScalePosition(scale, scale.minimum);
   const PLFLT high = ScalePosition(scale, scale.maximum);
   PLINT labelOptions[1] = {PL_COLORBAR_LABEL_TOP};
-  const char* labels[1] = {"m#u3#d/s"};
+  const char* labels[1] = {unit.c_str()};
   const char* axisOptions[1] = {"bcvtmo"};
   PLFLT ticks[1] = {0};
   PLINT subticks[1] = {0};
@@ -108,7 +108,7 @@ void DrawDischargeMap(const std::string& path, const MapPicture& map) {
   plmtex("b", 3.0, 0.5, 0.5, "longitude (degrees east)");
   plmtex("l", 4.2, 0.5, 0.5, "latitude (degrees north)");
   plmtex("t", 1.5, 0.5, 0.5, map.title.c_str());
-  DrawColourBar(map.scale);
+  DrawColourBar(map.scale, map.unit);
   EndPngPage();
 }
 

@@ -122,9 +122,20 @@ bool ReadResultValueAcrossBlocks(ResultStream& stream, float& value) {
 
 bool ReadResultFrame(ResultStream& stream, int rows, int columns, float* frame) {
   const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
-  bool ok = true;
-  for (std::size_t i = 0; i < count && ok; ++i) ok = ReadResultValue(stream, frame[i]);
-  return ok;
+  // The whole values in the buffer at once; a value across the buffer's end, and
+  // the refill, value by value.
+  for (std::size_t i = 0; i < count;) {
+    const std::size_t whole = std::min((stream.filled - stream.position) / sizeof(float), count - i);
+    if (whole == 0) {
+      if (!ReadResultValueAcrossBlocks(stream, frame[i])) return false;
+      ++i;
+      continue;
+    }
+    std::memcpy(frame + i, stream.buffer.data() + stream.position, whole * sizeof(float));
+    stream.position += whole * sizeof(float);
+    i += whole;
+  }
+  return true;
 }
 
 ResultSize MeasureResultStream(const ResultStream& stream, int rows, int columns) {

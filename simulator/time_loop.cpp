@@ -495,14 +495,15 @@ void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParamet
                  RainWindows& rain, ResultFileSet& results, const LoopOptions& options) {
   RemoteLinks* const remote = options.remote;
   const int levelCount = int(levels.levels.size());
-  if (!remote) {
+  const bool prints = !remote && !options.quiet;
+  if (prints) {
     std::cout << "Runoff simulation starts." << std::endl;
     if (levelCount > 0) std::cout.precision(3);
   }
 
   Schedule schedule(plan, levels, rain, results, options.takeWindow, remote,
                     parameters.durationDays, WindowDays(options), WindowsAhead(options));
-  schedule.console.collect = remote != nullptr;
+  schedule.console.collect = !prints;
   schedule.capture = options.capture;
   schedule.startLateralInflow = options.startLateralInflow;
   if (results.failedFile >= 0) schedule.stopped.store(true);
@@ -607,6 +608,7 @@ void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParamet
     remote->warnings = std::move(schedule.console.warnings);
     return;
   }
+  if (!prints) return;
   schedule.console.meter = nullptr;
   schedule.console.PrintRest();
   std::cout << std::endl << "Runoff simulation ends." << std::endl;

@@ -87,6 +87,10 @@ struct LoopOptions {
   // A warm start: by position, the lateral inflow of the hour before the first,
   // which a cold run takes from the dry day before it.
   const double* startLateralInflow = nullptr;
+  // Prints nothing (no opening and closing lines, progress lines or warnings, and
+  // the console's precision is left alone), so that several runs may go at once in
+  // one process.
+  bool quiet = false;
 };
 
 // The window and the run-ahead bound that options leave to the loop.

@@ -1,0 +1,335 @@
+#include "ensemble_command.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "ensemble_model.h"
+#include "ensemble_outputs.h"
+#include "ensemble_run.h"
+#include "export_geometry.h"
+#include "member_rain.h"
+#include "plume_plot.h"
+#include "result_frames.h"
+#include "run_dates.h"
+#include "stage_lines.h"
+#include "staged_files.h"
+#include "stop.h"
+#include "threshold_levels.h"
+
+namespace runoff {
+
+namespace {
+
+constexpr ProgramText kProgram{
+    "runoff_ensemble",
+    "Usage: runoff_ensemble [--warm-start STATE] --thresholds FILE [--members N]\n"
+    "                       [--threads N] [--cell COLUMN,ROW]... [--river N]...\n"
+    "                       [--map-period T] [--min-area KM2] [--output DIR]\n"
+    "                       RAIN RUN_FOLDER\n",
+    R"(Runs every member of an ensemble rain forecast over the basin of RUN_FOLDER from
+one start, with the inputs read and the cells set up once and several members at
+once over the cores, and tells each cell's chance of exceeding the return levels
+of FILE (written by discharge_return_periods). Of each member only its largest
+hourly discharge at every cell and its series at the gauges are kept; nothing of
+a member is written but those.
+
+RAIN is a folder of rain files, one per member, each in the layout of
+input/rain.dat on the run's rain grid, taken in the order of their names: all of
+the same whole days (the horizon) and dated alike. RUN_FOLDER is the run folder of
+the basin (param-event.dat, topoData/); the period of param-event.dat gives way to
+the horizon.
+
+Options:
+  --thresholds FILE    return levels (return_levels.nc) on the run's study area
+  --warm-start STATE   the state every member starts from (a state file of this
+                       run folder, of the day before the forecast's first day);
+                       without it every member starts cold, from the initial
+                       runoff height of param-event.dat
+  --members N          the first N members of RAIN (default: all)
+  --threads N          cores to use (default: all the process may use)
+  --cell COLUMN,ROW    a gauge: column from 1 at the west, row from 1 at the
+                       south (repeatable)
+  --river N            a gauge: the gauge cell that topoData/riverNumList.dat lists
+                       for river N (repeatable); without --cell and --river every
+                       listed river's gauge cell
+  --map-period T       the return period of the map (default 5)
+  --min-area KM2       upstream area below which cells are left off the map
+                       (default 100): the flow accumulation times the cell's area
+  --output DIR         write into DIR instead of RUN_FOLDER/output
+  -h, --help           show this text
+  --version            show the version
+
+Files:
+  Written into RUN_FOLDER/output/ (or DIR) under temporary names and renamed into
+  place together at the end, replacing earlier forecasts:
+  forecast.nc          CF-1.8 NetCDF-4 on the grid of discharge_export's
+                       discharge.nc: exceedance_rl_T (0 to 1) for each level rl_T
+                       of FILE, the share of members whose largest hourly
+                       discharge over the horizon is above it, and peak_p10,
+                       peak_p50, peak_p90 (m3 s-1), the ensemble's 10, 50 and 90
+                       percent points of that largest discharge
+  forecast_COLUMN-ROW.csv  per gauge: the hour, its end and every member's
+                       hourly mean discharge (m3/s)
+  forecast_COLUMN-ROW.png  per gauge: the plume (every member's hydrograph, the
+                       10 to 90 percent band and the median, the return levels as
+                       lines, the dates)
+  forecast_exceedance_rl_T.png, forecast_exceedance_rl_T.tif
+                       the map and a cloud-optimised GeoTIFF of the chance of
+                       exceeding the T-year level, cells of an upstream area below
+                       --min-area left out
+
+Examples:
+  $ runoff_ensemble --thresholds climate/output/return_levels.nc members/ basin
+  $ runoff_ensemble --warm-start basin/output/state_2021-07-12.nc \
+      --thresholds climate/output/return_levels.nc --river 1 --members 21 members/ basin
+
+Exit status:
+  0  every file is written
+  1  a stop (message on standard error, nothing written): among them a state of
+     another run folder, thresholds of another grid, members of different
+     lengths, a forecast not starting on the day after the state, a gauge that
+     is no simulated cell
+  2  a usage error (message and usage on standard error)
+)"};
+
+double ParseArea(const std::string& option, const std::string& text) {
+  const double value = ParseReal(option, text);
+  if (!(value >= 0)) FailUsage(option + ": an area in km2 of at least 0 is needed, not " + text);
+  return value;
+}
+
+
+// The gauges asked for, as cells that run; stops on one that does not.
+struct ForecastGauge {
+  int column = 0, row = 0;
+  std::int32_t position = -1;
+};
+
+std::vector<ForecastGauge> ChooseGauges(const EnsembleModel& model,
+                                        const std::vector<GaugeRequest>& requests) {
+  std::vector<ForecastGauge> gauges;
+  auto add = [&](int column, int row, const std::string& what) {
+    ForecastGauge gauge{column, row, CellPosition(model, column, row)};
+    if (gauge.position < 0) {
+      Stop(what + ": the cell " + std::to_string(column) + "," + std::to_string(row) +
+           " (column, row from 1 at the west and the south) is no simulated cell.");
+    }
+    for (const ForecastGauge& known : gauges) {
+      if (known.column == column && known.row == row) return;
+    }
+    gauges.push_back(gauge);
+  };
+  auto riverGauge = [&](const RiverRecord& record) {
+    return std::make_pair(record.integers[0], record.integers[1]);
+  };
+  if (requests.empty()) {
+    for (const RiverRecord& record : model.riverRecords) {
+      const auto [column, row] = riverGauge(record);
+      // 0 0: a basin without a gauge cell off the grid's ring.
+      if ((column != 0 || row != 0) && CellPosition(model, column, row) >= 0) {
+        add(column, row, "riverNumList.dat");
+      }
+    }
+    return gauges;
+  }
+  for (const GaugeRequest& request : requests) {
+    if (!request.byRiver) {
+      add(request.column, request.row, "--cell " + request.text);
+      continue;
+    }
+    const RiverRecord* found = nullptr;
+    for (const RiverRecord& record : model.riverRecords) {
+      if (record.riverNumber == request.river) found = &record;
+      if (found) break;
+    }
+    if (!found) Stop("--river " + request.text + ": riverNumList.dat lists no river " + request.text + ".");
+    const auto [column, row] = riverGauge(*found);
+    add(column, row, "--river " + request.text);
+  }
+  return gauges;
+}
+
+std::string GaugeName(const ForecastGauge& gauge) {
+  return std::to_string(gauge.column) + "-" + std::to_string(gauge.row);
+}
+
+std::string PlumeTitle(const EnsembleModel& model, const ForecastGauge& gauge, int members) {
+  const RunParameters& p = model.parameters;
+  char text[200];
+  std::snprintf(text, sizeof text, "Cell %d,%d (%.3f E, %.3f N), %.1f km#u2#d, %d members",
+                gauge.column, gauge.row, CellCentreLongitude(p, gauge.column - 1),
+                CellCentreLatitude(p, gauge.row - 1),
+                double(model.upstreamArea[std::size_t(gauge.position)]), members);
+  return text;
+}
+
+std::string PeriodList(const std::vector<int>& periods) {
+  std::string list;
+  for (int period : periods) list += (list.empty() ? "rl_" : ", rl_") + std::to_string(period);
+  return list;
+}
+
+}  // namespace
+
+std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostream& console) {
+  const RunParameters parameters = ReadEnsembleParameters(options.runFolder);
+  const ThresholdLevels thresholds = ReadThresholdLevels(options.thresholds, parameters);
+  const int mapIndex = PeriodIndex(thresholds, options.mapPeriod);
+  if (mapIndex < 0) {
+    Stop("--map-period " + std::to_string(options.mapPeriod) + ": " + options.thresholds +
+         " holds no rl_" + std::to_string(options.mapPeriod) + " (it holds " +
+         PeriodList(thresholds.periods) + ").");
+  }
+  EnsembleRain rain = ReadMemberFolder(options.rain, parameters, options.members, 24);
+  EnsembleModel model;
+  LoadEnsembleModel(model, options.runFolder, parameters, rain.days);
+  const std::vector<ForecastGauge> gauges = ChooseGauges(model, options.gauges);
+  ForecastDescription forecast;
+  forecast.parameters = model.parameters;
+  forecast.start = rain.dated ? rain.start : CivilDate{};
+  forecast.members = int(rain.members.size());
+  forecast.warmStart = options.warmStart;
+  forecast.thresholds = options.thresholds;
+  forecast.history = options.commandLine;
+
+  const std::string folder = options.outputFolder.empty()
+                                 ? (std::filesystem::path(options.runFolder) / kOutputFolder).string()
+                                 : options.outputFolder;
+  PrepareOutputFolder(folder);
+  const std::string mapName = "forecast_exceedance_rl_" + std::to_string(options.mapPeriod);
+  std::vector<std::string> names = {kForecastFile, mapName + ".png", mapName + ".tif"};
+  for (const ForecastGauge& gauge : gauges) {
+    names.push_back("forecast_" + GaugeName(gauge) + ".csv");
+    names.push_back("forecast_" + GaugeName(gauge) + ".png");
+  }
+  StagedFiles staged(folder, names);
+
+  std::vector<std::int32_t> gaugePositions;
+  for (const ForecastGauge& gauge : gauges) gaugePositions.push_back(gauge.position);
+  ShowStage(StandardErrorIsTerminal(), "runoff_ensemble",
+            "running " + std::to_string(forecast.members) + " members over " +
+                std::to_string(rain.days) + " days");
+  const EnsembleRun run = RunEnsemble(model, rain, gaugePositions, options.threads);
+  console << "Ran " << forecast.members << " members over " << rain.days << " days from "
+          << FormatDate(forecast.start) << ", " << run.membersAtOnce << " at once on "
+          << run.threadsPerMember << (run.threadsPerMember == 1 ? " core" : " cores")
+          << " each\n";
+
+  const std::vector<std::int32_t>& slots = model.plan.resultSlots;
+  const std::size_t positions = std::size_t(model.plan.Count());
+  ForecastGrids grids;
+  grids.periods = thresholds.periods;
+  for (std::size_t t = 0; t < thresholds.periods.size(); ++t) {
+    const std::vector<float>& level = thresholds.levels[t];
+    std::vector<float> share = SpreadOnGrid(
+        ExceedanceShares(run.peaks, GatherFromGrid(level, slots, positions)), slots, 0.0f);
+    // A cell without a level has no share, whether it runs or not.
+    for (std::size_t i = 0; i < share.size(); ++i) {
+      if (level[i] == kNoData) share[i] = kNoData;
+    }
+    grids.shares.push_back(std::move(share));
+  }
+  grids.percents = kForecastPercentiles;
+  for (double percent : grids.percents) {
+    grids.peaks.push_back(SpreadOnGrid(PeakPercentiles(run.peaks, percent), slots, 0.0f));
+  }
+  WriteForecastNetcdf(staged.temporaries[0], forecast, grids);
+
+  std::vector<float> map = grids.shares[std::size_t(mapIndex)];
+  for (std::size_t i = 0; i < map.size(); ++i) {
+    const std::int32_t p = slots[i];
+    if (p < 0 || double(model.upstreamArea[std::size_t(p)]) < options.minimumAreaKm2) map[i] = kNoData;
+  }
+  WriteExceedanceMap(staged.temporaries[1], staged.temporaries[2], forecast, map,
+                     options.mapPeriod, options.minimumAreaKm2);
+
+  std::vector<std::string> memberNames;
+  for (const MemberRain& member : rain.members) memberNames.push_back(member.name);
+  const std::size_t hours = std::size_t(rain.days) * 24;
+  for (std::size_t g = 0; g < gauges.size(); ++g) {
+    WriteGaugeTable(staged.temporaries[3 + 2 * g], forecast.start, memberNames,
+                    run.gaugeSeries[g].data(), hours);
+    GaugePlume plume;
+    plume.title = PlumeTitle(model, gauges[g], forecast.members);
+    plume.members = forecast.members;
+    plume.hours = hours;
+    plume.series = run.gaugeSeries[g].data();
+    const std::size_t slot = std::size_t(gauges[g].row - 1) * std::size_t(parameters.areaColumns) +
+                             std::size_t(gauges[g].column - 1);
+    for (std::size_t t = 0; t < thresholds.periods.size(); ++t) {
+      const float level = thresholds.levels[t][slot];
+      if (level != kNoData) plume.levels.emplace_back(thresholds.periods[t], level);
+    }
+    DrawPlume(staged.temporaries[4 + 2 * g], plume, forecast.start);
+  }
+  staged.Commit();
+  for (const std::string& path : staged.finals) console << "Wrote " << path << '\n';
+  console << std::flush;
+  return staged.finals;
+}
+
+EnsembleCommand ParseEnsembleCommand(int argc, const char* const* argv) {
+  CommandLine line = MakeCommandLine(argc, argv);
+  EnsembleCommand command;
+  EnsembleOptions& options = command.options;
+  options.commandLine = CommandText(argc, argv);
+  std::vector<std::string> operands;
+  Argument argument;
+  auto once = [&](std::string& value, const Argument& option, std::string_view what) {
+    if (!value.empty()) FailUsage(option.name + " given twice");
+    value = NonEmptyValue(line, option, what);
+  };
+  while (NextArgument(line, argument)) {
+    if (!IsOption(argument)) {
+      operands.push_back(argument.value);
+    } else if (IsHelpOrVersion(argument.name, command.request)) {
+      return command;
+    } else if (argument.name == "--thresholds") {
+      once(options.thresholds, argument, "a file name");
+    } else if (argument.name == "--warm-start") {
+      once(options.warmStart, argument, "a file name");
+    } else if (argument.name == "--output") {
+      once(options.outputFolder, argument, "a folder");
+    } else if (argument.name == "--members") {
+      options.members = ParseWholeNumber(argument.name, OptionValue(line, argument), 1);
+    } else if (argument.name == "--threads") {
+      options.threads = ParseWholeNumber(argument.name, OptionValue(line, argument), 1);
+    } else if (argument.name == "--cell") {
+      GaugeRequest gauge;
+      gauge.text = OptionValue(line, argument);
+      const WholePair pair = ParseWholePair(argument.name, gauge.text);
+      gauge.column = pair.first;
+      gauge.row = pair.second;
+      options.gauges.push_back(gauge);
+    } else if (argument.name == "--river") {
+      GaugeRequest gauge;
+      gauge.byRiver = true;
+      gauge.text = OptionValue(line, argument);
+      gauge.river = ParseWholeNumber(argument.name, gauge.text, 0);
+      options.gauges.push_back(gauge);
+    } else if (argument.name == "--map-period") {
+      options.mapPeriod = ParseWholeNumber(argument.name, OptionValue(line, argument), 2);
+    } else if (argument.name == "--min-area") {
+      options.minimumAreaKm2 = ParseArea(argument.name, OptionValue(line, argument));
+    } else {
+      FailUsage("unknown option " + argument.name);
+    }
+  }
+  ExpectOperands(operands, {"RAIN", "RUN_FOLDER"});
+  if (options.thresholds.empty()) FailUsage("--thresholds FILE is needed");
+  options.rain = operands[0];
+  options.runFolder = operands[1];
+  return command;
+}
+
+int RunEnsembleProgram(int argc, const char* const* argv) {
+  return RunOptionMode(kProgram, [&] {
+    const EnsembleCommand command = ParseEnsembleCommand(argc, argv);
+    if (command.request != Request::Run) return ShowRequest(kProgram, command.request);
+    RunForecast(command.options, std::cout);
+    return 0;
+  });
+}
+
+}  // namespace runoff

@@ -1,0 +1,70 @@
+#include "ensemble_model.h"
+
+#include "model_geometry.h"
+#include "silent_console.h"
+#include "stop.h"
+#include "study_area.h"
+
+namespace runoff {
+
+namespace {
+
+std::string InFolder(const std::string& folder, const std::string& relative) {
+  return folder + "/" + relative;
+}
+
+std::vector<RiverRecord> ReadRiverRecords(const std::string& path) {
+  std::string text;
+  if (!ReadRiverListText(path, text)) Stop(path + " cannot be opened.");
+  std::vector<RiverRecord> records;
+  for (std::string_view line : SplitRiverList(text).records) {
+    RiverRecord record;
+    if (ParseRiverRecord(line, record)) records.push_back(record);
+  }
+  return records;
+}
+
+}  // namespace
+
+RunParameters ReadEnsembleParameters(const std::string& runFolder) {
+  SilentConsole silent;  // the simulator's echo
+  return ReadRunParameters(InFolder(runFolder, kParameterFileName));
+}
+
+void LoadEnsembleModel(EnsembleModel& model, const std::string& runFolder,
+                       const RunParameters& parameters, int horizonDays) {
+  model.runFolder = runFolder;
+  model.parameters = parameters;
+  model.parameters.durationDays = horizonDays;
+  const RunParameters& p = model.parameters;
+  const std::string topo = InFolder(runFolder, kTopoFolder);
+  SilentConsole silent;  // the river count and the level count
+  model.rivers = ReadRiverList(topo + kRiverListFile);
+  model.riverRecords = ReadRiverRecords(topo + kRiverListFile);
+  StudyArea area = CreateStudyArea(p.areaRows, p.areaColumns);
+  LoadStudyArea(area, topo);
+  model.levels = BuildProcessingLevels(area.accumulation);
+  model.rainPoints = CreateRainGrid(p, false);
+  model.plan = MakeRunPlan(area, model.rivers, model.levels, model.rainPoints, p);
+  model.upstreamArea.assign(std::size_t(model.plan.Count()), 0.0f);
+  for (std::size_t i = 0; i < model.plan.resultSlots.size(); ++i) {
+    const std::int32_t position = model.plan.resultSlots[i];
+    if (position < 0) continue;
+    // Result order runs from the south; the study area's row 0 is the north.
+    const std::size_t row = std::size_t(p.areaRows) - 1 - i / std::size_t(p.areaColumns);
+    const std::size_t column = i % std::size_t(p.areaColumns);
+    const double cells = double(area.accumulation[row * std::size_t(p.areaColumns) + column]);
+    const double cellArea = kCellLengthMetres * double(model.plan.cells[std::size_t(position)].width);
+    model.upstreamArea[std::size_t(position)] = float(cells * cellArea / 1e6);
+  }
+}
+
+std::int32_t CellPosition(const EnsembleModel& model, int column, int row) {
+  const RunParameters& p = model.parameters;
+  if (column < 1 || column > p.areaColumns || row < 1 || row > p.areaRows) return -1;
+  const std::size_t slot = std::size_t(row - 1) * std::size_t(p.areaColumns) + std::size_t(column - 1);
+  const std::int32_t position = model.plan.resultSlots[slot];
+  return position >= 0 ? position : -1;
+}
+
+}  // namespace runoff

@@ -1,0 +1,51 @@
+// The basin of a forecast, set up once for all its members: the run folder's
+// parameters (the period cut to the forecast's horizon), river list and study
+// area, the processing levels and the cells that run (run_plan.h) with the state
+// every member starts from. Members then differ only in their rain.
+//
+// A cell's upstream area, for leaving small streams off the maps, is its flow
+// accumulation (cells) times its own area (926.6 m by its width), in km2.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "processing_levels.h"
+#include "rain_grid.h"
+#include "river_list.h"
+#include "river_list_file.h"
+#include "run_parameters.h"
+#include "run_plan.h"
+
+namespace runoff {
+
+struct EnsembleModel {
+  std::string runFolder;
+  RunParameters parameters;       // durationDays: the horizon
+  RiverList rivers;
+  std::vector<RiverRecord> riverRecords;  // the list's lines, for the gauge cells
+  ProcessingLevels levels;
+  RainGrid rainPoints;            // positions only; members bring the rain
+  RunPlan plan;                   // node state: where every member starts
+  std::vector<double> startLateralInflow;  // by position; empty: a cold start
+  std::vector<float> upstreamArea;          // km2 by position
+
+  EnsembleModel() = default;
+  EnsembleModel(const EnsembleModel&) = delete;
+  EnsembleModel& operator=(const EnsembleModel&) = delete;
+};
+
+// param-event.dat of the run folder, as the simulator reads it (without its echo).
+RunParameters ReadEnsembleParameters(const std::string& runFolder);
+
+// Sets up the model over horizonDays; stops with the simulator's messages on a
+// missing or unreadable input.
+void LoadEnsembleModel(EnsembleModel& model, const std::string& runFolder,
+                       const RunParameters& parameters, int horizonDays);
+
+// Position (run_plan.h) of the cell at column and row (from 1 at the west and the
+// south), or -1 when it is no cell that runs.
+std::int32_t CellPosition(const EnsembleModel& model, int column, int row);
+
+}  // namespace runoff

@@ -1,0 +1,223 @@
+// runoff_ensemble: the members' statistics as functions, the members' rain read
+// from a folder, and the ensemble run against runoff_simulation's own results.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "ensemble_model.h"
+#include "ensemble_run.h"
+#include "ensemble_statistics.h"
+#include "generated_basin.h"
+#include "member_rain.h"
+#include "result_files.h"
+#include "result_frames.h"
+#include "stop.h"
+#include "test_support.h"
+
+namespace runoff {
+
+namespace {
+
+TEST(EnsembleStatistics, PercentilePointsInterpolateBetweenRanks) {
+  struct Case {
+    std::vector<float> values;
+    double percent;
+    double point;
+  };
+  const Case cases[] = {
+      {{3, 1, 2}, 50, 2},     {{5, 4, 3, 2, 1}, 10, 1.4}, {{1, 2, 3, 4, 5}, 90, 4.6},
+      {{4, 1, 3, 2}, 50, 2.5}, {{7}, 10, 7},              {{7}, 90, 7},
+      {{1, 2}, 0, 1},         {{1, 2}, 100, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> values = c.values;
+    EXPECT_NEAR(PercentilePoint(values, c.percent), c.point, 1e-12) << c.percent;
+  }
+}
+
+TEST(EnsembleStatistics, SharesCountMembersStrictlyAboveTheLevel) {
+  EnsemblePeaks peaks = MakeEnsemblePeaks(4, 3);
+  const float byMember[4][3] = {{1, 5, 0}, {2, 5, 0}, {3, 5, 0}, {4, 5, 0}};
+  for (int m = 0; m < 4; ++m) std::copy(byMember[m], byMember[m] + 3, peaks.Member(m));
+  EXPECT_EQ(ExceedanceShares(peaks, {2, 5, kNoData}), (std::vector<float>{0.5f, 0.0f, kNoData}));
+  EXPECT_EQ(ExceedanceShares(peaks, {0.5f, 4.9f, -1}), (std::vector<float>{1.0f, 1.0f, 1.0f}));
+  EXPECT_EQ(PeakPercentiles(peaks, 50), (std::vector<float>{2.5f, 5.0f, 0.0f}));
+  // Onto the grid and back: no data, a cell that never runs (0) and two positions.
+  const std::vector<std::int32_t> slots = {kNoDataSlot, 1, kNeverRunSlot, 0};
+  EXPECT_EQ(SpreadOnGrid({7, 8}, slots, 0), (std::vector<float>{kNoData, 8, 0, 7}));
+  EXPECT_EQ(GatherFromGrid({kNoData, 8, 0, 7}, slots, 2), (std::vector<float>{7, 8}));
+}
+
+// A generated basin with a storm over two days, run once by runoff_simulation.
+struct ForecastBasin {
+  std::string root;
+  RunFolder run;
+};
+
+ForecastBasin MakeBasin(const std::string& label) {
+  ForecastBasin basin;
+  basin.root = MakeScratchFolder(label);
+  basin.run.parameters.durationDays = 2;  // two windows of the loop
+  basin.run.parameters.timeStepSeconds = 300;
+  basin.run.basin = GenerateBasin(16, 20, BasinOptions{});
+  WriteRunFolder(basin.root, basin.run);
+  return basin;
+}
+
+void WriteMembers(const std::string& folder, const ParameterValues& parameters,
+                  const std::vector<double>& peaks) {
+  MakeFolder(folder);
+  for (std::size_t m = 0; m < peaks.size(); ++m) {
+    WriteTextFile(folder + "/member_" + std::to_string(10 + m) + ".dat",
+                  StormRainText(parameters, peaks[m]));
+  }
+}
+
+struct Ensemble {
+  EnsembleModel model;
+  EnsembleRain rain;
+};
+
+void LoadEnsemble(Ensemble& ensemble, const std::string& root, const std::string& members,
+                  int memberLimit = 0) {
+  const RunParameters parameters = ReadEnsembleParameters(root);
+  ensemble.rain = ReadMemberFolder(members, parameters, memberLimit, 24);
+  LoadEnsembleModel(ensemble.model, root, parameters, ensemble.rain.days);
+}
+
+// The simulated cell with the largest accumulation (slot in the result files).
+std::size_t OutletSlot(const EnsembleModel& model) {
+  std::size_t best = 0;
+  float most = -1;
+  for (std::size_t i = 0; i < model.plan.resultSlots.size(); ++i) {
+    const std::int32_t p = model.plan.resultSlots[i];
+    if (p >= 0 && model.upstreamArea[std::size_t(p)] > most) {
+      most = model.upstreamArea[std::size_t(p)];
+      best = i;
+    }
+  }
+  return best;
+}
+
+TEST(EnsembleRun, EachMemberIsTheSimulatorsRunOfItsRain) {
+  ForecastBasin basin = MakeBasin("ensemble_exact");
+  ASSERT_EQ(RunProgram(RUNOFF_SIMULATION_PATH, basin.root).status, 0);
+  const std::vector<float> hourly = ReadFloat32File(basin.root + "/output/dischargeHourly.bin");
+  const std::string members = basin.root + "/members";
+  WriteMembers(members, basin.run.parameters, {20.0, 20.0, 20.0});
+  Ensemble ensemble;
+  LoadEnsemble(ensemble, basin.root, members);
+  ASSERT_EQ(ensemble.rain.members.size(), 3u);
+  ASSERT_EQ(ensemble.rain.days, 2);
+  ASSERT_TRUE(ensemble.rain.dated);
+  EXPECT_EQ(FormatDate(ensemble.rain.start), "2020-07-01");
+  const EnsembleModel& model = ensemble.model;
+  const std::size_t cells = model.plan.resultSlots.size();
+  const std::size_t outlet = OutletSlot(model);
+  const std::int32_t gauge = model.plan.resultSlots[outlet];
+  for (int threads : {1, 4}) {
+    const EnsembleRun run = RunEnsemble(model, ensemble.rain, {gauge}, threads);
+    std::vector<float> peak(cells, kNoData);
+    for (std::size_t k = 0; k < hourly.size() / cells; ++k) {
+      for (std::size_t i = 0; i < cells; ++i) peak[i] = std::max(peak[i], hourly[k * cells + i]);
+    }
+    for (int m = 0; m < 3; ++m) {
+      const float* series = run.gaugeSeries[0].data() + std::size_t(m) * 48;
+      for (std::size_t k = 0; k < 48; ++k) {
+        ASSERT_EQ(series[k], hourly[k * cells + outlet]) << "member " << m << " hour " << k + 1;
+      }
+      const std::vector<float> own(run.peaks.Member(m), run.peaks.Member(m) + run.peaks.positions);
+      EXPECT_EQ(SpreadOnGrid(own, model.plan.resultSlots, 0), peak) << "member " << m;
+    }
+  }
+  RemoveTree(basin.root);
+}
+
+TEST(EnsembleRun, SharesOfEqualMembersAreTheSingleRunsExceedances) {
+  ForecastBasin basin = MakeBasin("ensemble_equal");
+  const std::string single = basin.root + "/single", members = basin.root + "/members";
+  WriteMembers(single, basin.run.parameters, {20.0});
+  WriteMembers(members, basin.run.parameters, {20.0, 20.0, 20.0, 20.0});
+  Ensemble one, four;
+  LoadEnsemble(one, basin.root, single);
+  LoadEnsemble(four, basin.root, members);
+  const EnsembleRun reference = RunEnsemble(one.model, one.rain, {}, 2);
+  // Levels just below the single run's peak at every other cell, just above elsewhere.
+  std::vector<float> level(reference.peaks.positions);
+  for (std::size_t p = 0; p < level.size(); ++p) {
+    const float peak = reference.peaks.Member(0)[p];
+    level[p] = p % 2 == 0 ? peak * 0.99f - 1e-6f : peak * 1.01f + 1e-6f;
+  }
+  const std::vector<float> shares = ExceedanceShares(RunEnsemble(four.model, four.rain, {}, 3).peaks, level);
+  for (std::size_t p = 0; p < level.size(); ++p) {
+    EXPECT_EQ(shares[p], p % 2 == 0 ? 1.0f : 0.0f) << p;
+  }
+  RemoveTree(basin.root);
+}
+
+TEST(EnsembleRun, SharesGrowWithTheMembersRain) {
+  ForecastBasin basin = MakeBasin("ensemble_monotone");
+  const std::string single = basin.root + "/single";
+  WriteMembers(single, basin.run.parameters, {20.0});
+  Ensemble one;
+  LoadEnsemble(one, basin.root, single);
+  const EnsembleRun reference = RunEnsemble(one.model, one.rain, {}, 2);
+  const std::vector<float> level(reference.peaks.Member(0),
+                                 reference.peaks.Member(0) + reference.peaks.positions);
+  std::vector<float> previous;
+  for (double scale : {0.5, 1.0, 2.0}) {
+    const std::string folder = basin.root + "/scaled_" + std::to_string(int(scale * 100));
+    std::vector<double> peaks;
+    for (double factor : {0.6, 0.9, 1.2, 1.5}) peaks.push_back(20.0 * scale * factor);
+    WriteMembers(folder, basin.run.parameters, peaks);
+    Ensemble ensemble;
+    LoadEnsemble(ensemble, basin.root, folder);
+    const std::vector<float> shares = ExceedanceShares(RunEnsemble(ensemble.model, ensemble.rain, {}, 0).peaks, level);
+    if (!previous.empty()) {
+      for (std::size_t p = 0; p < shares.size(); ++p) EXPECT_GE(shares[p], previous[p]) << p;
+      EXPECT_GT(std::accumulate(shares.begin(), shares.end(), 0.0),
+                std::accumulate(previous.begin(), previous.end(), 0.0));
+    }
+    previous = shares;
+  }
+  RemoveTree(basin.root);
+}
+
+std::string StopText(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const RunStop& stop) {
+    return stop.text;
+  }
+  return "";
+}
+
+TEST(MemberRain, RefusesMembersThatDoNotAgree) {
+  ForecastBasin basin = MakeBasin("ensemble_members");
+  const RunParameters parameters = ReadEnsembleParameters(basin.root);
+  const std::string folder = basin.root + "/members";
+  WriteMembers(folder, basin.run.parameters, {20.0, 20.0});
+  ParameterValues longer = basin.run.parameters;
+  longer.durationDays = 3;
+  WriteTextFile(folder + "/member_12.dat", StormRainText(longer, 20.0));
+  EXPECT_EQ(StopText([&] { ReadMemberFolder(folder, parameters, 0, 24); }),
+            "members of different lengths: " + folder + "/member_10.dat holds 48 hours, " +
+                folder + "/member_12.dat 72.\n");
+  // The first two agree; --members 3 asks for more than the other two.
+  EXPECT_EQ(ReadMemberFolder(folder, parameters, 2, 24).members.size(), 2u);
+  WriteTextFile(folder + "/member_12.dat", StormRainText(basin.run.parameters, 20.0) + "1 2 3\n");
+  EXPECT_EQ(StopText([&] { ReadMemberFolder(folder, parameters, 0, 24); }),
+            folder + "/member_12.dat: hour block 49 is cut short or holds a value that is not a "
+                     "number (3 x 4 rain points after a heading of 6 numbers).\n");
+  EXPECT_EQ(StopText([&] { ReadMemberFolder(folder, parameters, 4, 24); }),
+            folder + " holds 3 members, fewer than the 4 of --members.\n");
+  RemoveTree(basin.root);
+}
+
+}  // namespace
+
+}  // namespace runoff
