@@ -39,10 +39,27 @@ std::string PlacementText(const GaugeRecord& record, const GaugePlacement& place
 }
 
 double UpstreamAreaKm2(const BasinModel& model, const GaugeCell& cell) {
-  const std::vector<bool> drains = DrainsThrough(model, cell);
+  // Up the upstream links from the cell over simulated cells: the cells that drain
+  // through it, as DrainsThrough finds them, in time of the basin's size rather than
+  // the grid's (a station is placed among 49 cells of a grid of millions).
+  const CellGrid& grid = model.grid;
+  const GridCell& gauge = CellAt(model, cell);
+  if (!IsSimulated(gauge, model.rivers)) return 0;
+  std::vector<bool> seen(grid.cells.size(), false);
+  std::vector<const GridCell*> pending{&gauge};
+  seen[std::size_t(&gauge - grid.cells.data())] = true;
   double area = 0;
-  for (std::size_t at = 0; at < drains.size(); ++at) {
-    if (drains[at]) area += kCellLengthMetres * double(model.grid.cells[at].width);
+  while (!pending.empty()) {
+    const GridCell* at = pending.back();
+    pending.pop_back();
+    area += kCellLengthMetres * double(at->width);
+    for (const GridCell* up : at->upstream) {
+      if (up == nullptr) break;
+      const std::size_t index = std::size_t(up - grid.cells.data());
+      if (seen[index] || up->downstream != at || !IsSimulated(*up, model.rivers)) continue;
+      seen[index] = true;
+      pending.push_back(up);
+    }
   }
   return area / 1e6;
 }

@@ -3,7 +3,8 @@
 // result file of the full size (a year of 10^6 cells is 35 GB; the holes read as
 // zeros). Times one cell's series read at its places in the file (warm, and cold
 // after asking the kernel to drop the file's pages), then each phase of the
-// analysis of the outlet.
+// analysis of the outlet, a year of gauge records read and matched, and a gauge
+// placed by its area.
 //   bench_hydrograph [rows columns days]
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,8 +14,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "gauge_placement.h"
 #include "generated_basin.h"
 #include "hydrograph_tool.h"
+#include "observed_series.h"
 #include "result_frames.h"
 #include "test_support.h"
 #include "upstream_basin.h"
@@ -88,6 +91,42 @@ int main(int argc, char** argv) {
   const HydrographRun result = AnalyseHydrographs(ParseHydrographOptions(MakeCommandLine({folder})));
   std::printf("whole analysis of the outlet (%lld upstream cells): %.2f s\n",
               static_cast<long long>(result.cells[0].upstreamCells), Seconds(start));
+
+  // Gauge records of the whole run: a USGS file of 15-minute values in local time
+  // and a GRDC file of daily means, read and matched to the run's hours.
+  const CivilDate first = result.start;
+  std::string usgs = "agency_cd\tsite_no\tdatetime\ttz_cd\t1_00060\t1_00060_cd\n5s\t15s\t20d\t6s\t14n\t10s\n";
+  std::string grdc = "# GRDC-No.: 1\r\nYYYY-MM-DD;hh:mm; Value\r\n";
+  char line[96];
+  for (int day = 0; day < days; ++day) {
+    const std::string date = FormatDate(AddDays(first, day));
+    std::snprintf(line, sizeof line, "%s;--:--;%11.3f\r\n", date.c_str(), 100.0 + day % 7);
+    grdc += line;
+    for (int quarter = 0; quarter < 96; ++quarter) {
+      std::snprintf(line, sizeof line, "USGS\t1\t%s %02d:%02d\tUTC\t%.1f\tP\n", date.c_str(),
+                    quarter / 4, quarter % 4 * 15, 3000.0 + quarter);
+      usgs += line;
+    }
+  }
+  for (const auto& [name, text] : {std::pair<const char*, const std::string&>{"USGS 15-minute", usgs},
+                                   {"GRDC daily", grdc}}) {
+    start = std::chrono::steady_clock::now();
+    const ObservedSeries observed = ParseObservedText(text, name, std::string(), frames, first);
+    std::printf("%s record (%lld rows, %.1f MB) read and matched: %.3f s\n", name,
+                static_cast<long long>(observed.rows), double(text.size()) / 1e6, Seconds(start));
+  }
+
+  // A GRDC station placed by its area among the 7 x 7 cells around it.
+  GaugeRecord station;
+  station.format = GaugeFormat::Grdc;
+  station.station.hasPosition = true;
+  station.station.longitude = result.cells[0].longitude;
+  station.station.latitude = result.cells[0].latitude;
+  station.station.areaKm2 = result.cells[0].areaKm2;
+  start = std::chrono::steady_clock::now();
+  const GaugePlacement placed = PlaceGauge(model, station, kDefaultGaugeSearch);
+  std::printf("gauge placed by its area among 49 cells (cell %d,%d): %.2f s\n", placed.cell.column,
+              placed.cell.row, Seconds(start));
   RemoveTree(folder);
   return 0;
 }

@@ -365,14 +365,15 @@ int RunCalibrationTool(const CalibrationOptions& options, std::ostream& out, boo
   CalibrationProgress progress;
   if (showProgress) {
     progress = [&](const Evaluation& latest, const Evaluation& best) {
-      std::fprintf(stderr, "\rsimulation %d of %d (%s), best %s %.4f   ", latest.simulation,
+      std::fprintf(stderr, "\r%s: simulation %d of %d (%s), best %s %.4f   ",
+                   CalibrationProgram().name, latest.simulation,
                    options.search.budget, PhaseName(latest.phase), ObjectiveName(options.objective),
                    best.objective);
       std::fflush(stderr);
     };
   }
   const CalibrationResult result = Calibrate(options, progress);
-  if (showProgress) std::fprintf(stderr, "\r%60s\r", "");
+  if (showProgress) std::fprintf(stderr, "\r%79s\r", "");
   out << FormatCalibrationReport(options, result);
   out.flush();
   return 0;

@@ -19,7 +19,9 @@ namespace {
 constexpr ProgramText kProgram{
     "runoff_simulation_mpi",
     "Usage: mpirun -np K runoff_simulation_mpi [--threads N] [--shares] [--gather]\n"
-    "                                          [--hourly all|none] [--series FILE|gauges] [RUN_FOLDER]\n",
+    "                                          [--hourly all|none] [--series FILE|gauges]\n"
+    "                                          [--save-state DAY[,DAY...]|end] [--warm-start FILE]\n"
+    "                                          [RUN_FOLDER]\n",
     R"(Runs the simulation of RUN_FOLDER (default: the current folder) on the K ranks of
 an MPI job, with the console and the result files of runoff_simulation started
 inside RUN_FOLDER. Every rank reads the inputs; the ranks share the trees of cells
@@ -43,6 +45,13 @@ Options:
                  write output/series.csv, the hourly series of the cells of FILE
                  (COLUMN,ROW a line, from 1 at the west and at the south) or of the
                  river list's gauge cells, as runoff_simulation --series does
+  --save-state DAY[,DAY...]|end
+                 after those days (end: the last), rank 0 writes the states of
+                 every cell, the same files as runoff_simulation --save-state
+  --warm-start FILE
+                 start from the state in FILE, as runoff_simulation
+                 --warm-start does; a state of either program serves either,
+                 whatever the number of ranks
   -h, --help     show this text
   --version      show the version
 
@@ -64,6 +73,9 @@ Files:
                  bytes as runoff_simulation writes
   RUN_FOLDER/output/series.csv
                  with --series: the series of the chosen cells, written by rank 0
+  FILE of --warm-start; RUN_FOLDER/output/state_YYYY-MM-DD.nc (or state_dayN.nc)
+                 a state read by every rank; the states written by rank 0 after
+                 the loop
 
 Examples:
   $ mpirun -np 4 runoff_simulation_mpi --threads 2 run
@@ -84,6 +96,10 @@ int RunInFolder(int argc, const char* const* argv) {
       ExpectNoValue(argument);
       options.reportShares = true;
     } else if (TakeOutputArgument(line, argument, options.hourlyGrids, options.seriesSource)) {
+    } else if (TakeStateArgument(line, argument, options.state)) {
+      if (options.state.checkpointDays > 0 || options.state.resume || options.state.waterBalance) {
+        FailUsage(argument.name + " is an option of runoff_simulation only");
+      }
     } else if (argument.name == "--gather") {
       ExpectNoValue(argument);
       options.gatherResults = true;
@@ -94,6 +110,8 @@ int RunInFolder(int argc, const char* const* argv) {
     }
   }
   options.seriesSource = SeriesSourceFromStart(options.seriesSource);
+  CheckStateFilesBuilt(options.state);
+  StateFilesFromStart(options.state);
   if (chdir(folder.c_str()) != 0) Stop("cannot enter the run folder " + folder + ": " + std::strerror(errno));
   return RunDistributedSimulation(options, [](const RunStop& stop) {
     std::cerr << StopMessage(kProgram, stop.text) << std::flush;

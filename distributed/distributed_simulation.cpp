@@ -15,6 +15,7 @@
 #include "run_parameters.h"
 #include "run_plan.h"
 #include "share_setup.h"
+#include "share_states.h"
 #include "window_writes.h"
 #include "simulation.h"
 #include "network_area.h"
@@ -120,7 +121,7 @@ void ReportShares(const RunSetup& run, bool gathered, int windowDays) {
   const ForestShares& shares = run.shares;
   const double hours = 24.0 * windowDays;
   const double cutBytes = double(shares.cuts.size()) * hours * run.parameters.stepsPerHour * sizeof(float);
-  std::cerr << "shares: " << shares.ranks << " ranks, " << shares.owner.size() << " cells, work";
+  std::cerr << "runoff_simulation_mpi: shares: " << shares.ranks << " ranks, " << shares.owner.size() << " cells, work";
   for (std::int64_t load : shares.load) std::cerr << ' ' << load;
   std::cerr << ", " << shares.cuts.size() << " cuts; bytes per window: cut outflow " << cutBytes;
   if (gathered) {
@@ -155,9 +156,11 @@ int RunDistributedSimulation(const DistributedOptions& options,
   loop.threads = options.threads;
   RunSetup run;
   ResultFileSet results;
+  ShareStates states;
   std::optional<RunStop> stop;
   try {
     SetUpRun(run, options, loop, rank == 0 ? &results : nullptr, rank, ranks);
+    PrepareShareStates(states, options.state, run.parameters, run.resultSlots, int(run.shares.owner.size()));
   } catch (const RunStop& stopped) {
     stop = stopped;
   }
@@ -169,6 +172,7 @@ int RunDistributedSimulation(const DistributedOptions& options,
 
   const ForestShares& shares = run.shares;
   SharePlan& share = run.share;
+  UseShareStates(states, share, loop);
   if (options.reportShares && rank == 0) ReportShares(run, options.gatherResults, WindowDays(loop));
   const std::vector<int>& levelOf = run.levelOf;
   try {
@@ -216,6 +220,12 @@ int RunDistributedSimulation(const DistributedOptions& options,
   } else {
     CloseWindowWrites(pump.writes, comm);
   }
+  std::optional<RunStop> stateStop;
+  try {
+    if (!resultsFailed) WriteShareStates(states, shares, rank, comm);
+  } catch (const RunStop& stopped) {
+    stateStop = stopped;
+  }
 
   const std::vector<std::vector<char>> packs = GatherOnRankZero(PackLoopConsole(share, links), comm);
   int status = 0;
@@ -226,6 +236,7 @@ int RunDistributedSimulation(const DistributedOptions& options,
     PrintLoopConsole(std::cout, levelOf, levelCount, finished, warnings);
     std::cout << std::endl << "Runoff simulation ends." << std::endl;
     try {
+      if (stateStop) throw *stateStop;
       CommitResultFiles(results);
     } catch (const RunStop& stopped) {
       printStop(stopped);

@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "state_run.h"
 #include "stop.h"
 
 namespace runoff {
@@ -27,6 +28,7 @@ struct DistributedOptions {
   bool gatherResults = false;  // rank 0 gathers the means and writes alone (window_gather.h)
   bool hourlyGrids = true;    // as SimulationOptions
   std::string seriesSource{};
+  StateOptions state = {};  // --save-state and --warm-start (share_states.h)
   MPI_Comm comm = MPI_COMM_WORLD;
 };
 

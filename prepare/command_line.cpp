@@ -157,7 +157,7 @@ Examples:
   $ prepare_rain --start 2021-07-13 radar-july.tif run
   $ prepare_rain era5-2021-07.nc run
   $ prepare_rain --deaccumulate daily era5-land-2021-07.nc run
-  $ prepare_rain 3B-HHR.MS.MRG.3IMERG.20210714-S*.nc4 run
+  $ prepare_rain --variable precipitation 3B-HHR.MS.MRG.3IMERG.20210714-S*.nc4 run
   $ prepare_rain --disaggregate uniform chirps-v2.0.2021.days_p05.nc run
   $ prepare_rain --grid 0.01 radar-composite.nc run
 )"};

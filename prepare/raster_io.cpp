@@ -87,15 +87,6 @@ std::string GeographicGridProblem(GDALDataset& dataset, const std::string& path,
   return {};
 }
 
-// The geotransform of a north-up grid in geographic coordinates, or a stop.
-GeoGrid GeographicGrid(GDALDataset& dataset, const std::string& path, bool needWgs84) {
-  GeoGrid grid;
-  bool warpable = false;
-  const std::string problem = GeographicGridProblem(dataset, path, needWgs84, grid, warpable);
-  if (!problem.empty()) Stop(problem);
-  return grid;
-}
-
 bool SameValue(double a, double b) { return std::fabs(a - b) <= 1e-9 * (1.0 + std::fabs(b)); }
 
 // What keeps an elevation model from the 30 arc-second WGS 84 grid, or an empty text.
@@ -232,40 +223,6 @@ std::vector<std::uint8_t> ReadSinkRaster(const std::string& path, const TerrainG
     isSink[i] = grid.hasData[i] && !std::isnan(value) && value != 0.0 && !(hasNoData && value == noData);
   }
   return isSink;
-}
-
-RainStackReading ReadRainStack(const std::string& path) {
-  Dataset dataset = OpenRaster(path, "rain stack");
-  GeoGrid geo = GeographicGrid(*dataset, path, false);
-  const int bands = dataset->GetRasterCount();
-  if (bands % 24 != 0) {
-    Stop(path + " has " + std::to_string(bands) +
-         " bands; one band per hour of whole days (a multiple of 24) is needed");
-  }
-  RainStackReading reading;
-  RainStack& stack = reading.stack;
-  stack.columns = dataset->GetRasterXSize();
-  stack.rows = dataset->GetRasterYSize();
-  stack.hours = bands;
-  stack.westLongitude = geo.transform[0];
-  stack.northLatitude = geo.transform[3];
-  stack.cellSizeX = geo.transform[1];
-  stack.cellSizeY = -geo.transform[5];
-  const std::size_t frame = static_cast<std::size_t>(stack.columns) * stack.rows;
-  stack.values.resize(frame * static_cast<std::size_t>(bands));
-  for (int b = 1; b <= bands; ++b) {
-    GDALRasterBand* band = dataset->GetRasterBand(b);
-    float* values = stack.values.data() + frame * static_cast<std::size_t>(b - 1);
-    CPLErrorReset();
-    if (band->RasterIO(GF_Read, 0, 0, stack.columns, stack.rows, values, stack.columns, stack.rows,
-                       GDT_Float32, 0, 0) != CE_None) {
-      Stop("Cannot read band " + std::to_string(b) + " of " + path + ": " + LastGdalMessage());
-    }
-    int hasNoData = 0;
-    const double noData = band->GetNoDataValue(&hasNoData);
-    reading.clearedValues += ClearMissingRain(values, frame, hasNoData != 0, noData);
-  }
-  return reading;
 }
 
 void WriteRainStack(const std::string& path, const RainStack& stack) {

@@ -1,12 +1,11 @@
-// Reading elevation models, direction rasters and rain stacks through GDAL, and
-// writing rain stacks as GeoTIFF. The only part of the preparation that needs GDAL.
+// Reading elevation models and direction rasters through GDAL, and writing rain
+// stacks as GeoTIFF (rain files are read by rain_products/).
 //
 // Every problem with a file (it cannot be opened, its grid or coordinates do not
 // fit) stops the program with a message that names the file and what was found.
 // Elevation models must be in geographic WGS 84 coordinates, north up, with
-// 30 arc-second cells; rain stacks in geographic coordinates, north up, of any
-// spacing. Band 1 holds the elevations or directions; a rain stack has one band per
-// hour.
+// 30 arc-second cells. Band 1 holds the elevations or directions; a written rain
+// stack has one band per hour in mm/h.
 #pragma once
 
 #include <cstdint>
@@ -39,12 +38,6 @@ DirectionRaster ReadDirectionRaster(const std::string& path, const TerrainGrid& 
 // and its no-data value in a cell with elevation.
 std::vector<std::uint8_t> ReadSinkRaster(const std::string& path, const TerrainGrid& grid);
 
-struct RainStackReading {
-  RainStack stack;
-  std::int64_t clearedValues = 0;  // no-data, NaN and negative values set to 0
-};
-
-RainStackReading ReadRainStack(const std::string& path);
 void WriteRainStack(const std::string& path, const RainStack& stack);
 
 }  // namespace runoff

@@ -149,6 +149,10 @@ void DescribeStack(RainSource& source, GDALDataset& dataset, const RainSourceOpt
     Stop(source.path + " has " + std::to_string(bands) +
          " bands; one band per hour of whole days (a multiple of 24) is needed");
   }
+  if (!options.variable.empty()) {
+    Stop(source.path + " is a stack of hourly bands; --variable names a NetCDF variable or a GRIB "
+                       "element");
+  }
   source.hasTimeAxis = false;
   const UtcSeconds start = DayStartOf(options.stackStart);
   for (int b = 1; b <= bands; ++b) {

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "rain_blocks.h"
+#include "civil_date.h"
 #include "rain_time.h"
 #include "rain_units.h"
 

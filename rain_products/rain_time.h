@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rain_blocks.h"
+#include "civil_date.h"
 
 namespace runoff {
 

@@ -4,7 +4,8 @@
 #                   built with clang so that the same build holds the fuzz targets
 #   build/release   the whole suite on the Release programs as they are shipped, the
 #                   Debian package among it
-#   build/minimal   without oneTBB and GDAL (one core, no preparation programs): the
+#   build/minimal   without oneTBB, GDAL and netCDF (one core, no preparation programs,
+#                   no state files): the
 #                   tests of the simulator's runs, the analysis of a run and the
 #                   preparation's algorithms, and its package
 # and then runs every fuzz target for a few seconds (libFuzzer, in build/sanitize).
@@ -28,7 +29,7 @@ CXX=clang++-14 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -D
 cmake --build build/sanitize -j "$jobs"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -URUNOFF_TEST_AREAS "${launcher[@]}" >/dev/null
 cmake --build build/release -j "$jobs"
-cmake -S . -B build/minimal -DCMAKE_BUILD_TYPE=Release -DRUNOFF_WITH_TBB=OFF -DRUNOFF_WITH_GDAL=OFF \
+cmake -S . -B build/minimal -DCMAKE_BUILD_TYPE=Release -DRUNOFF_WITH_TBB=OFF -DRUNOFF_WITH_GDAL=OFF -DRUNOFF_WITH_NETCDF=OFF \
   -DRUNOFF_BENCH=OFF -DRUNOFF_WITH_NLOPT=OFF "-DRUNOFF_TEST_AREAS=cli;simulator_run;analysis;prepare;version;package" "${launcher[@]}" >/dev/null
 cmake --build build/minimal -j "$jobs"
 

@@ -96,6 +96,8 @@ void RemoveTemporaryResultsOnInterrupt() {
   std::signal(SIGTERM, RemoveTemporaryResultsAndEnd);
 }
 
+void KeepTemporaryResultsOnInterrupt() { ForgetTemporaryNames(); }
+
 ResultFileSet::~ResultFileSet() {
   ForgetTemporaryNames();
   if (committed) return;

@@ -98,6 +98,9 @@ void CommitResultFiles(ResultFileSet& set);
 // For the program's entry: SIGINT and SIGTERM remove the temporary files of the run in
 // progress, then end the process by the signal as it would have ended without this.
 void RemoveTemporaryResultsOnInterrupt();
+// For a run that keeps checkpoints: SIGINT and SIGTERM leave the temporary files of
+// the set opened last, which a resumed run goes on with.
+void KeepTemporaryResultsOnInterrupt();
 // The console of a failed set and its stop; nothing when no file has failed.
 void StopOnResultFailure(const ResultFileSet& set);
 

@@ -1,5 +1,6 @@
 #include "run_state.h"
 
+#include <charconv>
 #include <cmath>
 #include <sstream>
 #include <zlib.h>
@@ -44,29 +45,33 @@ std::string Area(const RunIdentity& id) {
 
 }  // namespace
 
-std::vector<std::int64_t> PlanCellIndexes(const RunPlan& plan, int areaColumns) {
-  std::vector<std::int64_t> index(std::size_t(plan.Count()), -1);
-  const std::int64_t cells = std::int64_t(plan.resultSlots.size());
+std::vector<std::int64_t> CellIndexes(const std::vector<std::int32_t>& resultSlots, int count, int areaColumns) {
+  std::vector<std::int64_t> index(std::size_t(count), -1);
+  const std::int64_t cells = std::int64_t(resultSlots.size());
   const std::int64_t rows = areaColumns > 0 ? cells / areaColumns : 0;
   for (std::int64_t k = 0; k < cells; ++k) {
-    const std::int32_t slot = plan.resultSlots[std::size_t(k)];
-    if (slot < 0) continue;
+    const std::int32_t slot = resultSlots[std::size_t(k)];
+    if (slot < 0 || slot >= count) continue;
     // The slots run in the result files' order: the southernmost row first.
     index[std::size_t(slot)] = (rows - 1 - k / areaColumns) * areaColumns + k % areaColumns;
   }
   return index;
 }
 
-RunIdentity MakeRunIdentity(const RunPlan& plan, const RunParameters& parameters) {
+std::vector<std::int64_t> PlanCellIndexes(const RunPlan& plan, int areaColumns) {
+  return CellIndexes(plan.resultSlots, plan.Count(), areaColumns);
+}
+
+RunIdentity MakeRunIdentity(const std::vector<std::int32_t>& resultSlots, int count,
+                            const RunParameters& parameters) {
   RunIdentity id;
   id.areaColumns = parameters.areaColumns;
   id.areaRows = parameters.areaRows;
   id.areaSouthWestLongitude = parameters.areaSouthWestLongitude;
   id.areaSouthWestLatitude = parameters.areaSouthWestLatitude;
-  id.cellCount = plan.Count();
-  const std::vector<std::int64_t> index = PlanCellIndexes(plan, parameters.areaColumns);
+  id.cellCount = count;
   uLong crc = crc32(0L, Z_NULL, 0);
-  for (std::int64_t i : index) {
+  for (std::int64_t i : CellIndexes(resultSlots, count, parameters.areaColumns)) {
     unsigned char bytes[8];
     for (int b = 0; b < 8; ++b) bytes[b] = static_cast<unsigned char>(std::uint64_t(i) >> (8 * b));
     crc = crc32(crc, bytes, 8);
@@ -85,26 +90,33 @@ RunIdentity MakeRunIdentity(const RunPlan& plan, const RunParameters& parameters
   return id;
 }
 
+RunIdentity MakeRunIdentity(const RunPlan& plan, const RunParameters& parameters) {
+  return MakeRunIdentity(plan.resultSlots, plan.Count(), parameters);
+}
+
 std::string IdentityDifference(const RunIdentity& state, const RunIdentity& run) {
   if (state.areaColumns != run.areaColumns || state.areaRows != run.areaRows ||
       state.areaSouthWestLongitude != run.areaSouthWestLongitude ||
       state.areaSouthWestLatitude != run.areaSouthWestLatitude) {
-    return "the study area (" + Area(state) + " against " + Area(run) + " of this run)";
+    return "the study area differs (" + Area(state) + " in the state, " + Area(run) + " in this run)";
   }
   if (state.cellCount != run.cellCount || state.cellChecksum != run.cellChecksum) {
     std::ostringstream text;
-    text << "the cells that run (" << state.cellCount << " cells, checksum " << std::hex << state.cellChecksum
-         << std::dec << " against " << run.cellCount << " cells, checksum " << std::hex << run.cellChecksum
-         << " of this run)";
+    text << "the cells that run differ (" << state.cellCount << " cells, checksum " << std::hex
+         << state.cellChecksum << std::dec << " in the state, " << run.cellCount << " cells, checksum "
+         << std::hex << run.cellChecksum << " in this run)";
     return text.str();
   }
   std::string differs;
   auto compare = [&](const char* name, double a, double b) {
     if (a == b) return;
-    std::ostringstream text;
-    text.precision(17);
-    text << (differs.empty() ? "" : ", ") << name << " (" << a << " against " << b << ")";
-    differs += text.str();
+    // The shortest text that reads back as the value: exact, and short where it can be.
+    auto shortest = [](double value) {
+      char text[32];
+      return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+    };
+    differs += (differs.empty() ? "" : "; ") + std::string(name) + " " + shortest(a) + " in the state, " +
+               shortest(b) + " in this run";
   };
   compare("timeStepSeconds", state.timeStepSeconds, run.timeStepSeconds);
   compare("spaceStep", state.spaceStep, run.spaceStep);
@@ -116,7 +128,7 @@ std::string IdentityDifference(const RunIdentity& state, const RunIdentity& run)
   compare("conductivityExponent", state.conductivityExponent, run.conductivityExponent);
   compare("channelManning", state.channelManning, run.channelManning);
   compare("channelAreaThreshold", state.channelAreaThreshold, run.channelAreaThreshold);
-  return differs.empty() ? differs : "the parameters " + differs;
+  return differs.empty() ? differs : "the parameters differ: " + differs;
 }
 
 double CellWaterHeld(const LoopCell& cell, const LoopConstants& constants, const double* nodes) {
@@ -148,23 +160,29 @@ double PlanWaterHeld(const RunPlan& plan, const double* nodes) {
   return held;
 }
 
-RunState MakeRunState(const RunPlan& plan, const RunParameters& parameters, const double* nodes,
-                      const double* lateralInflow, int day, const std::string& date) {
+RunState MakeRunState(const RunIdentity& identity, std::vector<std::int64_t> cellIndex, const double* nodes,
+                      const double* lateralInflow, const double* waterHeld, int day, const std::string& date) {
   RunState state;
-  state.identity = MakeRunIdentity(plan, parameters);
+  state.identity = identity;
   state.day = day;
   state.date = date;
   state.version = ProgramVersionLine("runoff_simulation");
-  state.cellIndex = PlanCellIndexes(plan, parameters.areaColumns);
+  state.cellIndex = std::move(cellIndex);
+  const std::size_t count = state.cellIndex.size();
+  state.discharge.assign(nodes, nodes + count * (std::size_t(identity.spaceStep) + 1));
+  state.lateralInflow.assign(lateralInflow, lateralInflow + count);
+  state.waterHeld.assign(waterHeld, waterHeld + count);
+  return state;
+}
+
+RunState MakeRunState(const RunPlan& plan, const RunParameters& parameters, const double* nodes,
+                      const double* lateralInflow, int day, const std::string& date) {
   const std::size_t count = std::size_t(plan.Count());
   const std::size_t perCell = std::size_t(plan.constants.spaceSteps) + 1;
-  state.discharge.assign(nodes, nodes + count * perCell);
-  state.lateralInflow.assign(lateralInflow, lateralInflow + count);
-  state.waterHeld.resize(count);
-  for (std::size_t p = 0; p < count; ++p) {
-    state.waterHeld[p] = CellWaterHeld(plan.cells[p], plan.constants, nodes + p * perCell);
-  }
-  return state;
+  std::vector<double> held(count);
+  for (std::size_t p = 0; p < count; ++p) held[p] = CellWaterHeld(plan.cells[p], plan.constants, nodes + p * perCell);
+  return MakeRunState(MakeRunIdentity(plan, parameters), PlanCellIndexes(plan, parameters.areaColumns), nodes,
+                      lateralInflow, held.data(), day, date);
 }
 
 std::vector<double> ApplyRunState(const RunState& state, RunPlan& plan) {

@@ -60,13 +60,17 @@ struct RunState {
   std::vector<std::pair<std::string, std::string>> notes;
 };
 
-// The study-area cell of each position of the plan.
+// The study-area cell of each of count positions, from the result slots of the run
+// (RunPlan::resultSlots), or of the plan's.
+std::vector<std::int64_t> CellIndexes(const std::vector<std::int32_t>& resultSlots, int count, int areaColumns);
 std::vector<std::int64_t> PlanCellIndexes(const RunPlan& plan, int areaColumns);
+RunIdentity MakeRunIdentity(const std::vector<std::int32_t>& resultSlots, int count,
+                            const RunParameters& parameters);
 RunIdentity MakeRunIdentity(const RunPlan& plan, const RunParameters& parameters);
 
 // What differs between the identity of a state and that of a run, as a sentence
-// part ("the study area (20 x 16 cells at 135.25, 35.5 against ...)"); empty when
-// they agree.
+// part ("the parameters differ: spaceStep 2 in the state, 3 in this run"); empty
+// when they agree.
 std::string IdentityDifference(const RunIdentity& state, const RunIdentity& run);
 
 // Water held in one cell with the given node discharges, m3.
@@ -75,6 +79,9 @@ double CellWaterHeld(const LoopCell& cell, const LoopConstants& constants, const
 // The state of a plan from its node state and the lateral inflow of the last hour.
 RunState MakeRunState(const RunPlan& plan, const RunParameters& parameters, const double* nodes,
                       const double* lateralInflow, int day, const std::string& date);
+// The same from values gathered by position (the water held included).
+RunState MakeRunState(const RunIdentity& identity, std::vector<std::int64_t> cellIndex, const double* nodes,
+                      const double* lateralInflow, const double* waterHeld, int day, const std::string& date);
 
 // Puts the state's node discharges into the plan and gives the lateral inflow the
 // first hour takes as its previous hour's, by position. The identities must agree.

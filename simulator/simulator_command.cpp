@@ -119,12 +119,8 @@ Examples:
 
 int RunInFolder(SimulatorCommand command) {
   command.seriesSource = SeriesSourceFromStart(command.seriesSource);
-  // A state named on the command line is where the command was given.
-  std::string& warm = command.state.warmStart;
-  if (!warm.empty() && warm[0] != '/') {
-    char here[4096];
-    if (getcwd(here, sizeof here)) warm = std::string(here) + "/" + warm;
-  }
+  CheckStateFilesBuilt(command.state);
+  StateFilesFromStart(command.state);
   if (chdir(command.runFolder.c_str()) != 0) {
     Stop("cannot enter the run folder " + command.runFolder + ": " + std::strerror(errno));
   }
@@ -163,19 +159,7 @@ SimulatorCommand ParseSimulatorCommand(int argc, const char* const* argv) {
     } else if (argument.name == "--quiet") {
       ExpectNoValue(argument);
       command.quiet = true;
-    } else if (argument.name == "--save-state") {
-      ParseSaveDays(argument.name, OptionValue(line, argument), command.state);
-    } else if (argument.name == "--warm-start") {
-      command.state.warmStart = OptionValue(line, argument);
-      if (command.state.warmStart.empty()) FailUsage("--warm-start needs a file");
-    } else if (argument.name == "--checkpoint-days") {
-      command.state.checkpointDays = ParseWholeNumber(argument.name, OptionValue(line, argument), 1);
-    } else if (argument.name == "--resume") {
-      ExpectNoValue(argument);
-      command.state.resume = true;
-    } else if (argument.name == "--water-balance") {
-      ExpectNoValue(argument);
-      command.state.waterBalance = true;
+    } else if (TakeStateArgument(line, argument, command.state)) {
     } else {
       FailUsage("unknown option " + argument.name);
     }

@@ -24,7 +24,7 @@ bool SyncToDisk(const std::string& path) {
 
 void CheckStateIdentity(const std::string& path, const RunState& state, const RunIdentity& run) {
   const std::string differs = IdentityDifference(state.identity, run);
-  if (!differs.empty()) Stop(path + " is the state of another run: " + differs + " differ.");
+  if (!differs.empty()) Stop(path + " is the state of another run: " + differs + ".");
 }
 
 namespace {

@@ -83,13 +83,10 @@ std::int64_t FileBytes(const std::string& path) {
 }
 
 std::string StatePath(const StateRun& run, int day) {
-  if (run.dated) return run.folder + "state_" + FormatDate(AddDays(run.firstDay, day - 1)) + ".nc";
-  return run.folder + "state_day" + std::to_string(day) + ".nc";
+  return StateFileOfDay(run.folder, run.dated, run.firstDay, day);
 }
 
-std::string DayDate(const StateRun& run, int day) {
-  return run.dated ? FormatDate(AddDays(run.firstDay, day - 1)) : std::string();
-}
+std::string DayDate(const StateRun& run, int day) { return DateOfDay(run.dated, run.firstDay, day); }
 
 bool SavesDay(const StateRun& run, int day) {
   const StateOptions& o = run.options;
@@ -180,20 +177,6 @@ bool ResumeFromCheckpoint(StateRun& run, const RunIdentity& identity) {
   return true;
 }
 
-void WarmStart(StateRun& run, const RunIdentity& identity) {
-  const std::string& path = run.options.warmStart;
-  const RunState state = ReadStateFile(path);
-  CheckStateIdentity(path, state, identity);
-  if (run.dated && !state.date.empty()) {
-    const std::string before = FormatDate(AddDays(run.firstDay, -1));
-    if (state.date != before) {
-      PrintStateNote(path + " is the state of " + state.date + ", not of " + before +
-                     ", the day before the rain's first day.");
-    }
-  }
-  run.startInflow = ApplyRunState(state, *run.plan);
-}
-
 bool TakeDay(StateRun& run, int window, const float* means, std::size_t stride) {
   const int day = run.daysDone + window + 1;
   try {
@@ -238,6 +221,33 @@ bool TakeDay(StateRun& run, int window, const float* means, std::size_t stride) 
 
 }  // namespace
 
+std::string StateFileOfDay(const std::string& folder, bool dated, const CivilDate& firstDay, int day) {
+  if (dated) return folder + "state_" + FormatDate(AddDays(firstDay, day - 1)) + ".nc";
+  return folder + "state_day" + std::to_string(day) + ".nc";
+}
+
+std::string DateOfDay(bool dated, const CivilDate& firstDay, int day) {
+  return dated ? FormatDate(AddDays(firstDay, day - 1)) : std::string();
+}
+
+std::vector<double> WarmStartPlan(const std::string& path, RunPlan& plan, const RunParameters& parameters) {
+  return ApplyRunState(ReadWarmStart(path, MakeRunIdentity(plan, parameters)), plan);
+}
+
+RunState ReadWarmStart(const std::string& path, const RunIdentity& identity) {
+  RunState state = ReadStateFile(path);
+  CheckStateIdentity(path, state, identity);
+  CivilDate firstDay;
+  if (FirstHeadingDate(std::string("./") + kRainFile, firstDay) && !state.date.empty()) {
+    const std::string before = FormatDate(AddDays(firstDay, -1));
+    if (state.date != before) {
+      PrintStateNote(path + " is the state of " + state.date + ", not of " + before +
+                     ", the day before the rain's first day.");
+    }
+  }
+  return state;
+}
+
 void ParseSaveDays(const std::string& option, const std::string& text, StateOptions& options) {
   std::size_t start = 0;
   while (true) {
@@ -259,6 +269,42 @@ void ParseSaveDays(const std::string& option, const std::string& text, StateOpti
   options.saveDays.erase(std::unique(options.saveDays.begin(), options.saveDays.end()), options.saveDays.end());
 }
 
+bool TakeStateArgument(CommandLine& line, const Argument& argument, StateOptions& options) {
+  if (argument.name == "--save-state") {
+    ParseSaveDays(argument.name, OptionValue(line, argument), options);
+  } else if (argument.name == "--warm-start") {
+    options.warmStart = OptionValue(line, argument);
+    if (options.warmStart.empty()) FailUsage("--warm-start needs a file");
+  } else if (argument.name == "--checkpoint-days") {
+    options.checkpointDays = ParseWholeNumber(argument.name, OptionValue(line, argument), 1);
+  } else if (argument.name == "--resume") {
+    ExpectNoValue(argument);
+    options.resume = true;
+  } else if (argument.name == "--water-balance") {
+    ExpectNoValue(argument);
+    options.waterBalance = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void CheckStateFilesBuilt(const StateOptions& options) {
+  const bool states = !options.saveDays.empty() || options.saveAtEnd || !options.warmStart.empty() ||
+                      options.checkpointDays > 0 || options.resume;
+  if (states && !StateFilesBuilt()) {
+    Stop("--save-state, --warm-start, --checkpoint-days and --resume need the netCDF library, "
+         "which this build does not have.");
+  }
+}
+
+void StateFilesFromStart(StateOptions& options) {
+  std::string& warm = options.warmStart;
+  if (warm.empty() || warm[0] == '/') return;
+  char here[4096];
+  if (getcwd(here, sizeof here)) warm = std::string(here) + "/" + warm;
+}
+
 void PrintStateNote(const std::string& note) {
   std::cerr << "runoff_simulation: note: " << note << std::endl;
 }
@@ -274,11 +320,7 @@ void PrepareStateRun(StateRun& run, const StateOptions& options, const RunParame
   run.loopParameters = parameters;
   run.plan = &plan;
   if (!options.Any()) return;
-  if (!StateFilesBuilt() && (options.Any() && !(options.waterBalance && options.saveDays.empty() &&
-                                                 !options.saveAtEnd && options.warmStart.empty() &&
-                                                 options.checkpointDays == 0 && !options.resume))) {
-    Stop("state files need the netCDF library, which this build of runoff_simulation does not have.");
-  }
+  CheckStateFilesBuilt(options);
   for (int day : options.saveDays) {
     if (day > parameters.durationDays) {
       Stop("--save-state: day " + std::to_string(day) + " is after the run's last day, day " +
@@ -290,7 +332,7 @@ void PrepareStateRun(StateRun& run, const StateOptions& options, const RunParame
   run.heldBefore = PlanWaterHeld(plan, plan.nodeState.data());
   if (options.checkpointDays > 0 || options.resume) run.inputs = RunInputs(options, outputs);
   if (!(options.resume && ResumeFromCheckpoint(run, identity)) && !options.warmStart.empty()) {
-    WarmStart(run, identity);
+    run.startInflow = WarmStartPlan(options.warmStart, plan, parameters);
     run.heldBefore = PlanWaterHeld(plan, plan.nodeState.data());
   }
   run.loopParameters.durationDays = parameters.durationDays - run.daysDone;
@@ -319,6 +361,7 @@ void StartStateRun(StateRun& run, RainWindows& rain, ResultFileSet& results) {
   run.rain = &rain;
   run.results = &results;
   if (!run.options.Any()) return;
+  if (run.options.checkpointDays > 0) KeepTemporaryResultsOnInterrupt();
   RainBlockHeading heading;
   for (int hour = 0; hour < run.daysDone * 24; ++hour) {
     if (!ReadRainBlock(rain.reader, rain.rows, rain.columns, heading, rain.block.data())) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "arguments.h"
 #include "rain_blocks.h"
 #include "rain_window.h"
 #include "result_files.h"
@@ -50,9 +51,30 @@ struct StateOptions {
 // commas. Throws UsageError.
 void ParseSaveDays(const std::string& option, const std::string& text, StateOptions& options);
 
+// The state options on a command line (throwing UsageError); true when argument
+// was one of them.
+bool TakeStateArgument(CommandLine& line, const Argument& argument, StateOptions& options);
+// Stops when the options need state files and the build has no netCDF library.
+void CheckStateFilesBuilt(const StateOptions& options);
+// A warm start named from the folder the program was started in, for a run that
+// enters its run folder first.
+void StateFilesFromStart(StateOptions& options);
+
 // Notes of a run (a warm start of another date, a resume without checkpoint): on
 // standard error, so that the console stays that of the run.
 void PrintStateNote(const std::string& note);
+
+// output/state_YYYY-MM-DD.nc of day (from 1) of a run whose first day is firstDay,
+// or output/state_dayN.nc of a run without dates.
+std::string StateFileOfDay(const std::string& folder, bool dated, const CivilDate& firstDay, int day);
+// "YYYY-MM-DD" of the day, or empty.
+std::string DateOfDay(bool dated, const CivilDate& firstDay, int day);
+// Reads the state at path for a run of the given identity, noting a date other than
+// the day before the rain's first day. Stops naming the file and what is wrong.
+RunState ReadWarmStart(const std::string& path, const RunIdentity& identity);
+// The same for the plan of a whole run, into which it puts the state; gives the
+// lateral inflow of the hour before the first, by position.
+std::vector<double> WarmStartPlan(const std::string& path, RunPlan& plan, const RunParameters& parameters);
 
 struct StateRun {
   StateOptions options;

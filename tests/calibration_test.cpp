@@ -494,6 +494,10 @@ TEST(Calibration, StopsBeforeAnySimulation) {
   const ProgramResult help = RunCommand({kCalibrate, "--help"}, folder);
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.output.rfind("Usage: runoff_calibrate [options] --observed FILE RUN_FOLDER\n", 0), 0u);
+  for (const char* option : {"--observed", "--observed-column", "--observed-format", "--observed-units",
+                             "--observed-utc-offset", "--gauge-search", "--gauge-weights", "--cell"}) {
+    EXPECT_NE(help.output.find(std::string("  ") + option + " "), std::string::npos) << option;
+  }
   RemoveTree(folder);
 }
 

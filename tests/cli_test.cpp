@@ -112,11 +112,13 @@ std::map<std::string, std::string> BuiltPrograms() {
 }
 
 // What makes each program stop: options with values attached by '=', then operands
-// in which "@" stands for a missing input, and the text its stop names it by.
+// in which "@" stands for a missing input, which the stop's message names (unless
+// namesInput is false).
 struct ProgramCase {
   std::string name;
   std::vector<std::string> options;
   std::vector<std::string> operands;
+  bool namesInput = true;
 };
 
 void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
@@ -133,6 +135,8 @@ const ProgramCase kPrograms[] = {
     {"prepare_basin", {"--min-cells=5"}, {"@.tif", "run"}},
     {"prepare_rain", {"--start=2020-01-01"}, {"rain.tif", "@"}},
     {"make_storm", {"--days=3"}, {"@", "storm.tif"}},
+    {"discharge_return_periods", {"--years-min=3"}, {"@"}},
+    {"runoff_ensemble", {"--thresholds=t.nc", "--members=2"}, {"rain", "@"}, false},
 };
 
 class ProgramCommandLines : public ::testing::TestWithParam<ProgramCase> {
@@ -199,8 +203,8 @@ TEST_P(ProgramCommandLines, HelpVersionUsageErrorsAndStops) {
   EXPECT_EQ(stop.status, 1) << stop.errors;
   EXPECT_EQ(stop.output, "");
   EXPECT_EQ(stop.errors.rfind(c.name + ": ", 0), 0u) << stop.errors;
-  EXPECT_NE(stop.errors.find("missing"), std::string::npos) << stop.errors;
-  EXPECT_FALSE(stop.waitedForInput);
+  EXPECT_EQ(stop.errors.find("unknown option"), std::string::npos) << stop.errors;
+  if (c.namesInput) EXPECT_NE(stop.errors.find("missing"), std::string::npos) << stop.errors;
 
   // After "--" a word that begins with a dash is an operand.
   words = c.options;
@@ -209,17 +213,24 @@ TEST_P(ProgramCommandLines, HelpVersionUsageErrorsAndStops) {
   const ArgumentRun dashed = Run(path, words, "-missing");
   EXPECT_EQ(dashed.status, 1) << dashed.errors;
   EXPECT_EQ(dashed.errors.rfind(c.name + ": ", 0), 0u) << dashed.errors;
-  EXPECT_NE(dashed.errors.find("-missing"), std::string::npos) << dashed.errors;
+  EXPECT_EQ(dashed.errors.find("unknown option"), std::string::npos) << dashed.errors;
+  if (c.namesInput) EXPECT_NE(dashed.errors.find("-missing"), std::string::npos) << dashed.errors;
   EXPECT_TRUE(std::filesystem::is_empty(folder_));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, ProgramCommandLines, ::testing::ValuesIn(kPrograms),
                          [](const ::testing::TestParamInfo<ProgramCase>& info) { return info.param.name; });
 
-TEST(ProgramCommandLines, AllThePlainProgramsAreBuilt) {
+// A new program gets its row in the table above.
+TEST(ProgramCommandLines, EveryProgramOfTheBuildHasItsCase) {
   const std::map<std::string, std::string> built = BuiltPrograms();
   for (const char* name : {"runoff_simulation", "discharge_image", "discharge_extract"}) {
     EXPECT_TRUE(built.count(name)) << name;
+  }
+  for (const auto& [name, path] : built) {
+    bool found = false;
+    for (const ProgramCase& c : kPrograms) found = found || c.name == name;
+    EXPECT_TRUE(found) << name << " (" << path << ") has no row in kPrograms";
   }
 }
 

@@ -6,7 +6,8 @@
 // part or rank 0 writing all, on basins of many trees, of one tree that must be
 // cut, with solver warnings, and without hourly grids but with the series of
 // chosen cells; and a stop on one rank or on all of them (a result file that
-// cannot be written among them) ends every rank once, with status 1.
+// cannot be written among them) ends every rank once, with status 1. States written by either program serve
+// as the warm start of either, whatever the rank count.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -22,10 +23,12 @@
 #include "share_setup.h"
 #include "generated_basin.h"
 #include "processing_levels.h"
+#include "rain_blocks.h"
 #include "rain_grid.h"
 #include "river_list.h"
 #include "run_parameters.h"
 #include "run_plan.h"
+#include "state_file.h"
 #include "study_area.h"
 #include "test_support.h"
 
@@ -598,6 +601,105 @@ TEST(DistributedRun, StopsEveryRankWhenOneRankStops) {
     RemoveTree(bad);
   }
 }
+
+// ---- States ----
+
+// Two days of rain from 2021-03-01 with a burst on one rain point across the day
+// boundary strong enough for the slope cells under it to warn; days [first, first + days).
+std::string BurstRain(const ParameterValues& p, int first, int days) {
+  std::string text;
+  std::vector<float> values(std::size_t(p.inputRows) * p.inputColumns);
+  for (int d = first; d < first + days; ++d) {
+    for (int h = 1; h <= 24; ++h) {
+      const int hour = (d - 1) * 24 + h;
+      for (std::size_t v = 0; v < values.size(); ++v) values[v] = float(((hour * 5 + int(v)) % 7) * 2.0);
+      if (hour == 24 || hour == 25) values[5] = 1e14f;
+      AppendRainBlock(text, DatedHeading(AddDays(CivilDate{2021, 3, 1}, d - 1), h), values.data(), p.inputRows,
+                      p.inputColumns);
+    }
+  }
+  return text;
+}
+
+RunFolder StateBasin(int days, int firstDay) {
+  RunFolder folder = Basin(17, 19, 1, 22);  // one tree, cut on 2 to 4 ranks
+  folder.parameters.durationDays = days;
+  folder.rainText = BurstRain(folder.parameters, firstDay, days);
+  return folder;
+}
+
+// The run folder, its run's status and output, and its files afterwards.
+struct StateRun {
+  std::string folder;
+  ProgramResult result;
+  std::string Results() const {
+    std::string bytes;
+    for (std::size_t i = 0; i < 3; ++i) bytes += ReadWholeFile(folder + "/output/" + kOutputs[i]) + "|";
+    return bytes;
+  }
+};
+
+StateRun RunStateFolder(const RunFolder& folder, std::vector<std::string> command) {
+  StateRun run{MakeScratchFolder("distributed_state"), {}};
+  WriteRunFolder(run.folder, folder);
+  command.push_back(run.folder);
+  run.result = RunCommand(command, run.folder);
+  return run;
+}
+
+std::string Joined(const StateRun& first, const StateRun& second) {
+  std::string bytes;
+  for (std::size_t i = 0; i < 3; ++i) {
+    bytes += ReadWholeFile(first.folder + "/output/" + kOutputs[i]) +
+             ReadWholeFile(second.folder + "/output/" + kOutputs[i]) + "|";
+  }
+  return bytes;
+}
+
+// Either program writes the same states and starts from the other's: the two halves
+// of a run, each by either program on 1 to 4 ranks, give the whole run's files.
+class DistributedStates : public testing::TestWithParam<int> {};
+
+TEST_P(DistributedStates, AreTheOneProcessRunsAndServeAsItsWarmStarts) {
+  if (!StateFilesBuilt()) GTEST_SKIP() << "built without netCDF";
+  const int ranks = GetParam();
+  const StateRun whole = RunStateFolder(StateBasin(2, 1), {RUNOFF_SIMULATION_PATH});
+  ASSERT_EQ(whole.result.status, 0) << whole.result.output;
+  ASSERT_NE(whole.result.output.find("Warning at PropagationSpeed."), std::string::npos);
+  const StateRun first = RunStateFolder(StateBasin(1, 1), {RUNOFF_SIMULATION_PATH, "--save-state", "end"});
+  ASSERT_EQ(first.result.status, 0) << first.result.output;
+  const std::string state = first.folder + "/output/state_2021-03-01.nc";
+  const RunState written = ReadStateFile(state);
+  std::vector<std::string> folders = {whole.folder, first.folder};
+  {
+    std::vector<std::string> mpi = MpiRun(ranks);
+    mpi.push_back(RUNOFF_SIMULATION_MPI_PATH);
+    std::vector<std::string> save = mpi, warm = mpi;
+    save.insert(save.end(), {"--save-state", "end"});
+    warm.insert(warm.end(), {"--warm-start", state});
+    const StateRun mpiFirst = RunStateFolder(StateBasin(1, 1), save);
+    ASSERT_EQ(mpiFirst.result.status, 0) << mpiFirst.result.output;
+    const std::string mpiState = mpiFirst.folder + "/output/state_2021-03-01.nc";
+    const RunState gathered = ReadStateFile(mpiState);
+    EXPECT_TRUE(gathered.cellIndex == written.cellIndex);
+    EXPECT_TRUE(gathered.discharge == written.discharge);
+    EXPECT_TRUE(gathered.lateralInflow == written.lateralInflow);
+    EXPECT_TRUE(gathered.waterHeld == written.waterHeld);
+    const StateRun mpiSecond = RunStateFolder(StateBasin(1, 2), warm);
+    ASSERT_EQ(mpiSecond.result.status, 0) << mpiSecond.result.output;
+    EXPECT_TRUE(Joined(first, mpiSecond) == whole.Results());
+    const StateRun oneSecond =
+        RunStateFolder(StateBasin(1, 2), {RUNOFF_SIMULATION_PATH, "--warm-start", mpiState});
+    ASSERT_EQ(oneSecond.result.status, 0) << oneSecond.result.output;
+    EXPECT_TRUE(Joined(mpiFirst, oneSecond) == whole.Results());
+    folders.insert(folders.end(), {mpiFirst.folder, mpiSecond.folder, oneSecond.folder});
+  }
+  if (!HasFailure()) {
+    for (const std::string& folder : folders) RemoveTree(folder);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranks, DistributedStates, testing::Values(1, 2, 3, 4));
 
 }  // namespace
 

@@ -293,7 +293,7 @@ TEST(ObservedSteps, DailyFitOverSimulatedDailyMeans) {
   EXPECT_EQ(CompareWithObserved(simulated, early).steps, 2);
 }
 
-TEST(ObservedSteps, UsgsDailyValuesAndCsvWithDecimalCommas) {
+TEST(ObservedSteps, UsgsDailyValuesGrdcHoursAndCsvWithDecimalCommas) {
   GaugeReadOptions eastern;
   eastern.utcOffsetMinutes = -300;
   const ObservedSeries daily = ParseObservedText(kUsgsDaily, "dv.rdb", eastern, 48, kMarch14);
@@ -303,6 +303,17 @@ TEST(ObservedSteps, UsgsDailyValuesAndCsvWithDecimalCommas) {
   EXPECT_EQ(daily.record.column, "149291_00060_00003");
   EXPECT_EQ(daily.rowsOutsideRun, 2);
   EXPECT_EQ(daily.provisionalValues, 1);
+
+  // GRDC's sub-daily values end at their stamps, here in CET.
+  GaugeReadOptions central;
+  central.utcOffsetMinutes = 60;
+  const ObservedSeries hourly = ParseObservedText(
+      "YYYY-MM-DD;hh:mm; Value\r\n2020-07-01;02:00;  5.000\r\n2020-07-01;03:00;  6.000\r\n",
+      "q.txt", central, 24, kJuly1);
+  EXPECT_EQ(hourly.step, CompareStep::Hourly);
+  EXPECT_EQ(hourly.values[0], 5);
+  EXPECT_EQ(hourly.values[1], 6);
+  EXPECT_EQ(RecordText(hourly), "GRDC in m3/s, hourly values, times in UTC+01:00");
 
   GaugeReadOptions litres;
   litres.unit = "l/s";

@@ -325,7 +325,15 @@ TEST_F(SmallBasin, GaugePlacedByTheStationsPositionAndArea) {
   int gr = 0, gc = 0;
   Largest(gr, gc);
   const GaugeCell outlet{gc + 1, kRows - gr};
-  const double area = UpstreamAreaKm2(LoadBasinModel(LoadFinishedRun(folder, std::nullopt)), outlet);
+  BasinModel model = LoadBasinModel(LoadFinishedRun(folder, std::nullopt));
+  const double area = UpstreamAreaKm2(model, outlet);
+  for (int row = 1; row <= kRows; ++row) {  // up the links, as the basins are found
+    for (int column = 1; column <= kColumns; ++column) {
+      const UpstreamBasin basin = FindUpstreamBasin(model, {column, row});
+      EXPECT_NEAR(UpstreamAreaKm2(model, {column, row}), basin.areaSquareMetres / 1e6, 1e-9)
+          << column << "," << row;
+    }
+  }
   auto Decimals2 = [](double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", value);
@@ -513,7 +521,8 @@ TEST_F(SmallBasin, StopsWithAClearMessage) {
 TEST(PlotTools, HelpListsEveryOptionAndVersion) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> tools = {
       {kHydrograph,
-       {"--cell", "--lonlat", "--river", "--observed", "--observed-column", "--png", "--csv",
+       {"--cell", "--lonlat", "--river", "--observed", "--observed-column", "--observed-format",
+        "--observed-units", "--observed-utc-offset", "--gauge-search", "--png", "--csv",
         "--start", "--json", "--help", "--version"}},
       {kMap,
        {"--peak", "--hour", "--day", "--daily-max", "--frames", "--log", "--range", "--png",

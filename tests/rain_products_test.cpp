@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <cpl_error.h>
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
 #include <ogr_spatialref.h>
@@ -195,6 +196,15 @@ TEST(RainProducts, Era5NewerFilesInAnyOrderMetresPerHour) {
   ASSERT_EQ(blocks.size(), 48u);
   EXPECT_EQ(blocks[24].heading, (std::vector<int>{2021, 7, 15, 1, 0, 0}));
   for (const RainBlock& block : blocks) EXPECT_EQ(block.values, std::vector<float>(16, 2.1f));
+
+  // The second day alone; the first is left out with a note.
+  const ProgramResult second = PrepareRainIn(folder.path, {"--start", "2021-07-15", "--end", "2021-07-15", "a.nc", "b.nc", "run"});
+  ASSERT_EQ(second.status, 0) << second.output;
+  EXPECT_TRUE(Contains(second.output, "left out: 2021-07-14 00:00 to 2021-07-15 00:00 UTC")) << second.output;
+  const std::vector<RainBlock> day = ReadRainBlocks(folder.path + "/run/input/rain.dat", 16);
+  ASSERT_EQ(day.size(), 24u);
+  EXPECT_EQ(day[0].heading, (std::vector<int>{2021, 7, 15, 1, 0, 0}));
+  EXPECT_EQ(RainGridValues(folder.path)[6], "1");
 }
 
 TEST(RainProducts, EnsembleFilesNeedOneMemberWhichTheReaderSelects) {
@@ -439,6 +449,138 @@ TEST(RainProducts, ProjectedStackKeepsItsVolume) {
   EXPECT_NEAR(warped / field, 1.0, 0.01);
 }
 
+// GRIB as GDAL's GRIB driver reads it: each band's element, units and valid time; the
+// valid time marks the end of the band's hour.
+TEST(RainProducts, GribBandsByTheirValidTimes) {
+  Folder folder;
+  WriteRunFolder(folder.path, 6.0, 50.0, 12, 12);
+  GDALDriver* memory = GetGDALDriverManager()->GetDriverByName("MEM");
+  GDALDataset* source = memory->Create("", 3, 3, 24, GDT_Float64, nullptr);
+  double transform[6] = {5.9, 0.1, 0, 50.1, 0, -0.1};
+  source->SetGeoTransform(transform);
+  OGRSpatialReference wgs84;
+  wgs84.SetWellKnownGeogCS("WGS84");
+  source->SetSpatialRef(&wgs84);
+  std::vector<std::string> texts;
+  for (int b = 1; b <= 24; ++b) {
+    std::vector<double> values(9, 0.5 * b);
+    ASSERT_EQ(source->GetRasterBand(b)->RasterIO(GF_Write, 0, 0, 3, 3, values.data(), 3, 3, GDT_Float64, 0, 0), CE_None);
+    // Total precipitation (discipline 0, category 1, number 8) in kg m-2 accumulated
+    // over the hour b - 1 to b after the reference time (template 4.8).
+    const int end = b % 24, day = 14 + b / 24;
+    texts.push_back("BAND_" + std::to_string(b) + "_PDS_TEMPLATE_ASSEMBLED_VALUES=1 8 2 0 0 0 0 1 " +
+                    std::to_string(b - 1) + " 1 0 0 255 0 0 2021 7 " + std::to_string(day) + " " +
+                    std::to_string(end) + " 0 0 1 0 1 2 1 1 1 0");
+  }
+  texts.push_back("DISCIPLINE=0");
+  texts.push_back("IDS=CENTER=98 SUBCENTER=0 MASTER_TABLE=2 SIGNF_REF_TIME=1 REF_TIME=2021-07-14T00:00:00Z "
+                  "PROD_STATUS=0 TYPE=1");
+  texts.push_back("PDS_PDTN=8");
+  texts.push_back("DATA_ENCODING=IEEE_FLOATING_POINT");
+  std::vector<const char*> options;
+  for (const std::string& text : texts) options.push_back(text.c_str());
+  options.push_back(nullptr);
+  GDALDataset* grib = GetGDALDriverManager()->GetDriverByName("GRIB")->CreateCopy(
+      (folder.path + "/tp.grib2").c_str(), source, FALSE, const_cast<char**>(options.data()), nullptr, nullptr);
+  ASSERT_NE(grib, nullptr) << CPLGetLastErrorMsg();
+  GDALClose(grib);
+  GDALClose(source);
+  const ProgramResult result = PrepareRainIn(folder.path, {"tp.grib2", "run"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(Contains(result.output, "Rain file tp.grib2: APCP01 in kg/(m^2) (an amount per step)")) << result.output;
+  EXPECT_EQ(RainGridValues(folder.path), (std::vector<std::string>{"3", "3", "0.1", "0.1", "5.95", "49.85", "1"}));
+  const std::vector<RainBlock> blocks = ReadRainBlocks(folder.path + "/run/input/rain.dat", 9);
+  ASSERT_EQ(blocks.size(), 24u);
+  EXPECT_EQ(blocks[0].heading, (std::vector<int>{2021, 7, 14, 1, 0, 0}));
+  EXPECT_EQ(blocks[0].values, std::vector<float>(9, 0.5f));
+  EXPECT_EQ(blocks[23].values, std::vector<float>(9, 12.0f));
+}
+
+// A radar composite as CF-NetCDF: amounts in mm per 5 minutes over (time, y, x), y
+// from the south, on a Lambert azimuthal equal-area grid named by grid_mapping; its
+// twelve steps of each hour add up to the hour's mm/h on the study area's cells.
+TEST(RainProducts, ProjectedNetCdfCompositeInFiveMinuteSteps) {
+  Folder folder;
+  WriteRunFolder(folder.path, 6.0, 50.0, 12, 12);
+  OGRSpatialReference laea;
+  laea.importFromEPSG(3035);
+  laea.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  OGRSpatialReference wgs84;
+  wgs84.SetWellKnownGeogCS("WGS84");
+  wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  std::unique_ptr<OGRCoordinateTransformation> toLaea(OGRCreateCoordinateTransformation(&wgs84, &laea));
+  double x = 6.05, y = 49.95;
+  toLaea->Transform(1, &x, &y);
+  const double x0 = std::round(x / 1000) * 1000 - 20500, y0 = std::round(y / 1000) * 1000 - 20500;
+  NcFile file;
+  file.format = NC_NETCDF4;
+  file.dimensions = {{"time", 288}, {"y", 41}, {"x", 41}};
+  std::vector<double> minutes, values;
+  for (int t = 0; t < 288; ++t) {
+    minutes.push_back(5.0 * (t + 1));
+    for (int j = 0; j < 41; ++j) values.insert(values.end(), 41, 0.01 * j);  // j from the south
+  }
+  file.variables = {
+      {"time", NC_DOUBLE, {"time"}, minutes, {{"units", "minutes since 2021-07-14 00:00:00"}, {"standard_name", "time"}}, {}},
+      {"y", NC_DOUBLE, {"y"}, Axis(y0, 1000, 41), {{"units", "m"}, {"standard_name", "projection_y_coordinate"}}, {}},
+      {"x", NC_DOUBLE, {"x"}, Axis(x0, 1000, 41), {{"units", "m"}, {"standard_name", "projection_x_coordinate"}}, {}},
+      {"crs", NC_INT, {}, {0}, {{"grid_mapping_name", "lambert_azimuthal_equal_area"}},
+       {{"longitude_of_projection_origin", 10.0}, {"latitude_of_projection_origin", 52.0},
+        {"false_easting", 4321000.0}, {"false_northing", 3210000.0}, {"semi_major_axis", 6378137.0},
+        {"inverse_flattening", 298.257222101}}},
+      {"rr", NC_FLOAT, {"time", "y", "x"}, values, {{"units", "mm"}, {"grid_mapping", "crs"}}, {{"_FillValue", -1.0}}},
+  };
+  WriteNetCdf(folder.path + "/composite.nc", file);
+  const ProgramResult result = PrepareRainIn(folder.path, {"composite.nc", "run"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(RainGridValues(folder.path)[0], "12");
+  const std::vector<RainBlock> blocks = ReadRainBlocks(folder.path + "/run/input/rain.dat", 144);
+  ASSERT_EQ(blocks.size(), 24u);
+  // Each cell: twelve times the 5-minute amount of the pixels under it, 0.12 mm/h for
+  // each kilometre north of the file's southern row.
+  for (int r : {0, 5, 11}) {
+    double lon = 6.0 + 5.5 * kCell, lat = 50.0 - (r + 0.5) * kCell;
+    toLaea->Transform(1, &lon, &lat);
+    const double expected = 0.12 * (lat - y0) / 1000;
+    EXPECT_NEAR(blocks[7].values[static_cast<std::size_t>(r) * 12 + 5], expected, 0.07) << "row " << r;
+  }
+  EXPECT_GT(blocks[7].values[5], blocks[7].values[11 * 12 + 5]) << "rows from the north";
+}
+
+// A GeoTIFF stack with units: taken whole by default, cropped with --grid source.
+TEST(RainProducts, GeoTiffStackInMetresCroppedToTheStudyArea) {
+  Folder folder;
+  WriteRunFolder(folder.path, 6.3, 49.7, 12, 12);  // 6.3..6.4 E, 49.6..49.7 N
+  GDALDataset* stack = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(
+      (folder.path + "/tp.tif").c_str(), 10, 10, 24, GDT_Float32, nullptr);
+  double transform[6] = {6.0, 0.1, 0, 50.0, 0, -0.1};
+  stack->SetGeoTransform(transform);
+  OGRSpatialReference wgs84;
+  wgs84.SetWellKnownGeogCS("WGS84");
+  stack->SetSpatialRef(&wgs84);
+  std::vector<float> values(100);
+  for (int i = 0; i < 100; ++i) values[static_cast<std::size_t>(i)] = 0.0001f * i;  // metres, row from the north
+  for (int b = 1; b <= 24; ++b) {
+    stack->GetRasterBand(b)->SetUnitType("m");
+    ASSERT_EQ(stack->GetRasterBand(b)->RasterIO(GF_Write, 0, 0, 10, 10, values.data(), 10, 10, GDT_Float32, 0, 0), CE_None);
+  }
+  GDALClose(stack);
+  ProgramResult result = PrepareRainIn(folder.path, {"tp.tif", "run"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(RainGridValues(folder.path)[0], "10");
+  result = PrepareRainIn(folder.path, {"--grid", "source", "tp.tif", "run"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  // The cell of column 3, row 3 (6.3..6.4 E, 49.6..49.7 N) and one around it.
+  EXPECT_EQ(RainGridValues(folder.path), (std::vector<std::string>{"3", "3", "0.1", "0.1", "6.25", "49.55", "1"}));
+  const std::vector<RainBlock> blocks = ReadRainBlocks(folder.path + "/run/input/rain.dat", 9);
+  ASSERT_EQ(blocks.size(), 24u);
+  std::vector<float> expected;
+  for (int r = 2; r <= 4; ++r) {
+    for (int c = 2; c <= 4; ++c) expected.push_back(static_cast<float>(static_cast<double>(0.0001f * (r * 10 + c)) * 1000.0));
+  }
+  EXPECT_EQ(blocks[0].values, expected);
+}
+
 TEST(RainProducts, ConservativeMeansKeepTheVolumeOfALatLonSource) {
   Folder folder;
   // A source of 0.1 degree cells offset against the 0.05 degree rain grid.
@@ -489,6 +631,14 @@ TEST(RainProducts, RefusalsNameTheFileAndKeepTheRunFolder) {
     WriteNetCdf(folder.path + "/" + name, file);
   };
   write("good.nc", [](NcFile&) {});
+  GDALDataset* stack = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(
+      (folder.path + "/stack.tif").c_str(), 2, 2, 24, GDT_Float32, nullptr);
+  double transform[6] = {6.0, 0.1, 0, 50.0, 0, -0.1};
+  stack->SetGeoTransform(transform);
+  OGRSpatialReference wgs84;
+  wgs84.SetWellKnownGeogCS("WGS84");
+  stack->SetSpatialRef(&wgs84);
+  GDALClose(stack);
   write("later.nc", [&](NcFile& file) { file.variables[0].values = [&] {
     std::vector<double> stamps;
     for (long long s : HourlyStamps(day + 2 * 86400, 24)) stamps.push_back(static_cast<double>(s));
@@ -524,6 +674,7 @@ TEST(RainProducts, RefusalsNameTheFileAndKeepTheRunFolder) {
       {{"good.nc", "shifted.nc", "run"}, "shifted.nc lies on another grid than good.nc"},
       {{"elsewhere.nc", "run"}, "elsewhere.nc does not cover the study area (longitudes 6 to 6.2, latitudes 49.8 to 50)"},
       {{"--units", "m s-1 K", "good.nc", "run"}, "the units \"m s-1 K\" are neither a rain rate"},
+      {{"--variable", "tp", "stack.tif", "run"}, "stack.tif is a stack of hourly bands; --variable names"},
   };
   for (const Case& c : cases) {
     const ProgramResult result = PrepareRainIn(folder.path, c.arguments);

@@ -1,0 +1,49 @@
+// States in a run over the ranks of an MPI job: the same state files as the
+// one-process run (state_run.h), for any number of ranks.
+// - --warm-start FILE: every rank reads the state and puts the values of its
+//   share's cells into its plan, so that each cell starts where the state left it;
+// - --save-state DAY[,DAY...]|end: each rank keeps its own cells' values at the ends
+//   of those days (the water held among them, formed where the cell ran); after the
+//   loop rank 0 gathers them and writes the files, which hold the cells in the
+//   order of the whole run, as the one-process run writes them.
+#pragma once
+
+#include <mpi.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "forest_shares.h"
+#include "rain_blocks.h"
+#include "run_state.h"
+#include "state_run.h"
+#include "time_loop.h"
+
+namespace runoff {
+
+struct ShareStates {
+  StateOptions options;
+  RunParameters parameters;
+  RunIdentity identity;                   // of the whole run
+  std::vector<std::int64_t> cellIndex;    // of the whole run, by position
+  bool dated = false;
+  CivilDate firstDay;
+  RunState warm;                          // a warm start's state, until it is in the share
+  std::vector<double> startInflow;        // by position of the share
+  DayCapture capture;
+  SharePlan* share = nullptr;
+  std::vector<int> days;                  // saved, in order
+  // Per saved day, the share's own cells in order.
+  std::vector<std::vector<double>> nodes, inflow, held;
+};
+
+// Refuses what the distributed program does not do and reads a warm start; the
+// whole run's result slots and cell count give its identity.
+void PrepareShareStates(ShareStates& states, const StateOptions& options, const RunParameters& parameters,
+                        const std::vector<std::int32_t>& resultSlots, int cellCount);
+// Puts a warm start into the share and gives the loop its options.
+void UseShareStates(ShareStates& states, SharePlan& share, LoopOptions& loop);
+// Collective, after the loop: rank 0 writes the saved days' states.
+void WriteShareStates(ShareStates& states, const ForestShares& shares, int rank, MPI_Comm comm);
+
+}  // namespace runoff
