@@ -6,14 +6,15 @@ set -euo pipefail
 # git gives the programs their version; dpkg-dev (dpkg-shlibdeps) and file let cpack
 # find the Debian packages of the libraries that the programs link; clang with
 # libFuzzer builds the fuzz targets; PLplot with its cairo driver draws the plots;
-# netCDF writes the CF export and the simulator's states (zlib checks them); NLopt
-# searches the calibration; OpenMPI runs the simulator over many machines; UDUNITS-2
-# reads the units of outside files; ccache keeps the test command's compiles;
-# help2man makes the manual pages from the programs' --help.
+# netCDF writes the CF export and the simulator's states (on HDF5, whose error
+# printing they silence; zlib checks them); NLopt searches the calibration; OpenMPI
+# runs the simulator over many machines; UDUNITS-2 reads the units of outside files;
+# ccache keeps the test command's compiles; help2man makes the manual pages from the
+# programs' --help.
 packages=(cmake g++ make git libgtest-dev libtbb-dev libgdal-dev dpkg-dev file
           clang-14 libfuzzer-14-dev libclang-rt-14-dev libplplot-dev plplot-driver-cairo
-          libnetcdf-dev zlib1g-dev libnlopt-cxx-dev libopenmpi-dev openmpi-bin libudunits2-dev
-          ccache help2man "$@")
+          libnetcdf-dev libhdf5-dev zlib1g-dev libnlopt-cxx-dev libopenmpi-dev openmpi-bin
+          libudunits2-dev ccache help2man "$@")
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

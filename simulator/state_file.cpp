@@ -12,6 +12,9 @@
 #ifdef RUNOFF_HAVE_NETCDF
 #include <netcdf.h>
 #endif
+#ifdef RUNOFF_HAVE_HDF5
+#include <hdf5.h>
+#endif
 
 namespace runoff {
 
@@ -66,6 +69,17 @@ RunState ReadStateFile(const std::string& path) {
 
 namespace {
 
+// HDF5 keeps its error printing per thread, and netCDF turns it off only on the
+// thread that used it first: a file read elsewhere (a state read after states were
+// written on the loop's threads) would print HDF5's lookups of optional attributes.
+void QuietHdf5OnThisThread() {
+#ifdef RUNOFF_HAVE_HDF5
+  thread_local bool quiet = false;
+  if (!quiet) H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+  quiet = true;
+#endif
+}
+
 struct NetcdfFile {
   int id = -1;
   ~NetcdfFile() {
@@ -101,6 +115,7 @@ struct Writer {
 
 void WriteNetcdf(const std::string& path, const std::string& target, const RunState& state) {
   Writer w{target, {}};
+  QuietHdf5OnThisThread();
   w.Check(nc_create(path.c_str(), NC_NETCDF4 | NC_CLOBBER, &w.file.id));
   const RunIdentity& id = state.identity;
   const std::size_t cells = state.cellIndex.size();
@@ -301,6 +316,7 @@ RunState ReadStateFile(const std::string& path) {
   bool readable = false;
   const bool hdf5 = StartsLikeHdf5(path, readable);
   if (!readable) Stop(path + ": cannot be opened: " + std::strerror(errno) + ".");
+  QuietHdf5OnThisThread();
   const int opened = nc_open(path.c_str(), NC_NOWRITE, &r.file.id);
   if (opened != NC_NOERR) {
     r.file.id = -1;
