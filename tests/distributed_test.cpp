@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <numeric>
 #include <string>
@@ -439,14 +438,12 @@ void ExpectSetUpByPartsAsWhole(const RunFolder& folder, const std::string& label
         EXPECT_EQ(a.sources, b.sources) << where;
         EXPECT_EQ(a.startOrder, b.startOrder) << where;
         EXPECT_EQ(a.nodeState, b.nodeState) << where;
-        // Field by field: the record has padding between its ints and doubles.
         const LoopConstants& k = a.constants;
         const LoopConstants& l = b.constants;
         EXPECT_TRUE(k.spaceSteps == l.spaceSteps && k.stepsPerHour == l.stepsPerHour &&
                     k.timeStepSeconds == l.timeStepSeconds && k.differenceWeight == l.differenceWeight &&
                     k.soilDepth == l.soilDepth && k.capillaryDepth == l.capillaryDepth &&
-                    k.conductivityExponent == l.conductivityExponent &&
-                    k.manningExponent == l.manningExponent)
+                    k.conductivityExponent == l.conductivityExponent && k.manningExponent == l.manningExponent)
             << where;
         EXPECT_EQ(a.cells.size(), b.cells.size()) << where;
         if (a.cells.size() != b.cells.size()) continue;
