@@ -17,9 +17,12 @@ namespace runoff {
 
 namespace {
 
-// Cores given to each member: measured with bench_ensemble (300 x 300 cells, 10
-// days, 15 cores): see docs/forecasts.md.
-constexpr int kThreadsPerMember = 3;
+// Cores given to each member: on 15 cores three members go at once, each on five.
+// Each member under way holds its plan, its loop's windows and its rain, so the
+// number at once bounds the memory (bench_ensemble: with five at once on three
+// cores each a 300 x 300 forecast held 5.3 times a simulator run's memory, more
+// than four runs of it; docs/forecasts.md).
+constexpr int kThreadsPerMember = 5;
 
 int AvailableThreads(int threads) {
   if (threads > 0) return threads;
@@ -54,13 +57,20 @@ EnsembleRun RunEnsemble(const EnsembleModel& model, EnsembleRain& rain,
   std::atomic<bool> failed{false};
   std::mutex failureGuard;
   std::exception_ptr failure;
+  std::mutex loading;  // the readers of rain files (netCDF among them) run one at a time
   auto work = [&] {
     RunPlan plan = model.plan;  // each member changes the node state
     try {
       for (int m = nextMember++; m < members && !failed.load(); m = nextMember++) {
         std::copy(model.plan.nodeState.begin(), model.plan.nodeState.end(), plan.nodeState.begin());
         float* peak = run.peaks.Member(m);
-        const std::size_t windowHours = std::size_t(rain.members[std::size_t(m)].windows.windowHours);
+        RainWindows loaded;
+        if (rain.load) {
+          std::lock_guard<std::mutex> lock(loading);
+          rain.load(m, loaded);
+        }
+        RainWindows& windows = rain.load ? loaded : rain.members[std::size_t(m)].windows;
+        const std::size_t windowHours = std::size_t(windows.windowHours);
         LoopOptions loop;
         loop.threads = run.threadsPerMember;
         loop.windowDays = int(windowHours / 24);
@@ -81,8 +91,7 @@ EnsembleRun RunEnsemble(const EnsembleModel& model, EnsembleRain& rain,
           return true;
         };
         ResultFileSet unused;  // never opened: every window goes to the sink
-        RunTimeLoop(plan, model.levels, model.parameters, rain.members[std::size_t(m)].windows,
-                    unused, loop);
+        RunTimeLoop(plan, model.levels, model.parameters, windows, unused, loop);
       }
     } catch (...) {
       std::lock_guard<std::mutex> lock(failureGuard);

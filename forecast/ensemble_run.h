@@ -1,8 +1,9 @@
 // Every member of a forecast run from the model's start over its own rain, several
 // members at once, each over a few cores (members are independent, so they scale
-// better than one member's cells, whose branches meet at the outlets). Of each
-// member only its peak at every cell that runs and its hourly series at the gauges
-// are kept, taken from the loop's windows as they finish; nothing is written.
+// better than one member's cells, whose branches meet at the outlets). A member's
+// rain is read when it starts (EnsembleRain::load). Of each member only its peak at
+// every cell that runs and its hourly series at the gauges are kept, taken from the
+// loop's windows as they finish; nothing is written.
 //
 // A member's hourly means are exactly those runoff_simulation writes for a run
 // folder holding that rain (and, for a warm start, started from the same state):

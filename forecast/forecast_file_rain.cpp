@@ -72,39 +72,47 @@ EnsembleRain ReadForecastFile(const std::string& path, const std::string& runFol
   }
   EnsembleRain rain;
   rain.members.resize(std::size_t(members));
-  const std::size_t points = std::size_t(p.inputRows) * std::size_t(p.inputColumns);
+  {
+    std::vector<RainSource> sources = {first};
+    ResolveRainIntervals(sources);
+    const HourlyRainPlan plan = PlanHourlyRain(sources, HourlyRainOptions{});
+    rain.days = plan.hours / 24;
+    rain.dated = true;
+    rain.start = DateOf(plan.start);
+  }
   for (int m = 0; m < members; ++m) {
+    char name[32];
+    std::snprintf(name, sizeof name, "member_%02d", m);
+    rain.members[std::size_t(m)].name = name;
+  }
+  rain.windowHours = windowHours;
+  RunParameters horizon = p;
+  horizon.durationDays = rain.days;
+  rain.load = [path, horizon, regrid, windowHours](int m, RainWindows& windows) {
+    RainSourceOptions options;
     options.member = m;
     std::vector<RainSource> sources = {OpenRainSource(path, options)};
     ResolveRainIntervals(sources);
     const HourlyRainOptions hourly;
     const HourlyRainPlan plan = PlanHourlyRain(sources, hourly);
-    if (m == 0) {
-      rain.days = plan.hours / 24;
-      rain.dated = true;
-      rain.start = DateOf(plan.start);
-    }
-    RunParameters horizon = p;
-    horizon.durationDays = rain.days;
+    if (plan.hours != horizon.durationDays * 24) Stop(path + ": member " + std::to_string(m) + " holds other hours than member 0.");
     RainGrid series = CreateRainGrid(horizon);
     HourlyRainStream stream = StartHourlyRain(sources, plan, regrid, hourly);
+    const std::size_t points = std::size_t(horizon.inputRows) * std::size_t(horizon.inputColumns);
     std::vector<float> frame;
     for (int hour = 0; hour < plan.hours; ++hour) {
       NextRainHour(stream, frame);
       if (frame.size() != points) Stop(path + ": a frame of another size than the rain grid.");
       // Frames run from the north; the rain grid's row 0 is the south.
       const float* value = frame.data();
-      for (int j = p.inputRows - 1; j >= 0; --j) {
-        for (int i = 0; i < p.inputColumns; ++i) {
+      for (int j = horizon.inputRows - 1; j >= 0; --j) {
+        for (int i = 0; i < horizon.inputColumns; ++i) {
           series.At(j, i).hourlyRain[std::size_t(24 + hour)] = *value++;
         }
       }
     }
-    char name[32];
-    std::snprintf(name, sizeof name, "member_%02d", m);
-    rain.members[std::size_t(m)].name = name;
-    HoldAllRainWindows(rain.members[std::size_t(m)].windows, series, rain.days, windowHours);
-  }
+    HoldAllRainWindows(windows, series, horizon.durationDays, windowHours);
+  };
   return rain;
 }
 

@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "rain_grid.h"
-#include "silent_console.h"
 #include "stop.h"
 
 namespace runoff {
@@ -84,15 +83,31 @@ EnsembleRain ReadMemberFolder(const std::string& folder, const RunParameters& pa
   RunParameters horizon = parameters;
   horizon.durationDays = rain.days;
   rain.members.resize(count);
+  std::vector<std::string> paths;
   for (std::size_t m = 0; m < count; ++m) {
-    RainGrid grid = CreateRainGrid(horizon);
-    {
-      SilentConsole silent;  // the reader's "Read" line
-      ReadRainFile(grid, rain.days, files[m].string());
-    }
     rain.members[m].name = files[m].filename().string();
-    HoldAllRainWindows(rain.members[m].windows, grid, rain.days, windowHours);
+    paths.push_back(files[m].string());
   }
+  rain.windowHours = windowHours;
+  rain.load = [paths, horizon, windowHours](int m, RainWindows& windows) {
+    RainGrid grid = CreateRainGrid(horizon);
+    const std::string& path = paths[std::size_t(m)];
+    RainFileReader reader;
+    if (!OpenRainFile(reader, path)) Stop(path + " cannot be opened.");
+    std::vector<float> block(std::size_t(grid.rows) * std::size_t(grid.columns));
+    RainBlockHeading heading;
+    for (int hour = 0; hour < horizon.durationDays * 24; ++hour) {
+      if (!ReadRainBlock(reader, grid.rows, grid.columns, heading, block.data())) {
+        Stop(path + " changed while the forecast ran.");
+      }
+      // The block's rows run from north to south; the rain grid's row 0 is the south.
+      const float* value = block.data();
+      for (int j = grid.rows - 1; j >= 0; --j) {
+        for (int i = 0; i < grid.columns; ++i) grid.At(j, i).hourlyRain[std::size_t(24 + hour)] = *value++;
+      }
+    }
+    HoldAllRainWindows(windows, grid, horizon.durationDays, windowHours);
+  };
   return rain;
 }
 

@@ -9,6 +9,7 @@
 // heading dates the forecast when it names a date (all members must then agree).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ namespace runoff {
 
 struct MemberRain {
   std::string name;    // the file's name
-  RainWindows windows; // every window of the horizon held
+  RainWindows windows; // every window of the horizon held, unless loaded on demand
 };
 
 struct EnsembleRain {
@@ -28,14 +29,18 @@ struct EnsembleRain {
   bool dated = false;  // the first heading names a date
   CivilDate start;     // the first day of the horizon when dated
   std::vector<MemberRain> members;
+  // When set, a member's windows are read only when it runs (one call at a time),
+  // so that memory holds the rain of the members under way, not of all.
+  std::function<void(int member, RainWindows& windows)> load;
+  int windowHours = 0;
 };
 
 // Hour blocks of one rain file of rows x columns points; stops, naming the file,
 // on a block that is cut short or holds something that is not a number.
 int CountRainHours(const std::string& path, int rows, int columns);
 
-// Reads the first memberLimit files of folder (all when memberLimit is 0), each
-// held in windows of windowHours. Stops, naming the files at fault, when the folder
+// Checks the first memberLimit files of folder (all when memberLimit is 0); each is
+// read into windows of windowHours when its member runs. Stops, naming the files at fault, when the folder
 // holds no file or fewer than memberLimit, a file is not whole days of blocks, two
 // members differ in length or in their first date.
 EnsembleRain ReadMemberFolder(const std::string& folder, const RunParameters& parameters,
