@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "finished_run.h"
+#include "gauge_record_text.h"
 #include "stop.h"
 
 namespace runoff {
@@ -17,15 +18,6 @@ CivilDate DateOfDayNumber(std::int64_t dayNumber) {
   return {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
           static_cast<int>(static_cast<unsigned>(ymd.day()))};
 }
-
-bool TwoDigits(std::string_view text, std::size_t at, int& value) {
-  if (at + 2 > text.size()) return false;
-  auto digit = [&](std::size_t k) { return text[k] >= '0' && text[k] <= '9'; };
-  if (!digit(at) || !digit(at + 1)) return false;
-  value = (text[at] - '0') * 10 + (text[at + 1] - '0');
-  return true;
-}
-
 
 }  // namespace
 
@@ -73,18 +65,11 @@ std::string HourSpan(const CivilDate& start, std::int64_t hour) {
 }
 
 bool ParseHourStamp(std::string_view text, const CivilDate& start, std::int64_t& hour) {
-  CivilDate date;
-  if (text.size() < 16 || !ParseDate(text.substr(0, 10), date)) return false;
-  if (text[10] != ' ' && text[10] != 'T') return false;
-  int hours = 0, minutes = 0, seconds = 0;
-  if (!TwoDigits(text, 11, hours) || text[13] != ':' || !TwoDigits(text, 14, minutes)) return false;
-  if (text.size() == 19) {
-    if (text[16] != ':' || !TwoDigits(text, 17, seconds)) return false;
-  } else if (text.size() != 16) {
-    return false;
-  }
-  if (hours > 24 || minutes != 0 || seconds != 0) return false;
-  hour = (DayNumber(date) - DayNumber(start)) * 24 + hours;
+  // The gauge records' stamp reader, held to whole hours with a time of day.
+  bool dateOnly = false;
+  std::int64_t minutes = 0;
+  if (!ParseStampMinutes(text, dateOnly, minutes) || dateOnly || minutes % 60 != 0) return false;
+  hour = (minutes - MidnightMinutes(start)) / 60;
   return true;
 }
 

@@ -4,9 +4,9 @@
 #                   built with clang so that the same build holds the fuzz targets
 #   build/release   the whole suite on the Release programs as they are shipped, the
 #                   Debian package among it
-#   build/minimal   without oneTBB, GDAL and netCDF (one core, no preparation programs,
-#                   no state files): the
-#                   tests of the simulator's runs, the analysis of a run and the
+#   build/minimal   without oneTBB, GDAL, netCDF and PLplot (one core, no preparation
+#                   programs, no state files, no pictures): the tests of the
+#                   simulator's runs, the analysis of a run, the calibration, the
 #                   preparation's algorithms, and its package
 # and then runs every fuzz target for a few seconds (libFuzzer, in build/sanitize).
 # JOBS sets the parallel build and test jobs (default: all cores).
@@ -30,7 +30,8 @@ cmake --build build/sanitize -j "$jobs"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -URUNOFF_TEST_AREAS "${launcher[@]}" >/dev/null
 cmake --build build/release -j "$jobs"
 cmake -S . -B build/minimal -DCMAKE_BUILD_TYPE=Release -DRUNOFF_WITH_TBB=OFF -DRUNOFF_WITH_GDAL=OFF -DRUNOFF_WITH_NETCDF=OFF \
-  -DRUNOFF_BENCH=OFF -DRUNOFF_WITH_NLOPT=OFF "-DRUNOFF_TEST_AREAS=cli;simulator_run;analysis;prepare;version;package" "${launcher[@]}" >/dev/null
+  -DRUNOFF_WITH_PLPLOT=OFF -DRUNOFF_WITH_NLOPT=ON -DRUNOFF_BENCH=OFF \
+  "-DRUNOFF_TEST_AREAS=cli;simulator_run;analysis;calibration;prepare;version;package" "${launcher[@]}" >/dev/null
 cmake --build build/minimal -j "$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -39,7 +40,7 @@ echo "== tests under sanitizers"
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 echo "== tests of the release build"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
-echo "== tests of the build without oneTBB and GDAL"
+echo "== tests of the build without oneTBB, GDAL, netCDF and PLplot"
 ctest --test-dir build/minimal --output-on-failure -j "$jobs"
 echo "== fuzz targets, a few seconds each"
 scripts/fuzz.sh --build build/sanitize 3
