@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <numeric>
 #include <string>
@@ -439,7 +438,6 @@ void ExpectSetUpByPartsAsWhole(const RunFolder& folder, const std::string& label
         EXPECT_EQ(a.sources, b.sources) << where;
         EXPECT_EQ(a.startOrder, b.startOrder) << where;
         EXPECT_EQ(a.nodeState, b.nodeState) << where;
-        // Field by field: the padding after the whole numbers holds whatever it held.
         const LoopConstants& k = a.constants;
         const LoopConstants& l = b.constants;
         EXPECT_TRUE(k.spaceSteps == l.spaceSteps && k.stepsPerHour == l.stepsPerHour &&
