@@ -16,6 +16,7 @@
 #include "run_plan.h"
 #include "share_setup.h"
 #include "share_states.h"
+#include "window_writes.h"
 #include "simulation.h"
 #include "network_area.h"
 #include "time_loop.h"
@@ -116,16 +117,31 @@ std::optional<RunStop> RunShare(RunSetup& run, LoopOptions& loop, const ForestSh
 }
 
 // The work of each rank and what goes between the ranks in each window.
-void ReportShares(const ForestShares& shares, const RunParameters& parameters, int windowDays) {
+void ReportShares(const RunSetup& run, bool gathered, int windowDays) {
+  const ForestShares& shares = run.shares;
   const double hours = 24.0 * windowDays;
-  const double cutBytes = double(shares.cuts.size()) * hours * parameters.stepsPerHour * sizeof(float);
-  std::int64_t elsewhere = 0;
-  for (int owner : shares.owner) elsewhere += owner != 0;
-  const double meanBytes = double(elsewhere) * hours * sizeof(float);
+  const double cutBytes = double(shares.cuts.size()) * hours * run.parameters.stepsPerHour * sizeof(float);
   std::cerr << "runoff_simulation_mpi: shares: " << shares.ranks << " ranks, " << shares.owner.size() << " cells, work";
   for (std::int64_t load : shares.load) std::cerr << ' ' << load;
-  std::cerr << ", " << shares.cuts.size() << " cuts; bytes per window: cut outflow " << cutBytes
-            << ", means to rank 0 " << meanBytes << std::endl;
+  std::cerr << ", " << shares.cuts.size() << " cuts; bytes per window: cut outflow " << cutBytes;
+  if (gathered) {
+    std::int64_t elsewhere = 0;
+    for (int owner : shares.owner) elsewhere += owner != 0;
+    std::cerr << ", means to rank 0 " << double(elsewhere) * hours * sizeof(float) << std::endl;
+    return;
+  }
+  // What each rank writes (window_writes.h): its cells, and the cells without
+  // results in its band of the frame.
+  std::vector<std::int64_t> values(std::size_t(shares.ranks), 0);
+  const std::int64_t frame = std::int64_t(run.resultSlots.size());
+  for (std::int64_t k = 0; k < frame; ++k) {
+    const std::int32_t slot = run.resultSlots[std::size_t(k)];
+    ++values[std::size_t(slot >= 0 ? shares.owner[std::size_t(slot)] : BandOf(k, frame, shares.ranks))];
+  }
+  const double frames = windowDays * (run.outputs.hourlyGrids ? 26.0 : 2.0);
+  std::cerr << ", written by each rank";
+  for (std::int64_t count : values) std::cerr << ' ' << double(count) * frames * sizeof(float);
+  std::cerr << std::endl;
 }
 
 }  // namespace
@@ -157,7 +173,7 @@ int RunDistributedSimulation(const DistributedOptions& options,
   const ForestShares& shares = run.shares;
   SharePlan& share = run.share;
   UseShareStates(states, share, loop);
-  if (options.reportShares && rank == 0) ReportShares(shares, run.parameters, WindowDays(loop));
+  if (options.reportShares && rank == 0) ReportShares(run, options.gatherResults, WindowDays(loop));
   const std::vector<int>& levelOf = run.levelOf;
   try {
     CheckCutTags(shares, comm);

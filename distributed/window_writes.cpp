@@ -131,7 +131,8 @@ bool SetUpWindowWrites(WindowWrites& writes, const SharePlan& share, const Fores
     if (!share.arriving[std::size_t(q)]) here[std::size_t(share.whole[std::size_t(q)])] = q;
   }
   const std::int64_t frameValues = std::int64_t(wholeResultSlots.size());
-  const std::int64_t bandBegin = frameValues * rank / ranks, bandEnd = frameValues * (rank + 1) / ranks;
+  const std::int64_t bandBegin = BandBegin(rank, frameValues, ranks);
+  const std::int64_t bandEnd = BandBegin(rank + 1, frameValues, ranks);
   std::vector<std::int64_t> indices;
   for (std::int64_t k = 0; k < frameValues; ++k) {
     const std::int32_t slot = wholeResultSlots[std::size_t(k)];

@@ -73,6 +73,18 @@ struct WindowWrites {
   std::vector<int> windowsFrom;  // by rank
 };
 
+// The band of the frame whose cells without results rank writes: values
+// [BandBegin(rank), BandBegin(rank + 1)); and the rank of the band that holds value k.
+inline std::int64_t BandBegin(int rank, std::int64_t frameValues, int ranks) {
+  return frameValues * rank / ranks;
+}
+inline int BandOf(std::int64_t k, std::int64_t frameValues, int ranks) {
+  int rank = int(k * ranks / frameValues);
+  while (rank + 1 < ranks && BandBegin(rank + 1, frameValues, ranks) <= k) ++rank;
+  while (rank > 0 && BandBegin(rank, frameValues, ranks) > k) --rank;
+  return rank;
+}
+
 // Collective, before the loop. wholeResultSlots: the whole run's result slots on
 // every rank; temporaryPaths and written: the files as rank 0 created them (the
 // first three of the set; empty or unwritten ones are not opened); seriesIndex:

@@ -8,6 +8,7 @@
 #include "ensemble_outputs.h"
 #include "ensemble_run.h"
 #include "export_geometry.h"
+#include "forecast_file_rain.h"
 #include "member_rain.h"
 #include "plume_plot.h"
 #include "result_frames.h"
@@ -16,6 +17,7 @@
 #include "staged_files.h"
 #include "stop.h"
 #include "threshold_levels.h"
+#include "warm_start.h"
 
 namespace runoff {
 
@@ -34,9 +36,14 @@ of FILE (written by discharge_return_periods). Of each member only its largest
 hourly discharge at every cell and its series at the gauges are kept; nothing of
 a member is written but those.
 
-RAIN is a folder of rain files, one per member, each in the layout of
-input/rain.dat on the run's rain grid, taken in the order of their names: all of
-the same whole days (the horizon) and dated alike. RUN_FOLDER is the run folder of
+RAIN is an ensemble forecast file with a member dimension ("number" or
+"realization", as ensemble forecasts ship), read as prepare_rain reads the rain
+products (the variable, its units and time axis from the file; the whole UTC
+days it covers are the horizon; its rain grid over the study area must be the
+run folder's, as prepare_rain makes it from a file of the same product); or a
+folder of rain files, one per member, each in the layout of input/rain.dat on the
+run's rain grid, taken in the order of their names, all of the same whole days
+(the horizon) and dated alike. RUN_FOLDER is the run folder of
 the basin (param-event.dat, topoData/); the period of param-event.dat gives way to
 the horizon.
 
@@ -181,13 +188,21 @@ std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostrea
          " holds no rl_" + std::to_string(options.mapPeriod) + " (it holds " +
          PeriodList(thresholds.periods) + ").");
   }
-  EnsembleRain rain = ReadMemberFolder(options.rain, parameters, options.members, 24);
+  std::error_code error;
+  EnsembleRain rain = std::filesystem::is_directory(options.rain, error)
+                          ? ReadMemberFolder(options.rain, parameters, options.members, 24)
+                          : ReadForecastFile(options.rain, options.runFolder, parameters,
+                                             options.members, 24);
   EnsembleModel model;
   LoadEnsembleModel(model, options.runFolder, parameters, rain.days);
   const std::vector<ForecastGauge> gauges = ChooseGauges(model, options.gauges);
   ForecastDescription forecast;
   forecast.parameters = model.parameters;
   forecast.start = rain.dated ? rain.start : CivilDate{};
+  if (!options.warmStart.empty()) {
+    const WarmStart start = ApplyWarmStart(model, options.warmStart, rain.dated, rain.start);
+    if (!rain.dated && start.dated) forecast.start = AddDays(start.stateDate, 1);
+  }
   forecast.members = int(rain.members.size());
   forecast.warmStart = options.warmStart;
   forecast.thresholds = options.thresholds;
@@ -241,8 +256,7 @@ std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostrea
     const std::int32_t p = slots[i];
     if (p < 0 || double(model.upstreamArea[std::size_t(p)]) < options.minimumAreaKm2) map[i] = kNoData;
   }
-  WriteExceedanceMap(staged.temporaries[1], staged.temporaries[2], forecast, map,
-                     options.mapPeriod, options.minimumAreaKm2);
+  WriteExceedanceMap(staged.temporaries[1], staged.temporaries[2], forecast, map, options.mapPeriod);
 
   std::vector<std::string> memberNames;
   for (const MemberRain& member : rain.members) memberNames.push_back(member.name);

@@ -37,7 +37,7 @@ struct GaugeRequest {
 };
 
 struct EnsembleOptions {
-  std::string rain;       // a folder of members' rain files
+  std::string rain;       // a forecast file with members, or a folder of members' rain files
   std::string runFolder;
   std::string warmStart;  // a state file; empty: every member starts cold
   std::string thresholds;

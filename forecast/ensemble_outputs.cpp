@@ -107,7 +107,7 @@ void WriteGaugeTable(const std::string& path, const CivilDate& start,
 
 void WriteExceedanceMap(const std::string& picturePath, const std::string& cogPath,
                         const ForecastDescription& forecast, const std::vector<float>& share,
-                        int period, double minimumAreaKm2) {
+                        int period) {
   const RunParameters& p = forecast.parameters;
   MapPicture map;
   map.rows = p.areaRows;
@@ -119,11 +119,8 @@ void WriteExceedanceMap(const std::string& picturePath, const std::string& cogPa
   map.scale.minimum = 0;
   map.scale.maximum = 1;
   map.unit = "chance";
-  char area[32];
-  std::snprintf(area, sizeof area, "%g", minimumAreaKm2);
   map.title = "Chance of exceeding the " + std::to_string(period) + "-year level, " +
-              FormatDate(forecast.start) + " + " + std::to_string(p.durationDays) + " days, " +
-              std::to_string(forecast.members) + " members (cells of " + area + " km#u2#d and more)";
+              std::to_string(forecast.members) + " members from " + FormatDate(forecast.start);
   DrawDischargeMap(picturePath, map);
   FinishedRun run;
   run.parameters = p;

@@ -38,10 +38,11 @@ void WriteGaugeTable(const std::string& path, const CivilDate& start,
                      const std::vector<std::string>& memberNames, const float* series,
                      std::size_t hours);
 
-// The chance of exceeding the level of period (grid in the result files' order) as
-// a PNG map with a colour bar from 0 to 1 and as a COG.
+// The chance of exceeding the level of period (grid in the result files' order,
+// cells left off the map as no data) as a PNG map with a colour bar from 0 to 1
+// and as a COG.
 void WriteExceedanceMap(const std::string& picturePath, const std::string& cogPath,
                         const ForecastDescription& forecast, const std::vector<float>& share,
-                        int period, double minimumAreaKm2);
+                        int period);
 
 }  // namespace runoff

@@ -65,6 +65,7 @@ EnsembleRun RunEnsemble(const EnsembleModel& model, EnsembleRain& rain,
         loop.threads = run.threadsPerMember;
         loop.windowDays = int(windowHours / 24);
         loop.quiet = true;
+        if (!model.startLateralInflow.empty()) loop.startLateralInflow = model.startLateralInflow.data();
         loop.takeWindow = [&](int window, int dayCount, const float* means, std::size_t stride) {
           const std::size_t count = std::size_t(dayCount) * 24;
           for (std::size_t p = 0; p < positions; ++p) {

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <numeric>
 #include <string>
@@ -439,7 +438,13 @@ void ExpectSetUpByPartsAsWhole(const RunFolder& folder, const std::string& label
         EXPECT_EQ(a.sources, b.sources) << where;
         EXPECT_EQ(a.startOrder, b.startOrder) << where;
         EXPECT_EQ(a.nodeState, b.nodeState) << where;
-        EXPECT_EQ(0, std::memcmp(&a.constants, &b.constants, sizeof a.constants)) << where;
+        const LoopConstants& k = a.constants;
+        const LoopConstants& l = b.constants;
+        EXPECT_TRUE(k.spaceSteps == l.spaceSteps && k.stepsPerHour == l.stepsPerHour &&
+                    k.timeStepSeconds == l.timeStepSeconds && k.differenceWeight == l.differenceWeight &&
+                    k.soilDepth == l.soilDepth && k.capillaryDepth == l.capillaryDepth &&
+                    k.conductivityExponent == l.conductivityExponent && k.manningExponent == l.manningExponent)
+            << where;
         EXPECT_EQ(a.cells.size(), b.cells.size()) << where;
         if (a.cells.size() != b.cells.size()) continue;
         for (std::size_t q = 0; q < a.cells.size(); ++q) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "finished_run.h"
 #include "generated_basin.h"
 #include "grid_file_readers.h"
+#include "rain_product_files.h"
 #include "return_level_files.h"
 #include "test_support.h"
 
@@ -162,6 +164,169 @@ TEST(EnsembleProgram, ForecastOfEqualMembersIsTheSingleRunsExceedances) {
       EXPECT_EQ(band[std::size_t(line * columns + c)], share5[std::size_t((rows - 1 - line) * columns + c)]);
     }
   }
+  RemoveTree(f.root);
+}
+
+// Rain text of the storm with its days' headings moved from July 1 and 2 to days
+// first and first + 1.
+std::string Redated(const std::string& text, int first) {
+  std::istringstream in(text);
+  std::string out, line;
+  while (std::getline(in, line)) {
+    for (int day : {1, 2}) {
+      const std::string heading = "2020 7 " + std::to_string(day) + " ";
+      if (line.rfind(heading, 0) == 0) {
+        line = "2020 7 " + std::to_string(first + day - 1) + " " + line.substr(heading.size());
+        break;
+      }
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+TEST(EnsembleProgram, WarmStartedMembersAreTheSimulatorsWarmStartedRuns) {
+  ForecastRun f = MakeForecastRun();
+  // The spin-up: the folder's storm of July 1 and 2, its state at the end.
+  ProgramResult result =
+      RunCommand({RUNOFF_SIMULATION_PATH, "--quiet", "--save-state", "end", f.root}, "/");
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::string state = f.root + "/state_2020-07-02.nc";
+  std::filesystem::rename(f.output + "/state_2020-07-02.nc", state);
+  // The forecast: a storm again on July 3 and 4, run once by the simulator.
+  const std::string storm = Redated(StormRainText(f.run.parameters, 12.0, 3), 3);
+  const std::string reference = f.root + "/reference";
+  RunFolder copy = f.run;
+  copy.rainText = storm;
+  WriteRunFolder(reference, copy);
+  result = RunCommand({RUNOFF_SIMULATION_PATH, "--quiet", "--warm-start", state, reference}, "/");
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::vector<float> hourly = ReadFloat32File(reference + "/output/dischargeHourly.bin");
+  std::vector<float> peak(f.cells, -9999.0f);
+  for (std::size_t k = 0; k < 48; ++k) {
+    for (std::size_t i = 0; i < f.cells; ++i) peak[i] = std::max(peak[i], hourly[k * f.cells + i]);
+  }
+  const std::string members = f.root + "/warm_members";
+  MakeFolder(members);
+  WriteTextFile(members + "/a.dat", storm);
+  WriteTextFile(members + "/b.dat", storm);
+  result = RunTool({"--warm-start", state, "--thresholds", f.thresholds, "--cell", GaugeText(f),
+                    "--threads", "3", members, f.root});
+  ASSERT_EQ(result.status, 0) << result.output;
+  Netcdf file(f.output + "/forecast.nc");
+  EXPECT_EQ(file.Values<float>("peak_p50", f.cells), peak);
+  EXPECT_EQ(file.Text(nullptr, "warm_start"), state);
+  const std::string gauge = GaugeText(f);
+  const std::string table = ReadWholeFile(f.output + "/forecast_" + gauge.substr(0, gauge.find(',')) +
+                                          "-" + gauge.substr(gauge.find(',') + 1) + ".csv");
+  std::istringstream lines(table);
+  std::string line;
+  std::getline(lines, line);
+  for (std::size_t k = 0; k < 48 && std::getline(lines, line); ++k) {
+    const std::string value = line.substr(line.rfind(',') + 1);
+    float member = 0;
+    std::from_chars(value.data(), value.data() + value.size(), member);
+    EXPECT_EQ(member, hourly[k * f.cells + f.gauge]) << line;
+  }
+  EXPECT_EQ(line.substr(0, 20), "48,2020-07-05 00:00,");
+
+  // Refusals: a forecast of another day, a state of another run folder.
+  const std::vector<std::string> before = Names(f.output);
+  WriteTextFile(members + "/a.dat", Redated(StormRainText(f.run.parameters, 12.0, 3), 4));
+  WriteTextFile(members + "/b.dat", Redated(StormRainText(f.run.parameters, 12.0, 3), 4));
+  result = RunTool({"--warm-start", state, "--thresholds", f.thresholds, members, f.root});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, "runoff_ensemble: the forecast starts on 2020-07-04, not on the day "
+                           "after the state " + state + " of 2020-07-02 (2020-07-03).\n");
+  RunFolder rougher = f.run;
+  rougher.parameters.slopeManning = 0.5;
+  const std::string other = f.root + "/other";
+  WriteRunFolder(other, rougher);
+  result = RunTool({"--warm-start", state, "--thresholds", f.thresholds, members, other});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("runoff_ensemble: " + state), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("slopeManning"), std::string::npos) << result.output;
+  EXPECT_EQ(Names(f.output), before);
+  RemoveTree(f.root);
+}
+
+// A forecast file as ensemble products ship it: rain rates (time, number, latitude,
+// longitude), members scaled from one storm, on a 0.05 degree grid around the
+// study area, latitude descending; members 0 and 1 only with one member alone for
+// the analysis that prepares the run folder.
+void WriteForecastFile(const std::string& path, int members, double firstLongitude) {
+  const int columns = 8, rows = 7, hours = 48;
+  NcFile file;
+  file.format = NC_NETCDF4;
+  file.dimensions = {{"time", std::size_t(hours)}, {"latitude", std::size_t(rows)},
+                     {"longitude", std::size_t(columns)}};
+  if (members > 0) file.dimensions.insert(file.dimensions.begin() + 1, {"number", std::size_t(members)});
+  std::vector<double> times;
+  for (int h = 1; h <= hours; ++h) times.push_back(h);
+  file.variables.push_back({"time", NC_INT, {"time"}, times,
+                            {{"units", "hours since 2020-07-01 00:00:00"}, {"calendar", "gregorian"}}, {}});
+  file.variables.push_back({"latitude", NC_DOUBLE, {"latitude"}, Axis(35.67, -0.05, rows),
+                            {{"units", "degrees_north"}}, {}});
+  file.variables.push_back({"longitude", NC_DOUBLE, {"longitude"}, Axis(firstLongitude, 0.05, columns),
+                            {{"units", "degrees_east"}}, {}});
+  std::vector<double> rain;
+  for (int h = 0; h < hours; ++h) {
+    for (int m = 0; m < std::max(members, 1); ++m) {
+      for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+          const double storm = 20.0 * std::exp(-((h - 8.0) * (h - 8.0)) / 18.0) * (1 + 0.1 * ((r + c) % 3));
+          rain.push_back(storm * (1.0 + 0.5 * m));
+        }
+      }
+    }
+  }
+  std::vector<std::string> dimensions = {"time", "latitude", "longitude"};
+  if (members > 0) dimensions.insert(dimensions.begin() + 1, "number");
+  file.variables.push_back({"precipitation", NC_FLOAT, dimensions, rain,
+                            {{"units", "mm/h"}, {"standard_name", "lwe_precipitation_rate"}}, {}});
+  WriteNetCdf(path, file);
+}
+
+TEST(EnsembleProgram, ReadsTheMembersOfAForecastFileAsTheRainProducts) {
+  ForecastRun f = MakeForecastRun();
+  // The run folder's rain from the product's analysis (member 0 alone).
+  const std::string analysis = f.root + "/analysis.nc", forecast = f.root + "/forecast_members.nc";
+  WriteForecastFile(analysis, 0, 135.1);
+  WriteForecastFile(forecast, 3, 135.1);
+  ProgramResult result = RunCommand({PREPARE_RAIN_PROGRAM, analysis, f.root}, "/");
+  ASSERT_EQ(result.status, 0) << result.output;
+  result = RunCommand({RUNOFF_SIMULATION_PATH, "--quiet", f.root}, "/");
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::vector<float> hourly = ReadFloat32File(f.output + "/dischargeHourly.bin");
+  for (const char* name : {"dischargeHourly.bin", "dischargeDaily.bin", "dischargeHourlyMaxInDay.bin"}) {
+    std::filesystem::remove(f.output + "/" + name);
+  }
+  const std::string gauge = GaugeText(f);
+  result = RunTool({"--thresholds", f.thresholds, "--members", "2", "--cell", gauge, forecast, f.root});
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.output.find("Ran 2 members over 2 days from 2020-07-01"), std::string::npos)
+      << result.output;
+  std::istringstream lines(ReadWholeFile(f.output + "/forecast_" + gauge.substr(0, gauge.find(',')) +
+                                         "-" + gauge.substr(gauge.find(',') + 1) + ".csv"));
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "hour,end,member_00,member_01");
+  double sum0 = 0, sum1 = 0;
+  for (std::size_t k = 0; k < 48 && std::getline(lines, line); ++k) {
+    const std::size_t second = line.find(',', line.find(',') + 1), third = line.rfind(',');
+    float first = 0, next = 0;
+    std::from_chars(line.data() + second + 1, line.data() + third, first);
+    std::from_chars(line.data() + third + 1, line.data() + line.size(), next);
+    EXPECT_EQ(first, hourly[k * f.cells + f.gauge]) << line;
+    sum0 += first;
+    sum1 += next;
+  }
+  EXPECT_GT(sum1, sum0);
+  // A file whose points lie half a spacing farther east is on another rain grid.
+  WriteForecastFile(forecast, 3, 135.125);
+  result = RunTool({"--thresholds", f.thresholds, forecast, f.root});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("is not the run folder's"), std::string::npos) << result.output;
   RemoveTree(f.root);
 }
 

@@ -2,10 +2,11 @@
 # runoff_simulation's results for the same rain.
 add_runoff_test(forecast_test SOURCES forecast_test.cpp LIBS runoff_forecast)
 add_dependencies(forecast_test runoff_simulation)
-if(TARGET runoff_ensemble AND TARGET runoff_return_periods_files)
-  add_runoff_test(forecast_program_test SOURCES forecast_program_test.cpp
+if(TARGET runoff_ensemble AND TARGET runoff_return_periods_files AND TARGET prepare_rain)
+  add_runoff_test(forecast_program_test SOURCES forecast_program_test.cpp rain_product_files.cpp
     LIBS runoff_return_periods_files)
   target_compile_definitions(forecast_program_test PRIVATE
-    RUNOFF_ENSEMBLE="$<TARGET_FILE:runoff_ensemble>")
-  add_dependencies(forecast_program_test runoff_ensemble runoff_simulation)
+    RUNOFF_ENSEMBLE="$<TARGET_FILE:runoff_ensemble>"
+    PREPARE_RAIN_PROGRAM="$<TARGET_FILE:prepare_rain>")
+  add_dependencies(forecast_program_test runoff_ensemble runoff_simulation prepare_rain)
 endif()
