@@ -4,6 +4,7 @@
 // column asked for. Fields are separated by commas, or by semicolons when the header
 // holds one (then a decimal comma reads as a point); blanks around fields and double
 // quotes around a whole field are dropped.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -84,6 +85,10 @@ GaugeRecord ParseCsvRecord(std::string_view text, const std::string& label,
     std::int64_t endMinute = 0, hour = 0;
     const auto number = std::from_chars(when.data(), when.data() + when.size(), hour);
     if (!when.empty() && number.ec == std::errc{} && number.ptr == when.data() + when.size()) {
+      // An hour whose minutes would overflow lies outside the run all the same: held
+      // at a distance no run reaches, the row is skipped and counted as any other.
+      constexpr std::int64_t kFarHours = std::int64_t{1} << 40;
+      hour = std::clamp(hour, -kFarHours, kFarHours);
       endMinute = startMinute + hour * 60;
     } else if (ParseHourStamp(when, runStart, hour)) {
       endMinute = startMinute + hour * 60 - offset;

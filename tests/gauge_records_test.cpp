@@ -325,6 +325,17 @@ TEST(ObservedSteps, UsgsDailyValuesGrdcHoursAndCsvWithDecimalCommas) {
   EXPECT_EQ(csv.column, "Abfluss");
 }
 
+// Hour numbers far beyond any run, up to the largest a 64-bit integer holds, are rows
+// outside the run, skipped and counted, not minutes that overflow.
+TEST(ObservedSteps, CsvHourNumbersFarOutsideTheRunAreSkipped) {
+  const ObservedSeries csv = ParseObservedText(
+      "hour,discharge\n1,5\n888888888888888882,7\n-9223372036854775807,8\n2,6\n", "q.csv",
+      GaugeReadOptions{}, 24, kJuly1);
+  EXPECT_EQ(csv.values[0], 5);
+  EXPECT_EQ(csv.values[1], 6);
+  EXPECT_EQ(csv.rowsOutsideRun, 2);
+}
+
 // ---------------------------------------------------------------------------
 // Refusals, each naming the file and, where there is one, the line.
 

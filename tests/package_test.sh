@@ -152,7 +152,9 @@ for program in "$work/root/usr/bin/"*; do
     fi
     package=$(owner "$path") || { fail "no package owns $path ($library)"; continue; }
     echo "$library $package" >> "$work/needed"
-    echo "$declared" | grep -qx "$package" ||
+    # Not through a pipe: grep -q ends at the first match, and under pipefail the
+    # echo it leaves writing into a closed pipe would fail the check.
+    grep -qx "$package" <<< "$declared" ||
       fail "$(basename "$program") needs $library of $package, which Depends ($depends) lacks"
   done
 done

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -314,6 +316,32 @@ TEST_F(StateRuns, TheWaterBalanceAddsUpDayByDay) {
     heldBefore = held;
   }
   EXPECT_EQ(day, 3);
+}
+
+// HDF5 keeps its error printing per thread: a state read on a thread other than
+// the one that used netCDF first must print nothing.
+TEST_F(StateRuns, StatesReadOnAnyThreadPrintNothing) {
+  const std::string folder = Folder("threads", Basin(1));
+  ASSERT_EQ(Simulate(folder, {"--save-state", "end"}).status, 0);
+  const std::string state = folder + "/output/state_2021-03-01.nc";
+  const RunState first = ReadStateFile(state);
+  const std::string errors = folder + "/errors.txt";
+  std::fflush(stderr);
+  const int kept = ::dup(2);
+  const int file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ::dup2(file, 2);
+  RunState again;
+  std::thread([&] {
+    WriteStateFile(folder + "/copy.nc", first);
+    again = ReadStateFile(folder + "/copy.nc");
+  }).join();
+  std::thread([&] { again = ReadStateFile(state); }).join();
+  std::fflush(stderr);
+  ::dup2(kept, 2);
+  ::close(kept);
+  ::close(file);
+  EXPECT_EQ(ReadWholeFile(errors), "");
+  EXPECT_TRUE(again.discharge == first.discharge);
 }
 
 // A build without netCDF refuses the options that need it, before anything is read.
