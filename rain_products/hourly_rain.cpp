@@ -51,6 +51,8 @@ HourlyRainPlan PlanHourlyRain(const std::vector<RainSource>& sources, const Hour
            " needs amounts (such as m or kg m-2), not the rate \"" + source.unitsText + "\"");
     }
     for (std::size_t i = 0; i < source.intervals.size(); ++i) {
+      // The step at the reference time itself (step 0) has accumulated nothing.
+      if (forecast && source.hasReferenceTime && source.intervals[i].end <= source.referenceTime) continue;
       all.push_back({static_cast<int>(s), static_cast<int>(i), source.intervals[i]});
     }
   }
@@ -65,6 +67,9 @@ HourlyRainPlan PlanHourlyRain(const std::vector<RainSource>& sources, const Hour
     for (std::size_t i = all.size() - 1; i > 0; --i) {
       if (all[i].interval.end != all[i - 1].interval.end) all[i].interval.start = all[i - 1].interval.end;
     }
+    // With the reference time known the first step reaches back to it.
+    const RainSource& first = sources[static_cast<std::size_t>(all.front().source)];
+    if (first.hasReferenceTime) all.front().interval.start = first.referenceTime;
   }
   for (const RainStepRef& step : all) {
     const RainSource& source = sources[static_cast<std::size_t>(step.source)];

@@ -11,7 +11,9 @@
 //   daily: ERA5-Land's hourly total precipitation) or of the files (forecast: the tp
 //   of ensemble forecasts, accumulated from the base time over the whole horizon) is
 //   its own amount. Forecast steps run from one stamp to the next, so that steps may
-//   grow along the horizon (3 hours, then 6); the step before the run's first day is
+//   grow along the horizon (3 hours, then 6), and the first reaches back to the
+//   reference time when the file gives one (rain_source.h; its step 0 is left out)
+//   or else by the most common step length; the step before the run's first day is
 //   read for its accumulation only. A negative difference within the files'
 //   rounding (twice the packing step, plus 0.001 mm) is taken as 0 without a count;
 //   a larger one stops the run. The counted values are those the source itself

@@ -395,6 +395,65 @@ TEST(RainProducts, EnsembleForecastDeaccumulatedFromItsBaseTime) {
   EXPECT_NEAR(frame[0], 0.5, 1e-5);
 }
 
+// The same product with the forecast's steps as their own axis, as GRIB fields come
+// converted with the reference time kept: a scalar time (forecast_reference_time,
+// 2021-07-13 00 UTC), a step axis in hours from 0, valid_time over it, and tp over
+// (number, step, latitude, longitude). The first step of 6 hours is longer than the
+// others: only the reference time tells where it begins.
+TEST(RainProducts, EnsembleForecastStepsAfterTheirReferenceTime) {
+  Folder folder;
+  const std::vector<int> steps = {0, 6, 9, 12, 15, 18, 21, 24};
+  const std::vector<double> mm = {0, 6, 6, 12, 12, 15, 15, 18};
+  const int members = 3;
+  const double reference = static_cast<double>(UtcSecondsOf(2021, 7, 13));
+  NcFile file;
+  file.format = NC_NETCDF4;
+  file.dimensions = {{"number", static_cast<std::size_t>(members)}, {"step", steps.size()},
+                     {"latitude", 2}, {"longitude", 2}};
+  std::vector<double> hours(steps.begin(), steps.end()), valid, values;
+  for (int h : steps) valid.push_back(reference + 3600.0 * h);
+  for (int m = 0; m < members; ++m) {
+    for (double amount : mm) values.insert(values.end(), 4, 1e-3 * amount * (m + 1) / 3.0);
+  }
+  file.variables = {
+      {"number", NC_INT64, {"number"}, Axis(0, 1, members), {{"standard_name", "realization"}}, {}},
+      {"time", NC_INT64, {}, {reference},
+       {{"units", "seconds since 1970-01-01T00:00:00"}, {"calendar", "proleptic_gregorian"},
+        {"standard_name", "forecast_reference_time"}}, {}},
+      {"step", NC_DOUBLE, {"step"}, hours, {{"units", "hours"}, {"standard_name", "forecast_period"}}, {}},
+      {"valid_time", NC_INT64, {"step"}, valid,
+       {{"units", "seconds since 1970-01-01T00:00:00"}, {"standard_name", "time"}}, {}},
+      {"latitude", NC_DOUBLE, {"latitude"}, Axis(50.05, -0.1, 2), {{"units", "degrees_north"}}, {}},
+      {"longitude", NC_DOUBLE, {"longitude"}, Axis(6.05, 0.1, 2), {{"units", "degrees_east"}}, {}},
+      {"tp", NC_FLOAT, {"number", "step", "latitude", "longitude"}, values, {{"units", "m"}}, {}},
+  };
+  WriteNetCdf(folder.path + "/steps.nc", file);
+  RainSourceOptions sourceOptions;
+  sourceOptions.member = 2;
+  std::vector<RainSource> sources = {OpenRainSource(folder.path + "/steps.nc", sourceOptions)};
+  ASSERT_TRUE(sources[0].hasReferenceTime);
+  EXPECT_EQ(sources[0].stamps[1], UtcSecondsOf(2021, 7, 13, 6));
+  ResolveRainIntervals(sources);
+  HourlyRainOptions options;
+  options.steps.accumulation = RainAccumulation::Forecast;
+  options.steps.disaggregateUniform = true;
+  const HourlyRainPlan plan = PlanHourlyRain(sources, options);
+  EXPECT_EQ(plan.start, UtcSecondsOf(2021, 7, 13));
+  EXPECT_EQ(plan.hours, 24);
+  EXPECT_TRUE(plan.notes.empty()) << plan.notes[0];
+  EXPECT_FALSE(plan.hasPrimer);
+  const RainRegrid regrid = PlanRainRegrid(sources.front(), {6.0, 49.9, 6.1, 50.0, kCell}, RainGridChoice{});
+  HourlyRainStream stream = StartHourlyRain(sources, plan, regrid, options);
+  // 6 mm over 00-06, 6 mm over 09-12, 3 mm over 15-18 and over 21-24.
+  std::vector<double> expected(6, 1.0);
+  for (double rate : {0.0, 2.0, 0.0, 1.0, 0.0, 1.0}) expected.insert(expected.end(), 3, rate);
+  std::vector<float> frame;
+  for (int hour = 0; hour < 24; ++hour) {
+    NextRainHour(stream, frame);
+    EXPECT_NEAR(frame[3], expected[static_cast<std::size_t>(hour)], 2e-5) << "hour " << hour;
+  }
+}
+
 TEST(RainProducts, ForecastDeaccumulationRefusals) {
   Folder folder;
   WriteRunFolder(folder.path, 6.0, 50.0, 12, 12);
