@@ -263,7 +263,7 @@ std::vector<std::string> MpiRun(int ranks) {
 }
 
 const char* const kOutputs[] = {"dischargeDaily.bin", "dischargeHourlyMaxInDay.bin", "dischargeHourly.bin",
-                                "series.csv"};
+                                "series.csv", "series.nc"};
 
 struct Outcome {
   ProgramResult console;  // standard output
@@ -503,12 +503,15 @@ TEST(DistributedRun, EqualsTheOneProcessRunWithoutHourlyGridsWithTheSeriesOfCell
   folder.parameters.durationDays = 1;
   const std::string source = MakeScratchFolder("distributed_series");
   WriteRunFolder(source, folder);
+  const std::string netcdfSource = MakeScratchFolder("distributed_series_nc");
+  WriteRunFolder(netcdfSource, folder);
   // Cells of every rank (the one tree is cut on 2 to 4 ranks), border cells and repeats.
   std::string cells;
   for (int row = 1; row <= 17; row += 2) {
     for (int column = 1; column <= 19; column += 3) cells += std::to_string(column) + "," + std::to_string(row) + "\n";
   }
   WriteTextFile(source + "/cells.txt", cells + "10,9\n10,9\n");
+  WriteTextFile(netcdfSource + "/cells.txt", cells + "10,9\n10,9\n");
   Expected expected;
   expected.arguments = {"--hourly", "none", "--series", "cells.txt"};
   expected.consoleHolds = "Write ./output/series.csv";
@@ -528,6 +531,14 @@ TEST(DistributedRun, EqualsTheOneProcessRunWithoutHourlyGridsWithTheSeriesOfCell
   EXPECT_EQ(result.output.find(message, first + 1), std::string::npos) << result.output;
   if (!HasFailure()) RemoveTree(bad);
   ExpectSameAsOneProcessIn(source, "series", expected);
+  // The NetCDF form, written by rank 0 from the same means: the same file.
+  if (SeriesNetcdfBuilt()) {
+    expected.arguments.insert(expected.arguments.end(), {"--series-format", "nc"});
+    expected.consoleHolds = "Write ./output/series.nc";
+    expected.ranks = {2};
+    expected.gatheredRanks = {};
+    ExpectSameAsOneProcessIn(netcdfSource, "series as NetCDF", expected);
+  }
 }
 
 TEST(DistributedRun, PrintsTheSolverWarningsOfEveryRankInLevelOrder) {
