@@ -68,7 +68,8 @@ Exit status:
       standard error (without arguments: on standard output, as
       runoff_simulation does)
   2   a usage error: the message and the usage on standard error, nothing is
-      read or written
+      read or written; --checkpoint-days, --resume and --water-balance are
+      options of runoff_simulation only and give one here
 
 Files:
   RUN_FOLDER/param-event.dat, topoData/, input/rain.dat
