@@ -21,6 +21,7 @@
 
 #include "arguments.h"
 #include "option_mode.h"
+#include "rain_step_options.h"
 
 namespace runoff {
 
@@ -42,6 +43,7 @@ struct EnsembleOptions {
   std::string warmStart;  // a state file; empty: every member starts cold
   std::string thresholds;
   std::string outputFolder;  // empty: RUN_FOLDER/output
+  RainStepReading rainSteps;  // how a forecast file's steps become hours
   int members = 0;        // 0: all
   int threads = 0;        // 0: every core the process may use
   std::vector<GaugeRequest> gauges;  // empty: every listed river's gauge cell
