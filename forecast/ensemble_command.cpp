@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <optional>
 
 #include "ensemble_model.h"
 #include "ensemble_outputs.h"
@@ -10,6 +12,7 @@
 #include "export_geometry.h"
 #include "forecast_file_rain.h"
 #include "member_rain.h"
+#include "member_ranks.h"
 #include "plume_plot.h"
 #include "result_frames.h"
 #include "run_dates.h"
@@ -177,36 +180,46 @@ std::string PeriodList(const std::vector<int>& periods) {
   return list;
 }
 
-}  // namespace
+// What every process sets up before any member runs; the outputs are staged by
+// the process that writes them.
+struct ForecastJob {
+  ThresholdLevels thresholds;
+  int mapIndex = -1;
+  EnsembleRain rain;
+  EnsembleModel model;
+  std::vector<ForecastGauge> gauges;
+  ForecastDescription forecast;
+  std::optional<StagedFiles> staged;
+};
 
-std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostream& console) {
+void SetUpForecast(ForecastJob& job, const EnsembleOptions& options, bool writes) {
   const RunParameters parameters = ReadEnsembleParameters(options.runFolder);
-  const ThresholdLevels thresholds = ReadThresholdLevels(options.thresholds, parameters);
-  const int mapIndex = PeriodIndex(thresholds, options.mapPeriod);
-  if (mapIndex < 0) {
+  job.thresholds = ReadThresholdLevels(options.thresholds, parameters);
+  job.mapIndex = PeriodIndex(job.thresholds, options.mapPeriod);
+  if (job.mapIndex < 0) {
     Stop("--map-period " + std::to_string(options.mapPeriod) + ": " + options.thresholds +
          " holds no rl_" + std::to_string(options.mapPeriod) + " (it holds " +
-         PeriodList(thresholds.periods) + ").");
+         PeriodList(job.thresholds.periods) + ").");
   }
   std::error_code error;
-  EnsembleRain rain = std::filesystem::is_directory(options.rain, error)
-                          ? ReadMemberFolder(options.rain, parameters, options.members, 24)
-                          : ReadForecastFile(options.rain, options.runFolder, parameters,
-                                             options.members, 24);
-  EnsembleModel model;
-  LoadEnsembleModel(model, options.runFolder, parameters, rain.days);
-  const std::vector<ForecastGauge> gauges = ChooseGauges(model, options.gauges);
-  ForecastDescription forecast;
+  job.rain = std::filesystem::is_directory(options.rain, error)
+                 ? ReadMemberFolder(options.rain, parameters, options.members, 24)
+                 : ReadForecastFile(options.rain, options.runFolder, parameters, options.members, 24);
+  EnsembleModel& model = job.model;
+  LoadEnsembleModel(model, options.runFolder, parameters, job.rain.days);
+  job.gauges = ChooseGauges(model, options.gauges);
+  ForecastDescription& forecast = job.forecast;
   forecast.parameters = model.parameters;
-  forecast.start = rain.dated ? rain.start : CivilDate{};
+  forecast.start = job.rain.dated ? job.rain.start : CivilDate{};
   if (!options.warmStart.empty()) {
-    const WarmStart start = ApplyWarmStart(model, options.warmStart, rain.dated, rain.start);
-    if (!rain.dated && start.dated) forecast.start = AddDays(start.stateDate, 1);
+    const WarmStart start = ApplyWarmStart(model, options.warmStart, job.rain.dated, job.rain.start);
+    if (!job.rain.dated && start.dated) forecast.start = AddDays(start.stateDate, 1);
   }
-  forecast.members = int(rain.members.size());
+  forecast.members = int(job.rain.members.size());
   forecast.warmStart = options.warmStart;
   forecast.thresholds = options.thresholds;
   forecast.history = options.commandLine;
+  if (!writes) return;
 
   const std::string folder = options.outputFolder.empty()
                                  ? (std::filesystem::path(options.runFolder) / kOutputFolder).string()
@@ -214,23 +227,19 @@ std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostrea
   PrepareOutputFolder(folder);
   const std::string mapName = "forecast_exceedance_rl_" + std::to_string(options.mapPeriod);
   std::vector<std::string> names = {kForecastFile, mapName + ".png", mapName + ".tif"};
-  for (const ForecastGauge& gauge : gauges) {
+  for (const ForecastGauge& gauge : job.gauges) {
     names.push_back("forecast_" + GaugeName(gauge) + ".csv");
     names.push_back("forecast_" + GaugeName(gauge) + ".png");
   }
-  StagedFiles staged(folder, names);
+  job.staged.emplace(folder, names);
+}
 
-  std::vector<std::int32_t> gaugePositions;
-  for (const ForecastGauge& gauge : gauges) gaugePositions.push_back(gauge.position);
-  ShowStage(StandardErrorIsTerminal(), "runoff_ensemble",
-            "running " + std::to_string(forecast.members) + " members over " +
-                std::to_string(rain.days) + " days");
-  const EnsembleRun run = RunEnsemble(model, rain, gaugePositions, options.threads);
-  console << "Ran " << forecast.members << " members over " << rain.days << " days from "
-          << FormatDate(forecast.start) << ", " << run.membersAtOnce << " at once on "
-          << run.threadsPerMember << (run.threadsPerMember == 1 ? " core" : " cores")
-          << " each\n";
-
+// The statistics of every member's peaks, the tables and the pictures.
+void WriteForecast(ForecastJob& job, const EnsembleRun& run, const EnsembleOptions& options) {
+  const EnsembleModel& model = job.model;
+  const ThresholdLevels& thresholds = job.thresholds;
+  const ForecastDescription& forecast = job.forecast;
+  const StagedFiles& staged = *job.staged;
   const std::vector<std::int32_t>& slots = model.plan.resultSlots;
   const std::size_t positions = std::size_t(model.plan.Count());
   ForecastGrids grids;
@@ -251,7 +260,7 @@ std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostrea
   }
   WriteForecastNetcdf(staged.temporaries[0], forecast, grids);
 
-  std::vector<float> map = grids.shares[std::size_t(mapIndex)];
+  std::vector<float> map = grids.shares[std::size_t(job.mapIndex)];
   for (std::size_t i = 0; i < map.size(); ++i) {
     const std::int32_t p = slots[i];
     if (p < 0 || double(model.upstreamArea[std::size_t(p)]) < options.minimumAreaKm2) map[i] = kNoData;
@@ -259,28 +268,81 @@ std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostrea
   WriteExceedanceMap(staged.temporaries[1], staged.temporaries[2], forecast, map, options.mapPeriod);
 
   std::vector<std::string> memberNames;
-  for (const MemberRain& member : rain.members) memberNames.push_back(member.name);
-  const std::size_t hours = std::size_t(rain.days) * 24;
-  for (std::size_t g = 0; g < gauges.size(); ++g) {
+  for (const MemberRain& member : job.rain.members) memberNames.push_back(member.name);
+  const std::size_t hours = std::size_t(job.rain.days) * 24;
+  const int columns = forecast.parameters.areaColumns;
+  for (std::size_t g = 0; g < job.gauges.size(); ++g) {
+    const ForecastGauge& gauge = job.gauges[g];
     WriteGaugeTable(staged.temporaries[3 + 2 * g], forecast.start, memberNames,
                     run.gaugeSeries[g].data(), hours);
     GaugePlume plume;
-    plume.title = PlumeTitle(model, gauges[g], forecast.members);
+    plume.title = PlumeTitle(model, gauge, forecast.members);
     plume.members = forecast.members;
     plume.hours = hours;
     plume.series = run.gaugeSeries[g].data();
-    const std::size_t slot = std::size_t(gauges[g].row - 1) * std::size_t(parameters.areaColumns) +
-                             std::size_t(gauges[g].column - 1);
+    const std::size_t slot = std::size_t(gauge.row - 1) * std::size_t(columns) + std::size_t(gauge.column - 1);
     for (std::size_t t = 0; t < thresholds.periods.size(); ++t) {
       const float level = thresholds.levels[t][slot];
       if (level != kNoData) plume.levels.emplace_back(thresholds.periods[t], level);
     }
     DrawPlume(staged.temporaries[4 + 2 * g], plume, forecast.start);
   }
-  staged.Commit();
-  for (const std::string& path : staged.finals) console << "Wrote " << path << '\n';
+}
+
+// Runs phase on every rank; a stop on any of them is thrown on all (rank 0's text
+// the one printed).
+void OnEveryRank(MemberRanks& ranks, const std::function<void()>& phase) {
+  std::optional<RunStop> stop;
+  try {
+    phase();
+  } catch (const RunStop& stopped) {
+    stop = stopped;
+  }
+  RunStop chosen;
+  if (AgreeOnStop(ranks, stop, chosen)) throw chosen;
+}
+
+}  // namespace
+
+std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostream& console,
+                                     MemberRanks& ranks) {
+  const bool writes = ranks.rank == 0;
+  ForecastJob job;
+  OnEveryRank(ranks, [&] {
+    CheckMemberRanks(ranks);
+    SetUpForecast(job, options, writes);
+  });
+  const int members = job.forecast.members;
+  const int days = job.rain.days;
+  std::vector<std::int32_t> gaugePositions;
+  for (const ForecastGauge& gauge : job.gauges) gaugePositions.push_back(gauge.position);
+  ShowStage(writes && StandardErrorIsTerminal(), "runoff_ensemble",
+            "running " + std::to_string(members) + " members over " + std::to_string(days) + " days");
+  MemberRunOptions memberOptions;
+  memberOptions.threads = options.threads;
+  memberOptions.share = ShareOfMembers(members, ranks.rank, ranks.ranks);
+  // Rank 0 holds a row for every member from the start: the others' come into it.
+  memberOptions.rows = writes ? members : memberOptions.share.count;
+  memberOptions.watch = WatchOtherRanks(ranks);
+  EnsembleRun run;
+  OnEveryRank(ranks, [&] { run = RunEnsemble(job.model, job.rain, gaugePositions, memberOptions); });
+  GatherMembers(ranks, run, members, std::size_t(days) * 24);
+  if (!writes) return {};
+  console << "Ran " << members << " members over " << days << " days from "
+          << FormatDate(job.forecast.start);
+  if (ranks.ranks > 1) console << " on " << ranks.ranks << " ranks";
+  console << ", " << run.membersAtOnce << " at once on " << run.threadsPerMember
+          << (run.threadsPerMember == 1 ? " core" : " cores") << " each\n";
+  WriteForecast(job, run, options);
+  job.staged->Commit();
+  for (const std::string& path : job.staged->finals) console << "Wrote " << path << '\n';
   console << std::flush;
-  return staged.finals;
+  return job.staged->finals;
+}
+
+std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostream& console) {
+  MemberRanks alone;
+  return RunForecast(options, console, alone);
 }
 
 EnsembleCommand ParseEnsembleCommand(int argc, const char* const* argv) {
@@ -338,11 +400,13 @@ EnsembleCommand ParseEnsembleCommand(int argc, const char* const* argv) {
 }
 
 int RunEnsembleProgram(int argc, const char* const* argv) {
-  return RunOptionMode(kProgram, [&] {
-    const EnsembleCommand command = ParseEnsembleCommand(argc, argv);
-    if (command.request != Request::Run) return ShowRequest(kProgram, command.request);
-    RunForecast(command.options, std::cout);
-    return 0;
+  return RunOnMemberRanks([&](MemberRanks& ranks) {
+    return RunOptionMode(kProgram, [&] {
+      const EnsembleCommand command = ParseEnsembleCommand(argc, argv);
+      if (command.request != Request::Run) return ShowRequest(kProgram, command.request);
+      RunForecast(command.options, std::cout, ranks);
+      return 0;
+    });
   });
 }
 

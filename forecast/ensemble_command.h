@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "member_ranks.h"
 #include "option_mode.h"
 
 namespace runoff {
@@ -61,6 +62,11 @@ EnsembleCommand ParseEnsembleCommand(int argc, const char* const* argv);
 // The forecast, its report lines on console; gives the paths written. Stops (a
 // RunStop) with a message naming what is at fault, before anything is written.
 std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostream& console);
+// The same over the ranks of an MPI job (member_ranks.h): the members shared out,
+// rank 0 alone printing and writing (the other ranks give no paths); a stop on any
+// rank is thrown on every rank.
+std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostream& console,
+                                     MemberRanks& ranks);
 
 int RunEnsembleProgram(int argc, const char* const* argv);
 
