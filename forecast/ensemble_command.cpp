@@ -31,7 +31,8 @@ constexpr ProgramText kProgram{
     "Usage: runoff_ensemble [--warm-start STATE] --thresholds FILE [--members N]\n"
     "                       [--threads N] [--cell COLUMN,ROW]... [--river N]...\n"
     "                       [--map-period T] [--min-area KM2] [--output DIR]\n"
-    "                       RAIN RUN_FOLDER\n",
+    "                       RAIN RUN_FOLDER\n"
+    "       mpirun -np K runoff_ensemble [OPTIONS] --thresholds FILE RAIN RUN_FOLDER\n",
     R"(Runs every member of an ensemble rain forecast over the basin of RUN_FOLDER from
 one start, with the inputs read and the cells set up once and several members at
 once over the cores, and tells each cell's chance of exceeding the return levels
@@ -50,6 +51,17 @@ run's rain grid, taken in the order of their names, all of the same whole days
 the basin (param-event.dat, topoData/); the period of param-event.dat gives way to
 the horizon.
 
+Started by mpirun (or another MPI launcher: the environment holds
+OMPI_COMM_WORLD_SIZE, PMIX_RANK or PMI_RANK), the members are shared over the K
+ranks of the job in contiguous blocks in rank order (with M members, rank r runs
+M / K of them, one more when r < M mod K); each rank sets up the basin and runs
+its members over its cores (--threads caps the cores of each rank), and rank 0
+gathers every member's peaks and gauge series, prints and writes the files: the
+bytes one process writes with the same options, whatever the ranks (the report of
+how the members ran names them). A stop on any rank stops every rank, nothing
+written; rank 0 prints it once. Started plainly, the program is one process and
+needs no MPI.
+
 Options:
   --thresholds FILE    return levels (return_levels.nc) on the run's study area
   --warm-start STATE   the state every member starts from (a state file of this
@@ -57,7 +69,8 @@ Options:
                        without it every member starts cold, from the initial
                        runoff height of param-event.dat
   --members N          the first N members of RAIN (default: all)
-  --threads N          cores to use (default: all the process may use)
+  --threads N          cores to use (default: all the process may use), on each
+                       rank under mpirun
   --cell COLUMN,ROW    a gauge: column from 1 at the west, row from 1 at the
                        south (repeatable)
   --river N            a gauge: the gauge cell that topoData/riverNumList.dat lists
@@ -93,13 +106,15 @@ Examples:
   $ runoff_ensemble --thresholds climate/output/return_levels.nc members/ basin
   $ runoff_ensemble --warm-start basin/output/state_2021-07-12.nc \
       --thresholds climate/output/return_levels.nc --river 1 --members 21 members/ basin
+  $ mpirun -np 3 runoff_ensemble --threads 5 \
+      --thresholds climate/output/return_levels.nc forecast.nc basin
 
 Exit status:
   0  every file is written
   1  a stop (message on standard error, nothing written): among them a state of
      another run folder, thresholds of another grid, members of different
      lengths, a forecast not starting on the day after the state, a gauge that
-     is no simulated cell
+     is no simulated cell; under mpirun, a stop on any rank (every rank ends with 1)
   2  a usage error (message and usage on standard error)
 )"};
 

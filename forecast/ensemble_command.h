@@ -1,4 +1,5 @@
 // runoff_ensemble [options] --thresholds FILE RAIN RUN_FOLDER
+// mpirun -np K runoff_ensemble [options] --thresholds FILE RAIN RUN_FOLDER
 //
 // A flood forecast: every member of an ensemble of rain run over the basin of
 // RUN_FOLDER from one start, and per cell the share of members whose largest
@@ -12,7 +13,8 @@
 //                                   T-year level (--map-period), small streams
 //                                   left out (--min-area)
 // Everything is checked before any member runs; the files are written under
-// temporary names and renamed into place together at the end.
+// temporary names and renamed into place together at the end. Under mpirun the
+// members are shared over the ranks and rank 0 writes (member_ranks.h).
 #pragma once
 
 #include <iosfwd>

@@ -148,6 +148,8 @@ EnsembleRun RunEnsemble(const EnsembleModel& model, EnsembleRain& rain,
       }
       lock.lock();
     }
+    // A stop in the last members is told too.
+    if (failed.load()) options.watch(true);
   }
   for (std::thread& worker : workers) worker.join();
   if (failure) std::rethrow_exception(failure);
