@@ -29,7 +29,8 @@ namespace {
 constexpr ProgramText kProgram{
     "runoff_ensemble",
     "Usage: runoff_ensemble [--warm-start STATE] --thresholds FILE [--members N]\n"
-    "                       [--threads N] [--cell COLUMN,ROW]... [--river N]...\n"
+    "                       [--threads N] [--deaccumulate forecast] [--disaggregate uniform]\n"
+    "                       [--cell COLUMN,ROW]... [--river N]...\n"
     "                       [--map-period T] [--min-area KM2] [--output DIR]\n"
     "                       RAIN RUN_FOLDER\n"
     "       mpirun -np K runoff_ensemble [OPTIONS] --thresholds FILE RAIN RUN_FOLDER\n",
@@ -60,7 +61,7 @@ gathers every member's peaks and gauge series, prints and writes the files: the
 bytes one process writes with the same options, whatever the ranks (the report of
 how the members ran names them). A stop on any rank stops every rank, nothing
 written; rank 0 prints it once. Started plainly, the program is one process and
-needs no MPI.
+never starts MPI.
 
 Options:
   --thresholds FILE    return levels (return_levels.nc) on the run's study area
@@ -71,6 +72,17 @@ Options:
   --members N          the first N members of RAIN (default: all)
   --threads N          cores to use (default: all the process may use), on each
                        rank under mpirun
+  --deaccumulate forecast
+                       the forecast file's values are amounts accumulated from
+                       the forecast's start through each step, never reset (the
+                       tp of ensemble forecasts, in m): each step's amount is its
+                       difference to the step before, the first step's its own
+                       value; differences below 0 within the file's rounding are
+                       taken as 0, larger ones stop the program (as prepare_rain
+                       reads them with the same option; also daily, as there)
+  --disaggregate uniform
+                       spread each step longer than an hour (3 or 6 hours) evenly
+                       over its hours; without it such steps are refused
   --cell COLUMN,ROW    a gauge: column from 1 at the west, row from 1 at the
                        south (repeatable)
   --river N            a gauge: the gauge cell that topoData/riverNumList.dat lists
@@ -106,8 +118,10 @@ Examples:
   $ runoff_ensemble --thresholds climate/output/return_levels.nc members/ basin
   $ runoff_ensemble --warm-start basin/output/state_2021-07-12.nc \
       --thresholds climate/output/return_levels.nc --river 1 --members 21 members/ basin
+  $ runoff_ensemble --deaccumulate forecast --disaggregate uniform \
+      --thresholds climate/output/return_levels.nc ens-tp-2021-07-13.nc basin
   $ mpirun -np 3 runoff_ensemble --threads 5 \
-      --thresholds climate/output/return_levels.nc forecast.nc basin
+      --thresholds climate/output/return_levels.nc members/ basin
 
 Exit status:
   0  every file is written
@@ -217,9 +231,17 @@ void SetUpForecast(ForecastJob& job, const EnsembleOptions& options, bool writes
          PeriodList(job.thresholds.periods) + ").");
   }
   std::error_code error;
-  job.rain = std::filesystem::is_directory(options.rain, error)
-                 ? ReadMemberFolder(options.rain, parameters, options.members, 24)
-                 : ReadForecastFile(options.rain, options.runFolder, parameters, options.members, 24);
+  const bool memberFolder = std::filesystem::is_directory(options.rain, error);
+  const RainStepReading& steps = options.rainSteps;
+  if (memberFolder && (steps.accumulation != RainAccumulation::None || steps.disaggregateUniform)) {
+    Stop(options.rain + " is a folder of members' hourly rain files; " +
+         (steps.accumulation != RainAccumulation::None ? AccumulationOptionText(steps.accumulation)
+                                                       : "--disaggregate uniform") +
+         " reads a forecast file.");
+  }
+  job.rain = memberFolder ? ReadMemberFolder(options.rain, parameters, options.members, 24)
+                          : ReadForecastFile(options.rain, options.runFolder, parameters,
+                                             options.members, 24, steps);
   EnsembleModel& model = job.model;
   LoadEnsembleModel(model, options.runFolder, parameters, job.rain.days);
   job.gauges = ChooseGauges(model, options.gauges);
@@ -382,6 +404,7 @@ EnsembleCommand ParseEnsembleCommand(int argc, const char* const* argv) {
       once(options.warmStart, argument, "a file name");
     } else if (argument.name == "--output") {
       once(options.outputFolder, argument, "a folder");
+    } else if (TakeRainStepOption(line, argument, options.rainSteps)) {
     } else if (argument.name == "--members") {
       options.members = ParseWholeNumber(argument.name, OptionValue(line, argument), 1);
     } else if (argument.name == "--threads") {

@@ -24,6 +24,7 @@
 #include "arguments.h"
 #include "member_ranks.h"
 #include "option_mode.h"
+#include "rain_step_options.h"
 
 namespace runoff {
 
@@ -45,6 +46,7 @@ struct EnsembleOptions {
   std::string warmStart;  // a state file; empty: every member starts cold
   std::string thresholds;
   std::string outputFolder;  // empty: RUN_FOLDER/output
+  RainStepReading rainSteps;  // how a forecast file's steps become hours
   int members = 0;        // 0: all
   int threads = 0;        // 0: every core the process may use
   std::vector<GaugeRequest> gauges;  // empty: every listed river's gauge cell

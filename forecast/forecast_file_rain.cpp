@@ -45,7 +45,8 @@ std::string GridText(int columns, int rows, double x, double y, double west, dou
 }  // namespace
 
 EnsembleRain ReadForecastFile(const std::string& path, const std::string& runFolder,
-                              const RunParameters& p, int memberLimit, int windowHours) {
+                              const RunParameters& p, int memberLimit, int windowHours,
+                              const RainStepReading& steps) {
   RainSourceOptions options;
   options.member = 0;
   const RainSource first = OpenRainSource(path, options);
@@ -70,12 +71,14 @@ EnsembleRain ReadForecastFile(const std::string& path, const std::string& runFol
                   p.inputSouthWestLongitude, p.inputSouthWestLatitude) +
          "); prepare the run folder's rain with prepare_rain from a file of this product.");
   }
+  HourlyRainOptions hourly;
+  hourly.steps = steps;
   EnsembleRain rain;
   rain.members.resize(std::size_t(members));
   {
     std::vector<RainSource> sources = {first};
     ResolveRainIntervals(sources);
-    const HourlyRainPlan plan = PlanHourlyRain(sources, HourlyRainOptions{});
+    const HourlyRainPlan plan = PlanHourlyRain(sources, hourly);
     rain.days = plan.hours / 24;
     rain.dated = true;
     rain.start = DateOf(plan.start);
@@ -88,12 +91,11 @@ EnsembleRain ReadForecastFile(const std::string& path, const std::string& runFol
   rain.windowHours = windowHours;
   RunParameters horizon = p;
   horizon.durationDays = rain.days;
-  rain.load = [path, horizon, regrid, windowHours](int m, RainWindows& windows) {
+  rain.load = [path, horizon, regrid, windowHours, hourly](int m, RainWindows& windows) {
     RainSourceOptions options;
     options.member = m;
     std::vector<RainSource> sources = {OpenRainSource(path, options)};
     ResolveRainIntervals(sources);
-    const HourlyRainOptions hourly;
     const HourlyRainPlan plan = PlanHourlyRain(sources, hourly);
     if (plan.hours != horizon.durationDays * 24) Stop(path + ": member " + std::to_string(m) + " holds other hours than member 0.");
     RainGrid series = CreateRainGrid(horizon);

@@ -118,6 +118,13 @@ Options:
                         are per time step
   --deaccumulate daily  the values are amounts accumulated from 00 UTC through
                         each day (ERA5-Land's hourly tp): take differences
+  --deaccumulate forecast
+                        the values are amounts accumulated from the forecast's
+                        start through each step, never reset (the tp of
+                        ensemble forecasts): each step's amount is its
+                        difference to the step before, the first step's its own
+                        value; steps longer than an hour need --disaggregate
+                        uniform
   --disaggregate uniform
                         spread each step longer than an hour (days, 3 hours)
                         evenly over its hours
@@ -157,6 +164,7 @@ Examples:
   $ prepare_rain --start 2021-07-13 radar-july.tif run
   $ prepare_rain era5-2021-07.nc run
   $ prepare_rain --deaccumulate daily era5-land-2021-07.nc run
+  $ prepare_rain --deaccumulate forecast --disaggregate uniform ens-control-tp.nc run
   $ prepare_rain --variable precipitation 3B-HHR.MS.MRG.3IMERG.20210714-S*.nc4 run
   $ prepare_rain --disaggregate uniform chirps-v2.0.2021.days_p05.nc run
   $ prepare_rain --grid 0.01 radar-composite.nc run
@@ -286,14 +294,6 @@ BasinOptions ParseBasinArguments(CommandLine line) {
 
 namespace {
 
-std::string RainWord(CommandLine& line, const Argument& argument, const char* expected) {
-  const std::string value = OptionValue(line, argument);
-  if (value != expected) {
-    FailUsage(argument.name + " takes " + expected + ", not \"" + value + "\"");
-  }
-  return value;
-}
-
 CivilDate RainDate(CommandLine& line, const Argument& argument) {
   const std::string text = OptionValue(line, argument);
   CivilDate date;
@@ -322,12 +322,7 @@ RainOptions ParseRainArguments(CommandLine line) {
       const std::string value = OptionValue(line, argument);
       if (value.empty()) FailUsage(argument.name + " needs a value");
       (argument.name == "--variable" ? options.variable : options.units) = value;
-    } else if (argument.name == "--deaccumulate") {
-      RainWord(line, argument, "daily");
-      options.deaccumulateDaily = true;
-    } else if (argument.name == "--disaggregate") {
-      RainWord(line, argument, "uniform");
-      options.disaggregateUniform = true;
+    } else if (TakeRainStepOption(line, argument, options.steps)) {
     } else if (argument.name == "--grid") {
       const std::string value = OptionValue(line, argument);
       if (value == "source") {

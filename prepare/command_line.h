@@ -14,6 +14,7 @@
 #include "depression_breach.h"
 #include "outlets.h"
 #include "rain_file.h"
+#include "rain_step_options.h"
 
 namespace runoff {
 
@@ -48,8 +49,7 @@ struct RainOptions {
   bool endGiven = false;
   std::string variable;                // empty: chosen from the file
   std::string units;                   // empty: the file's own
-  bool deaccumulateDaily = false;
-  bool disaggregateUniform = false;
+  RainStepReading steps;               // de-accumulation and spreading of long steps
   RainGridRequest grid = RainGridRequest::Default;
   double gridDegrees = 0.0;
 };

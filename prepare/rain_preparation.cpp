@@ -74,8 +74,7 @@ void PrepareRunRain(const RainOptions& options, std::vector<std::string> words,
   }
   ResolveRainIntervals(sources);
   HourlyRainOptions hourly;
-  hourly.deaccumulateDaily = options.deaccumulateDaily;
-  hourly.disaggregateUniform = options.disaggregateUniform;
+  hourly.steps = options.steps;
   // A stack without a time axis starts at --start: its days are the run.
   hourly.startGiven = options.startGiven && sources.front().hasTimeAxis;
   hourly.start = options.start;

@@ -40,28 +40,50 @@ bool Covers(const std::vector<TimeInterval>& merged, UtcSeconds start, UtcSecond
 }  // namespace
 
 HourlyRainPlan PlanHourlyRain(const std::vector<RainSource>& sources, const HourlyRainOptions& options) {
+  const RainAccumulation accumulation = options.steps.accumulation;
+  const bool daily = accumulation == RainAccumulation::Daily;
+  const bool forecast = accumulation == RainAccumulation::Forecast;
   std::vector<RainStepRef> all;
   for (std::size_t s = 0; s < sources.size(); ++s) {
     const RainSource& source = sources[s];
-    if (options.deaccumulateDaily && source.units.quantity != RainQuantity::Amount) {
-      Stop(source.path + ": --deaccumulate daily needs amounts (such as m or kg m-2), not the rate \"" +
-           source.unitsText + "\"");
+    if (accumulation != RainAccumulation::None && source.units.quantity != RainQuantity::Amount) {
+      Stop(source.path + ": " + AccumulationOptionText(accumulation) +
+           " needs amounts (such as m or kg m-2), not the rate \"" + source.unitsText + "\"");
     }
     for (std::size_t i = 0; i < source.intervals.size(); ++i) {
-      const TimeInterval interval = source.intervals[i];
-      const UtcSeconds length = interval.end - interval.start;
-      if (length > kSecondsPerHour && !options.disaggregateUniform) {
-        Stop(source.path + " has time steps of " + FormatDegrees(static_cast<double>(length) / 3600.0) +
-             " hours (" + FormatUtcRange(interval.start, interval.end) +
-             "); spread each evenly over its hours with --disaggregate uniform");
-      }
-      if (length > kSecondsPerHour && options.deaccumulateDaily) {
-        Stop(source.path + ": --deaccumulate daily needs steps of an hour or less");
-      }
-      all.push_back({static_cast<int>(s), static_cast<int>(i), interval});
+      // The step at the reference time itself (step 0) has accumulated nothing.
+      if (forecast && source.hasReferenceTime && source.intervals[i].end <= source.referenceTime) continue;
+      all.push_back({static_cast<int>(s), static_cast<int>(i), source.intervals[i]});
     }
   }
   if (all.empty()) Stop("The rain files hold no time step");
+  if (forecast) {
+    // Accumulated from the base time, each step reaches from the stamp before it to its
+    // own, whatever the files' step length; a repeated stamp keeps its own interval and
+    // is refused below as given twice.
+    std::stable_sort(all.begin(), all.end(), [](const RainStepRef& a, const RainStepRef& b) {
+      return a.interval.end < b.interval.end;
+    });
+    for (std::size_t i = all.size() - 1; i > 0; --i) {
+      if (all[i].interval.end != all[i - 1].interval.end) all[i].interval.start = all[i - 1].interval.end;
+    }
+    // With the reference time known the first step reaches back to it.
+    const RainSource& first = sources[static_cast<std::size_t>(all.front().source)];
+    if (first.hasReferenceTime) all.front().interval.start = first.referenceTime;
+  }
+  for (const RainStepRef& step : all) {
+    const RainSource& source = sources[static_cast<std::size_t>(step.source)];
+    const TimeInterval interval = step.interval;
+    const UtcSeconds length = interval.end - interval.start;
+    if (length > kSecondsPerHour && !options.steps.disaggregateUniform) {
+      Stop(source.path + " has time steps of " + FormatDegrees(static_cast<double>(length) / 3600.0) +
+           " hours (" + FormatUtcRange(interval.start, interval.end) +
+           "); spread each evenly over its hours with --disaggregate uniform");
+    }
+    if (length > kSecondsPerHour && daily) {
+      Stop(source.path + ": --deaccumulate daily needs steps of an hour or less");
+    }
+  }
   std::stable_sort(all.begin(), all.end(), [](const RainStepRef& a, const RainStepRef& b) {
     return a.interval.start < b.interval.start ||
            (a.interval.start == b.interval.start && a.interval.end < b.interval.end);
@@ -82,7 +104,7 @@ HourlyRainPlan PlanHourlyRain(const std::vector<RainSource>& sources, const Hour
   std::vector<RainStepRef> usable;
   for (std::size_t i = 0; i < all.size(); ++i) {
     const TimeInterval interval = all[i].interval;
-    if (options.deaccumulateDaily && interval.start % kSecondsPerDay != 0 &&
+    if (daily && interval.start % kSecondsPerDay != 0 &&
         (i == 0 || all[i - 1].interval.end != interval.start)) {
       continue;
     }
@@ -119,7 +141,7 @@ HourlyRainPlan PlanHourlyRain(const std::vector<RainSource>& sources, const Hour
   const std::vector<TimeInterval> gaps = Uncovered(merged, runStart, runEnd);
   if (!gaps.empty()) {
     Stop("The rain files leave a gap: no rain for " + Ranges(gaps) +
-         (options.deaccumulateDaily ? " (a de-accumulated step needs the step before it)" : ""));
+         (daily ? " (a de-accumulated step needs the step before it)" : ""));
   }
   std::vector<TimeInterval> outside;
   for (const TimeInterval& piece : merged) {
@@ -131,8 +153,15 @@ HourlyRainPlan PlanHourlyRain(const std::vector<RainSource>& sources, const Hour
   }
   plan.start = runStart;
   plan.hours = static_cast<int>((runEnd - runStart) / kSecondsPerHour);
-  for (const RainStepRef& step : usable) {
-    if (step.interval.end > runStart && step.interval.start < runEnd) plan.steps.push_back(step);
+  for (std::size_t i = 0; i < usable.size(); ++i) {
+    const RainStepRef& step = usable[i];
+    if (step.interval.end <= runStart || step.interval.start >= runEnd) continue;
+    // A forecast's accumulation before the run's first day is still needed.
+    if (forecast && plan.steps.empty() && i > 0) {
+      plan.hasPrimer = true;
+      plan.primer = usable[i - 1];
+    }
+    plan.steps.push_back(step);
   }
   return plan;
 }
@@ -158,9 +187,20 @@ void LoadStep(HourlyRainStream& stream) {
   RegridRainStep(stream.cursor, source, ref.step, *stream.regrid, frame.rate, stream.missing);
   const double hours = static_cast<double>(ref.interval.end - ref.interval.start) / 3600.0;
   const double factor = source.units.factor;
-  if (stream.options.deaccumulateDaily) {
-    const bool dayStart = ref.interval.start % kSecondsPerDay == 0;
-    if (!dayStart && !(stream.hasAccumulation && stream.accumulationEnd == ref.interval.start)) {
+  const RainAccumulation accumulation = stream.options.steps.accumulation;
+  if (accumulation != RainAccumulation::None) {
+    const bool daily = accumulation == RainAccumulation::Daily;
+    if (!daily && !stream.hasAccumulation && stream.plan->hasPrimer) {
+      const RainStepRef& primer = stream.plan->primer;
+      std::int64_t uncounted = 0;  // not rain of the run
+      RegridRainStep(stream.cursor, (*stream.sources)[static_cast<std::size_t>(primer.source)],
+                     primer.step, *stream.regrid, stream.accumulation, uncounted);
+      stream.accumulationEnd = primer.interval.end;
+      stream.hasAccumulation = true;
+    }
+    // The first step of a day (daily) or of the forecast holds its own amount.
+    const bool own = daily ? ref.interval.start % kSecondsPerDay == 0 : !stream.hasAccumulation;
+    if (!own && !(stream.hasAccumulation && stream.accumulationEnd == ref.interval.start)) {
       Stop(source.path + ": the step of " + FormatUtcRange(ref.interval.start, ref.interval.end) +
            " cannot be de-accumulated without the step before it");
     }
@@ -169,7 +209,7 @@ void LoadStep(HourlyRainStream& stream) {
     std::vector<double> accumulated = frame.rate;
     for (std::size_t i = 0; i < frame.rate.size(); ++i) {
       double amount = accumulated[i] * factor;
-      if (!dayStart) amount -= stream.accumulation[i] * factor;
+      if (!own) amount -= stream.accumulation[i] * factor;
       if (amount < -tolerance) {
         const RainStack& grid = stream.regrid->grid;
         const int row = static_cast<int>(i) / grid.columns, column = static_cast<int>(i) % grid.columns;
@@ -177,7 +217,8 @@ void LoadStep(HourlyRainStream& stream) {
              FormatUtcRange(ref.interval.start, ref.interval.end) + " at longitude " +
              FormatDegrees(grid.westLongitude + (column + 0.5) * grid.cellSizeX) + ", latitude " +
              FormatDegrees(grid.northLatitude - (row + 0.5) * grid.cellSizeY) +
-             "; the values are not accumulated from 00 UTC");
+             (daily ? "; the values are not accumulated from 00 UTC"
+                    : "; the values are not accumulated from the forecast's start"));
       }
       frame.rate[i] = std::max(0.0, amount) / hours;
     }

@@ -6,10 +6,18 @@
 //   5 minutes) are averaged over complete hours. Longer steps (days, 3 hours) stop the
 //   planning unless spreading them evenly was asked for: each of their hours then has
 //   the step's mean rate.
-// - De-accumulation (amounts accumulated from 00 UTC through each day, as ERA5-Land's
-//   hourly total precipitation): a step's amount is its value less that of the step
-//   that ends where it starts, the first step of a day (starting at 00 UTC) being its
-//   own amount. A negative difference beyond the files' rounding stops the run.
+// - De-accumulation (rain_step_options.h): a step's amount is its value less that of
+//   the step that ends where it starts; the first step of a day (starting at 00 UTC,
+//   daily: ERA5-Land's hourly total precipitation) or of the files (forecast: the tp
+//   of ensemble forecasts, accumulated from the base time over the whole horizon) is
+//   its own amount. Forecast steps run from one stamp to the next, so that steps may
+//   grow along the horizon (3 hours, then 6), and the first reaches back to the
+//   reference time when the file gives one (rain_source.h; its step 0 is left out)
+//   or else by the most common step length; the step before the run's first day is
+//   read for its accumulation only. A negative difference within the files'
+//   rounding (twice the packing step, plus 0.001 mm) is taken as 0 without a count;
+//   a larger one stops the run. The counted values are those the source itself
+//   holds missing or negative.
 // - Repeated hours (two steps over the same time), a gap inside the run, and steps
 //   longer than an hour without spreading stop the planning, naming the hours.
 // - Memory holds only the frames of the steps that overlap the current hour.
@@ -22,13 +30,13 @@
 
 #include "rain_regrid.h"
 #include "rain_source.h"
+#include "rain_step_options.h"
 #include "rain_time.h"
 
 namespace runoff {
 
 struct HourlyRainOptions {
-  bool deaccumulateDaily = false;
-  bool disaggregateUniform = false;
+  RainStepReading steps;  // de-accumulation and the spreading of long steps
   bool startGiven = false;
   bool endGiven = false;
   CivilDate start;  // first and last day of the run, when given
@@ -45,6 +53,8 @@ struct HourlyRainPlan {
   UtcSeconds start = 0;             // the run's first hour (a UTC midnight)
   int hours = 0;                    // a whole number of days
   std::vector<RainStepRef> steps;   // the steps that the run reads, by time
+  bool hasPrimer = false;           // forecast de-accumulation: the step before the
+  RainStepRef primer;               // first of steps, read for its accumulation only
   std::vector<std::string> notes;   // for the console
 };
 

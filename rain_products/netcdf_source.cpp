@@ -7,6 +7,7 @@
 
 #include "rain_source_readers.h"
 #include "stop.h"
+#include "units.h"
 
 namespace runoff {
 
@@ -97,6 +98,10 @@ DimensionRole RoleOf(int group, int dimension) {
   }
   if (standardName == "time" || axis == "t" || units.find(" since ") != std::string::npos ||
       lower == "time" || lower == "valid_time") {
+    return DimensionRole::Time;
+  }
+  // A forecast's steps after its reference time (as GRIB fields come converted).
+  if (standardName == "forecast_period" || lower == "step" || lower == "forecast_period") {
     return DimensionRole::Time;
   }
   for (const char* north : {"degrees_north", "degree_north", "degree_n", "degrees_n", "degreen",
@@ -233,6 +238,46 @@ std::vector<double> CoordinateValues(const std::string& path, int group, int dim
   return values;
 }
 
+// The forecast's reference time: a variable of one value whose standard_name is
+// forecast_reference_time, else one named time or forecast_reference_time, in a time
+// since a date.
+bool ReferenceTime(const std::string& path, int group, UtcSeconds& reference) {
+  int count = 0;
+  nc_inq_nvars(group, &count);
+  std::vector<int> ids(static_cast<std::size_t>(count));
+  if (count > 0) nc_inq_varids(group, &count, ids.data());
+  int found = -1;
+  for (int pass = 0; pass < 2 && found < 0; ++pass) {
+    for (int varid : ids) {
+      char name[NC_MAX_NAME + 1] = {};
+      int dims = 0;
+      nc_inq_var(group, varid, name, nullptr, &dims, nullptr, nullptr);
+      const std::string lower = Lower(name);
+      const bool named = pass == 0 ? Lower(TextAttribute(group, varid, "standard_name")) == "forecast_reference_time"
+                                   : lower == "time" || lower == "forecast_reference_time";
+      if (!named) continue;
+      std::vector<int> dimensionIds(static_cast<std::size_t>(dims));
+      nc_inq_vardimid(group, varid, dimensionIds.data());
+      std::size_t values = 1;
+      for (int dimension : dimensionIds) {
+        std::size_t length = 0;
+        nc_inq_dimlen(group, dimension, &length);
+        values *= length;
+      }
+      if (values == 1 && TextAttribute(group, varid, "units").find(" since ") != std::string::npos) {
+        found = varid;
+        break;
+      }
+    }
+  }
+  if (found < 0) return false;
+  double value = 0.0;
+  Check(nc_get_var_double(group, found, &value), path, "forecast_reference_time");
+  reference = CfTimeStamps({value}, TextAttribute(group, found, "units"),
+                           TextAttribute(group, found, "calendar"), path).front();
+  return true;
+}
+
 // Fills the time steps of source from the variable's time dimension.
 void ReadTimeAxis(RainSource& source, int group, const Variable& variable) {
   const int dimension = variable.dimensions[static_cast<std::size_t>(source.timeDimension)];
@@ -241,6 +286,29 @@ void ReadTimeAxis(RainSource& source, int group, const Variable& variable) {
   const std::vector<double> values =
       CoordinateValues(source.path, group, dimension, &units, &calendar, &boundsName, &ncid, &varid);
   if (units.empty()) StopAbout(source.path, "the time axis has no units");
+  if (Lower(units).find(" since ") == std::string::npos) {
+    // Forecast steps: each valid time is the reference time plus the step.
+    UtcSeconds reference = 0;
+    if (!ReferenceTime(source.path, ncid, reference)) {
+      StopAbout(source.path, "the forecast steps in \"" + units + "\" have no reference time (a "
+                             "variable of one value with the standard_name forecast_reference_time)");
+    }
+    const UnitConversion conversion = FindUnitConverter(units, "s");
+    if (!conversion.converter) {
+      StopAbout(source.path, "the forecast steps have the units \"" + units + "\", not a time (" +
+                                 conversion.problem + ")");
+    }
+    for (double value : values) {
+      const double seconds = ConvertValue(*conversion.converter, value);
+      if (!std::isfinite(seconds) || std::abs(seconds) > 1e12) {
+        StopAbout(source.path, "the forecast steps hold a value that is no time");
+      }
+      source.stamps.push_back(reference + static_cast<UtcSeconds>(std::llround(seconds)));
+    }
+    source.referenceTime = reference;
+    source.hasReferenceTime = true;
+    return;
+  }
   source.stamps = CfTimeStamps(values, units, calendar, source.path);
   int boundsId = -1;
   if (boundsName.empty() || nc_inq_varid(ncid, boundsName.c_str(), &boundsId) != NC_NOERR) return;

@@ -20,6 +20,10 @@
 //   "ensemble"): RainSourceOptions::member selects one member by its index along that
 //   dimension (0 is the first); with member -1 a file of more than one member is
 //   refused. The selected member is read like a file without members.
+// - Forecasts: a time axis of steps after a reference time (a "step" or
+//   forecast_period axis in hours or seconds, with a variable of one value of
+//   standard_name forecast_reference_time, or named time) gives each step's valid
+//   time, the reference time plus the step.
 #pragma once
 
 #include <cstddef>
@@ -66,6 +70,10 @@ struct RainSource {
   std::vector<UtcSeconds> stamps;
   std::vector<TimeInterval> intervals;
   bool hasTimeAxis = true;         // false: a GeoTIFF stack, hourly bands from stackStart
+  // A forecast's steps (a forecast_period axis, such as "step" in hours) are read as
+  // their valid times, the reference time plus each step.
+  bool hasReferenceTime = false;
+  UtcSeconds referenceTime = 0;
 
   // How the values are read.
   RainReader reader = RainReader::NetCdf;

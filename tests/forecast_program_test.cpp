@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -250,41 +251,49 @@ TEST(EnsembleProgram, WarmStartedMembersAreTheSimulatorsWarmStartedRuns) {
   RemoveTree(f.root);
 }
 
-// A forecast file as ensemble products ship it: rain rates (time, number, latitude,
-// longitude), members scaled from one storm, on a 0.05 degree grid around the
-// study area, latitude descending; members 0 and 1 only with one member alone for
-// the analysis that prepares the run folder.
-void WriteForecastFile(const std::string& path, int members, double firstLongitude) {
-  const int columns = 8, rows = 7, hours = 48;
+// A forecast file as ensemble products ship it, (time, number, latitude, longitude)
+// on a 0.05 degree grid around the study area, latitude descending: the variable's
+// value(member, step, row, column) at each stamp (hours since 2020-07-01); without
+// members (members 0) a single-member analysis.
+void WriteProductFile(const std::string& path, int members, const std::vector<double>& stamps,
+                      const std::string& variable, const std::vector<std::pair<std::string, std::string>>& texts,
+                      const std::function<double(int, int, int, int)>& value, double firstLongitude = 135.1) {
+  const int columns = 8, rows = 7;
   NcFile file;
   file.format = NC_NETCDF4;
-  file.dimensions = {{"time", std::size_t(hours)}, {"latitude", std::size_t(rows)},
-                     {"longitude", std::size_t(columns)}};
+  file.dimensions = {{"time", stamps.size()}, {"latitude", std::size_t(rows)}, {"longitude", std::size_t(columns)}};
   if (members > 0) file.dimensions.insert(file.dimensions.begin() + 1, {"number", std::size_t(members)});
-  std::vector<double> times;
-  for (int h = 1; h <= hours; ++h) times.push_back(h);
-  file.variables.push_back({"time", NC_INT, {"time"}, times,
+  file.variables.push_back({"time", NC_INT, {"time"}, stamps,
                             {{"units", "hours since 2020-07-01 00:00:00"}, {"calendar", "gregorian"}}, {}});
   file.variables.push_back({"latitude", NC_DOUBLE, {"latitude"}, Axis(35.67, -0.05, rows),
                             {{"units", "degrees_north"}}, {}});
   file.variables.push_back({"longitude", NC_DOUBLE, {"longitude"}, Axis(firstLongitude, 0.05, columns),
                             {{"units", "degrees_east"}}, {}});
-  std::vector<double> rain;
-  for (int h = 0; h < hours; ++h) {
+  std::vector<double> values;
+  for (int t = 0; t < int(stamps.size()); ++t) {
     for (int m = 0; m < std::max(members, 1); ++m) {
       for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-          const double storm = 20.0 * std::exp(-((h - 8.0) * (h - 8.0)) / 18.0) * (1 + 0.1 * ((r + c) % 3));
-          rain.push_back(storm * (1.0 + 0.5 * m));
-        }
+        for (int c = 0; c < columns; ++c) values.push_back(value(m, t, r, c));
       }
     }
   }
   std::vector<std::string> dimensions = {"time", "latitude", "longitude"};
   if (members > 0) dimensions.insert(dimensions.begin() + 1, "number");
-  file.variables.push_back({"precipitation", NC_FLOAT, dimensions, rain,
-                            {{"units", "mm/h"}, {"standard_name", "lwe_precipitation_rate"}}, {}});
+  file.variables.push_back({variable, NC_FLOAT, dimensions, values, texts, {}});
   WriteNetCdf(path, file);
+}
+
+double Storm(int hour, int member, int row, int column) {
+  return 20.0 * std::exp(-((hour - 8.0) * (hour - 8.0)) / 18.0) * (1 + 0.1 * ((row + column) % 3)) *
+         (1.0 + 0.5 * member);
+}
+
+// Rain rates in mm/h over 48 hours, members scaled from one storm; members 0 and 1
+// only with one member alone for the analysis that prepares the run folder.
+void WriteForecastFile(const std::string& path, int members, double firstLongitude) {
+  WriteProductFile(path, members, Axis(1, 1, 48), "precipitation",
+                   {{"units", "mm/h"}, {"standard_name", "lwe_precipitation_rate"}},
+                   [](int m, int t, int r, int c) { return Storm(t, m, r, c); }, firstLongitude);
 }
 
 TEST(EnsembleProgram, ReadsTheMembersOfAForecastFileAsTheRainProducts) {
@@ -327,6 +336,72 @@ TEST(EnsembleProgram, ReadsTheMembersOfAForecastFileAsTheRainProducts) {
   result = RunTool({"--thresholds", f.thresholds, forecast, f.root});
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.output.find("is not the run folder's"), std::string::npos) << result.output;
+  RemoveTree(f.root);
+}
+
+// Total precipitation as ensemble forecasts ship it: metres accumulated from the
+// base time 2020-06-30 18 UTC through each step, never reset, a step of 6 hours
+// before the horizon and hourly steps over it. Whole multiples of 2^-10 m (0.9765625
+// mm) keep every difference exact, so that the hours de-accumulated are the very
+// rates of a file of rates.
+TEST(EnsembleProgram, ReadsAForecastAccumulatedFromItsBaseTime) {
+  ForecastRun f = MakeForecastRun();
+  const std::string analysis = f.root + "/analysis.nc", rates = f.root + "/rates.nc",
+                    accumulated = f.root + "/tp.nc";
+  WriteForecastFile(analysis, 0, 135.1);
+  ASSERT_EQ(RunCommand({PREPARE_RAIN_PROGRAM, analysis, f.root}, "/").status, 0);
+  const double unit = 1000.0 / 1024.0;
+  auto units = [](int hour, int m, int r, int c) { return std::round(Storm(hour, m, r, c) / (1000.0 / 1024.0)); };
+  WriteProductFile(rates, 2, Axis(1, 1, 48), "precipitation", {{"units", "mm/h"}},
+                   [&](int m, int t, int r, int c) { return units(t, m, r, c) * unit; });
+  // Stamps -6 (the first step, from the base time), 0 (6 hours), then 1 to 48.
+  std::vector<double> stamps = {-6, 0};
+  for (int h = 1; h <= 48; ++h) stamps.push_back(h);
+  WriteProductFile(accumulated, 2, stamps, "tp", {{"units", "m"}, {"long_name", "Total precipitation"}},
+                   [&](int m, int t, int r, int c) {
+                     double total = 3 + 5 * (m + 1);  // the steps before the horizon
+                     for (int h = 0; h + 2 <= t; ++h) total += units(h, m, r, c);
+                     return total / 1024.0;
+                   });
+  const std::string gauge = GaugeText(f);
+  const std::string table = f.output + "/forecast_" + gauge.substr(0, gauge.find(',')) + "-" +
+                            gauge.substr(gauge.find(',') + 1) + ".csv";
+  ProgramResult result = RunTool({"--thresholds", f.thresholds, "--cell", gauge, rates, f.root});
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::string fromRates = ReadWholeFile(table);
+  const std::vector<std::string> before = Names(f.output);
+  result = RunTool({"--thresholds", f.thresholds, "--cell", gauge, "--deaccumulate", "forecast",
+                    "--disaggregate", "uniform", accumulated, f.root});
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.output.find("Ran 2 members over 2 days from 2020-07-01"), std::string::npos) << result.output;
+  EXPECT_EQ(ReadWholeFile(table), fromRates);
+
+  struct Refusal {
+    std::vector<std::string> options;
+    std::string rain;
+    int status;
+    std::string message;
+  };
+  const std::vector<Refusal> refusals = {
+      {{"--deaccumulate", "forecast"}, rates, 1,
+       rates + ": --deaccumulate forecast needs amounts (such as m or kg m-2), not the rate \"mm/h\""},
+      {{"--deaccumulate", "forecast"}, accumulated, 1,
+       accumulated + " has time steps of 6 hours (2020-06-30 18:00 to 2020-07-01 00:00 UTC); spread each "
+       "evenly over its hours with --disaggregate uniform"},
+      {{"--deaccumulate", "forecast"}, f.members, 1,
+       f.members + " is a folder of members' hourly rain files; --deaccumulate forecast reads a forecast file."},
+      {{"--deaccumulate", "weekly"}, accumulated, 2, "--deaccumulate takes daily or forecast, not \"weekly\""},
+      {{"--disaggregate", "evenly"}, accumulated, 2, "--disaggregate takes uniform, not \"evenly\""},
+  };
+  for (const Refusal& refusal : refusals) {
+    std::vector<std::string> arguments = {"--thresholds", f.thresholds};
+    arguments.insert(arguments.end(), refusal.options.begin(), refusal.options.end());
+    arguments.insert(arguments.end(), {refusal.rain, f.root});
+    result = RunTool(arguments);
+    EXPECT_EQ(result.status, refusal.status) << refusal.message;
+    EXPECT_NE(result.output.find(refusal.message), std::string::npos) << result.output;
+    EXPECT_EQ(Names(f.output), before);
+  }
   RemoveTree(f.root);
 }
 

@@ -12,6 +12,7 @@
 
 #include "arguments.h"
 #include "command_line.h"
+#include "hourly_rain.h"
 #include "preparation.h"
 #include "rain_product_files.h"
 #include "rain_regrid.h"
@@ -312,6 +313,203 @@ TEST(RainProducts, Era5LandDeaccumulatedAtMidnight) {
   EXPECT_TRUE(Contains(result.output, "falls.nc: de-accumulation gives -0.1 mm for 2021-07-14 05:00 to 06:00 UTC"))
       << result.output;
   EXPECT_EQ(ReadWholeFile(folder.path + "/run/input/rain.dat"), before);
+}
+
+// An ensemble forecast as the producers' netCDF conversion ships it: tp in metres
+// over (time, number, latitude, longitude), the time axis the steps' valid times in
+// "hours since 1900-01-01", accumulated from the base time 2021-07-12 12 UTC through
+// each step and never reset, in steps of 3 and 6 hours.
+// Member m holds (m + 1) / 2 of the accumulations given (member 1 those themselves).
+NcFile EnsembleForecast(const std::vector<int>& stepHours, const std::vector<double>& accumulatedMm,
+                        int members, const char* units = "m") {
+  NcFile file;
+  file.format = NC_NETCDF4;
+  const std::size_t steps = stepHours.size();
+  file.dimensions = {{"time", steps}, {"number", static_cast<std::size_t>(members)},
+                     {"latitude", 2}, {"longitude", 2}};
+  const double base = static_cast<double>(UtcSecondsOf(2021, 7, 12, 12) - UtcSecondsOf(1900, 1, 1)) / 3600.0;
+  std::vector<double> times, values;
+  for (int hours : stepHours) times.push_back(base + hours);
+  for (std::size_t t = 0; t < steps; ++t) {
+    for (int m = 0; m < members; ++m) values.insert(values.end(), 4, 1e-3 * accumulatedMm[t] * (m + 1) / 2.0);
+  }
+  file.variables = {
+      {"time", NC_INT, {"time"}, times, {{"units", "hours since 1900-01-01 00:00:00.0"}, {"calendar", "gregorian"}}, {}},
+      {"number", NC_INT, {"number"}, Axis(0, 1, members), {{"long_name", "ensemble_member"}}, {}},
+      {"latitude", NC_DOUBLE, {"latitude"}, Axis(50.05, -0.1, 2), {{"units", "degrees_north"}}, {}},
+      {"longitude", NC_DOUBLE, {"longitude"}, Axis(6.05, 0.1, 2), {{"units", "degrees_east"}}, {}},
+      {"tp", NC_FLOAT, {"time", "number", "latitude", "longitude"}, values,
+       {{"units", units}, {"long_name", "Total precipitation"}}, {}},
+  };
+  return file;
+}
+
+// Steps ending 3, 6 and 12 h after the base (the day before the run), 3-hourly to 12
+// UTC of 2021-07-13, 6-hourly to 06 UTC of 2021-07-14 (the first step is as long as
+// the most common one: the stamps alone do not tell the base time); in mm, with
+// rounding noise of -0.0004 mm (12 UTC) that is taken as no rain.
+const std::vector<int> kForecastSteps = {3, 6, 12, 15, 18, 21, 24, 30, 36, 42};
+const std::vector<double> kForecastMm = {1, 4, 10, 13, 13, 19, 18.9996, 30.9996, 36.9996, 40};
+
+TEST(RainProducts, EnsembleForecastDeaccumulatedFromItsBaseTime) {
+  Folder folder;
+  WriteNetCdf(folder.path + "/ens.nc", EnsembleForecast(kForecastSteps, kForecastMm, 3));
+  RainSourceOptions sourceOptions;
+  sourceOptions.member = 1;
+  std::vector<RainSource> sources = {OpenRainSource(folder.path + "/ens.nc", sourceOptions)};
+  ResolveRainIntervals(sources);
+  HourlyRainOptions options;
+  options.steps.accumulation = RainAccumulation::Forecast;
+  options.steps.disaggregateUniform = true;
+  const HourlyRainPlan plan = PlanHourlyRain(sources, options);
+  // The day 2021-07-13 is whole; the step that ends at its start is read only for its
+  // accumulation.
+  EXPECT_EQ(plan.start, UtcSecondsOf(2021, 7, 13));
+  EXPECT_EQ(plan.hours, 24);
+  ASSERT_TRUE(plan.hasPrimer);
+  EXPECT_EQ(plan.primer.interval.start, UtcSecondsOf(2021, 7, 12, 18));
+  EXPECT_EQ(plan.primer.interval.end, UtcSecondsOf(2021, 7, 13));
+  ASSERT_EQ(plan.notes.size(), 1u);
+  EXPECT_TRUE(Contains(plan.notes[0], "2021-07-12 12:00 to 2021-07-13 00:00 UTC, 2021-07-14 00:00 to 06:00 UTC"))
+      << plan.notes[0];
+  const RainRegrid regrid = PlanRainRegrid(sources.front(), {6.0, 49.9, 6.1, 50.0, kCell}, RainGridChoice{});
+  HourlyRainStream stream = StartHourlyRain(sources, plan, regrid, options);
+  // Worked by hand from the accumulations: 3 mm over 00-03, nothing to 06, 6 mm to 09,
+  // noise to 12, 12 mm over 12-18, 6 mm over 18-24.
+  std::vector<double> expected;
+  for (double rate : {1.0, 0.0, 2.0, 0.0}) expected.insert(expected.end(), 3, rate);
+  for (double rate : {2.0, 1.0}) expected.insert(expected.end(), 6, rate);
+  std::vector<float> frame;
+  for (int hour = 0; hour < 24; ++hour) {
+    NextRainHour(stream, frame);
+    ASSERT_EQ(frame.size(), 4u);
+    for (float value : frame) EXPECT_NEAR(value, expected[static_cast<std::size_t>(hour)], 2e-5) << "hour " << hour;
+  }
+  EXPECT_EQ(stream.missing, 0);
+  // Member 0 holds half of every accumulation.
+  sourceOptions.member = 0;
+  sources = {OpenRainSource(folder.path + "/ens.nc", sourceOptions)};
+  ResolveRainIntervals(sources);
+  HourlyRainStream half = StartHourlyRain(sources, plan, regrid, options);
+  NextRainHour(half, frame);
+  EXPECT_NEAR(frame[0], 0.5, 1e-5);
+}
+
+// The same product with the forecast's steps as their own axis, as GRIB fields come
+// converted with the reference time kept: a scalar time (forecast_reference_time,
+// 2021-07-13 00 UTC), a step axis in hours from 0, valid_time over it, and tp over
+// (number, step, latitude, longitude). The first step of 6 hours is longer than the
+// others: only the reference time tells where it begins.
+TEST(RainProducts, EnsembleForecastStepsAfterTheirReferenceTime) {
+  Folder folder;
+  const std::vector<int> steps = {0, 6, 9, 12, 15, 18, 21, 24};
+  const std::vector<double> mm = {0, 6, 6, 12, 12, 15, 15, 18};
+  const int members = 3;
+  const double reference = static_cast<double>(UtcSecondsOf(2021, 7, 13));
+  NcFile file;
+  file.format = NC_NETCDF4;
+  file.dimensions = {{"number", static_cast<std::size_t>(members)}, {"step", steps.size()},
+                     {"latitude", 2}, {"longitude", 2}};
+  std::vector<double> hours(steps.begin(), steps.end()), valid, values;
+  for (int h : steps) valid.push_back(reference + 3600.0 * h);
+  for (int m = 0; m < members; ++m) {
+    for (double amount : mm) values.insert(values.end(), 4, 1e-3 * amount * (m + 1) / 3.0);
+  }
+  file.variables = {
+      {"number", NC_INT64, {"number"}, Axis(0, 1, members), {{"standard_name", "realization"}}, {}},
+      {"time", NC_INT64, {}, {reference},
+       {{"units", "seconds since 1970-01-01T00:00:00"}, {"calendar", "proleptic_gregorian"},
+        {"standard_name", "forecast_reference_time"}}, {}},
+      {"step", NC_DOUBLE, {"step"}, hours, {{"units", "hours"}, {"standard_name", "forecast_period"}}, {}},
+      {"valid_time", NC_INT64, {"step"}, valid,
+       {{"units", "seconds since 1970-01-01T00:00:00"}, {"standard_name", "time"}}, {}},
+      {"latitude", NC_DOUBLE, {"latitude"}, Axis(50.05, -0.1, 2), {{"units", "degrees_north"}}, {}},
+      {"longitude", NC_DOUBLE, {"longitude"}, Axis(6.05, 0.1, 2), {{"units", "degrees_east"}}, {}},
+      {"tp", NC_FLOAT, {"number", "step", "latitude", "longitude"}, values, {{"units", "m"}}, {}},
+  };
+  WriteNetCdf(folder.path + "/steps.nc", file);
+  RainSourceOptions sourceOptions;
+  sourceOptions.member = 2;
+  std::vector<RainSource> sources = {OpenRainSource(folder.path + "/steps.nc", sourceOptions)};
+  ASSERT_TRUE(sources[0].hasReferenceTime);
+  EXPECT_EQ(sources[0].stamps[1], UtcSecondsOf(2021, 7, 13, 6));
+  ResolveRainIntervals(sources);
+  HourlyRainOptions options;
+  options.steps.accumulation = RainAccumulation::Forecast;
+  options.steps.disaggregateUniform = true;
+  const HourlyRainPlan plan = PlanHourlyRain(sources, options);
+  EXPECT_EQ(plan.start, UtcSecondsOf(2021, 7, 13));
+  EXPECT_EQ(plan.hours, 24);
+  EXPECT_TRUE(plan.notes.empty()) << plan.notes[0];
+  EXPECT_FALSE(plan.hasPrimer);
+  const RainRegrid regrid = PlanRainRegrid(sources.front(), {6.0, 49.9, 6.1, 50.0, kCell}, RainGridChoice{});
+  HourlyRainStream stream = StartHourlyRain(sources, plan, regrid, options);
+  // 6 mm over 00-06, 6 mm over 09-12, 3 mm over 15-18 and over 21-24.
+  std::vector<double> expected(6, 1.0);
+  for (double rate : {0.0, 2.0, 0.0, 1.0, 0.0, 1.0}) expected.insert(expected.end(), 3, rate);
+  std::vector<float> frame;
+  for (int hour = 0; hour < 24; ++hour) {
+    NextRainHour(stream, frame);
+    EXPECT_NEAR(frame[3], expected[static_cast<std::size_t>(hour)], 2e-5) << "hour " << hour;
+  }
+}
+
+TEST(RainProducts, ForecastDeaccumulationRefusals) {
+  Folder folder;
+  WriteRunFolder(folder.path, 6.0, 50.0, 12, 12);
+  const std::string rain = folder.path + "/run/input/rain.dat";
+  WriteTextFile(rain, "earlier rain\n");
+  // One member (as the control forecast) is what prepare_rain reads.
+  WriteNetCdf(folder.path + "/control.nc", EnsembleForecast(kForecastSteps, kForecastMm, 1));
+  WriteNetCdf(folder.path + "/rate.nc", EnsembleForecast(kForecastSteps, kForecastMm, 1, "mm/h"));
+  std::vector<double> falls = kForecastMm;
+  falls[7] = falls[6] - 0.5;
+  WriteNetCdf(folder.path + "/falls.nc", EnsembleForecast(kForecastSteps, falls, 1));
+  std::vector<int> twice = kForecastSteps;
+  twice[4] = twice[3];
+  WriteNetCdf(folder.path + "/twice.nc", EnsembleForecast(twice, kForecastMm, 1));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"--deaccumulate", "forecast", "--disaggregate", "uniform", "rate.nc", "run"},
+       "rate.nc: --deaccumulate forecast needs amounts (such as m or kg m-2), not the rate \"mm/h\""},
+      {{"--deaccumulate", "forecast", "control.nc", "run"},
+       "control.nc has time steps of 3 hours (2021-07-12 12:00 to 15:00 UTC); spread each evenly"},
+      {{"--deaccumulate", "forecast", "--disaggregate", "uniform", "falls.nc", "run"},
+       " mm for 2021-07-13 12:00 to 18:00 UTC at longitude 6.05, latitude 50.05; the values are not "
+       "accumulated from the forecast's start"},
+      {{"--deaccumulate", "forecast", "--disaggregate", "uniform", "twice.nc", "run"},
+       "is given twice in twice.nc"},
+      {{"--deaccumulate", "daily", "--disaggregate", "uniform", "control.nc", "run"},
+       "control.nc: --deaccumulate daily needs steps of an hour or less"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult result = PrepareRainIn(folder.path, c.arguments);
+    EXPECT_EQ(result.status, 1) << c.message;
+    EXPECT_TRUE(Contains(result.output, c.message)) << result.output;
+    EXPECT_EQ(ReadWholeFile(rain), "earlier rain\n");
+  }
+  // The option that runoff_ensemble takes means the same to prepare_rain: the day's
+  // hours worked above.
+  const ProgramResult result =
+      PrepareRainIn(folder.path, {"--deaccumulate", "forecast", "--disaggregate", "uniform", "control.nc", "run"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::vector<RainBlock> blocks = ReadRainBlocks(rain, 4);
+  ASSERT_EQ(blocks.size(), 24u);
+  EXPECT_EQ(blocks[0].heading, (std::vector<int>{2021, 7, 13, 1, 0, 0}));
+  EXPECT_NEAR(blocks[0].values[0], 0.5, 1e-5);   // member 0: half of 3 mm over 3 hours
+  EXPECT_NEAR(blocks[12].values[3], 1.0, 1e-5);  // half of 12 mm over 6 hours
+  EXPECT_EQ(blocks[9].values, std::vector<float>(4, 0.0f));
+  for (const char* word : {"hourly", "Forecast"}) {
+    try {
+      ParseRainArguments(MakeCommandLine({"--deaccumulate", word, "control.nc", "run"}));
+      ADD_FAILURE() << word;
+    } catch (const UsageError& error) {
+      EXPECT_EQ(error.message, "--deaccumulate takes daily or forecast, not \"" + std::string(word) + "\"");
+    }
+  }
 }
 
 // IMERG half-hourly: one file per half hour, (time, lon, lat) with latitude from the

@@ -1,0 +1,34 @@
+// How the time steps of a rain product become hours, as the command lines of
+// prepare_rain and runoff_ensemble give it: one parser, so that the options mean the
+// same in both.
+//
+//   --deaccumulate daily      amounts accumulated from 00 UTC through each day and
+//                             reset at 00 UTC (ERA5-Land's hourly tp)
+//   --deaccumulate forecast   amounts accumulated from the forecast's start (its base
+//                             time) through each step and never reset over the
+//                             horizon (the tp of ensemble forecasts)
+//   --disaggregate uniform    each step longer than an hour spread evenly over its
+//                             hours
+//
+// What each does to the steps is hourly_rain.h's (rain_products/).
+#pragma once
+
+#include "arguments.h"
+
+namespace runoff {
+
+enum class RainAccumulation { None, Daily, Forecast };
+
+struct RainStepReading {
+  RainAccumulation accumulation = RainAccumulation::None;
+  bool disaggregateUniform = false;
+};
+
+// Takes the argument when it is --deaccumulate or --disaggregate (reading its value
+// from line; UsageError for a value they do not take); false for any other.
+bool TakeRainStepOption(CommandLine& line, const Argument& argument, RainStepReading& reading);
+
+// "--deaccumulate daily", "--deaccumulate forecast", for messages.
+const char* AccumulationOptionText(RainAccumulation accumulation);
+
+}  // namespace runoff
