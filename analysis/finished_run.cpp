@@ -29,24 +29,6 @@ RunParameters ReadRunParameters(const std::string& runFolder) {
 
 }  // namespace
 
-std::string InRunFolder(const std::string& runFolder, const std::string& relative) {
-  if (runFolder.empty() || runFolder.back() == '/') return runFolder + relative;
-  return runFolder + "/" + relative;
-}
-
-RunStart FindRunStart(const std::string& runFolder, const std::optional<CivilDate>& given) {
-  RunStart start;
-  if (given) {
-    start.date = *given;
-    start.source = StartSource::Option;
-  } else if (FirstHeadingDate(InRunFolder(runFolder, kRainFile), start.date)) {
-    start.source = StartSource::RainHeading;
-  } else {
-    start.date = CivilDate{};
-  }
-  return start;
-}
-
 FinishedRun LoadFinishedRun(const std::string& runFolder, const std::optional<CivilDate>& start) {
   std::error_code error;
   if (!std::filesystem::is_directory(runFolder, error)) {

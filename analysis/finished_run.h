@@ -6,8 +6,7 @@
 // hold exactly the frames of the study area and the duration before anything is
 // read from it.
 //
-// The first day is the one given (--start), else the date in the heading of the
-// first block of input/rain.dat (the preparation writes it there), else 2000-01-01.
+// The first day is found by the one rule of run_start.h.
 #pragma once
 
 #include <cstdint>
@@ -18,15 +17,9 @@
 #include "civil_date.h"
 #include "parameter_file.h"
 #include "result_frames.h"
+#include "run_start.h"
 
 namespace runoff {
-
-enum class StartSource { Option, RainHeading, Default };
-
-struct RunStart {
-  CivilDate date;
-  StartSource source = StartSource::Default;
-};
 
 struct FinishedRun {
   std::string runFolder;
@@ -34,13 +27,6 @@ struct FinishedRun {
   CivilDate start;  // the first simulated day
   StartSource startSource = StartSource::Default;
 };
-
-// runFolder + "/" + relative.
-std::string InRunFolder(const std::string& runFolder, const std::string& relative);
-
-// The first day of the run in runFolder by the rule above; a rain file that cannot
-// be read or whose first heading names no valid date gives the default.
-RunStart FindRunStart(const std::string& runFolder, const std::optional<CivilDate>& given);
 
 // Reads and checks the folder and its parameter file and finds the first day;
 // stops with a message naming the file at fault.

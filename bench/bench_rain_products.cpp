@@ -25,6 +25,7 @@
 #include "parameter_file.h"
 #include "rain_regrid.h"
 #include "rain_source.h"
+#include "gdal_errors.h"
 #include "raster_io.h"
 #include "run_parameters_text.h"
 #include "stop.h"

@@ -20,6 +20,7 @@ constexpr ProgramText kProgram{
     "runoff_simulation_mpi",
     "Usage: mpirun -np K runoff_simulation_mpi [--threads N] [--shares] [--gather]\n"
     "                                          [--hourly all|none] [--series FILE|gauges]\n"
+    "                                          [--series-format csv|nc]\n"
     "                                          [--save-state DAY[,DAY...]|end] [--warm-start FILE]\n"
     "                                          [RUN_FOLDER]\n",
     R"(Runs the simulation of RUN_FOLDER (default: the current folder) on the K ranks of
@@ -45,6 +46,11 @@ Options:
                  write output/series.csv, the hourly series of the cells of FILE
                  (COLUMN,ROW a line, from 1 at the west and at the south) or of the
                  river list's gauge cells, as runoff_simulation --series does
+  --series-format csv|nc
+                 write the series as output/series.csv (csv, the default) or as
+                 output/series.nc (nc: CF-1.8 NetCDF-4, the same file as
+                 runoff_simulation --series-format nc writes; needs a build with
+                 netCDF)
   --save-state DAY[,DAY...]|end
                  after those days (end: the last), rank 0 writes the states of
                  every cell, the same files as runoff_simulation --save-state
@@ -62,7 +68,8 @@ Exit status:
       standard error (without arguments: on standard output, as
       runoff_simulation does)
   2   a usage error: the message and the usage on standard error, nothing is
-      read or written
+      read or written; --checkpoint-days, --resume and --water-balance are
+      options of runoff_simulation only and give one here
 
 Files:
   RUN_FOLDER/param-event.dat, topoData/, input/rain.dat
@@ -71,8 +78,9 @@ Files:
   dischargeHourlyMaxInDay.bin
                  written by every rank (by rank 0 alone with --gather), the same
                  bytes as runoff_simulation writes
-  RUN_FOLDER/output/series.csv
+  RUN_FOLDER/output/series.csv or series.nc
                  with --series: the series of the chosen cells, written by rank 0
+                 (series.nc with --series-format nc)
   FILE of --warm-start; RUN_FOLDER/output/state_YYYY-MM-DD.nc (or state_dayN.nc)
                  a state read by every rank; the states written by rank 0 after
                  the loop
@@ -88,6 +96,8 @@ int RunInFolder(int argc, const char* const* argv) {
   int folders = 0;
   Request request = Request::Run;
   DistributedOptions options;
+  options.state.program = kProgram.name;
+  OutputChoice outputs;
   Argument argument;
   while (NextArgument(line, argument)) {
     if (TakeCommonArgument(argument, folder, folders, request)) {
@@ -95,10 +105,10 @@ int RunInFolder(int argc, const char* const* argv) {
     } else if (argument.name == "--shares") {
       ExpectNoValue(argument);
       options.reportShares = true;
-    } else if (TakeOutputArgument(line, argument, options.hourlyGrids, options.seriesSource)) {
+    } else if (TakeOutputArgument(line, argument, outputs)) {
     } else if (TakeStateArgument(line, argument, options.state)) {
       if (options.state.checkpointDays > 0 || options.state.resume || options.state.waterBalance) {
-        FailUsage(argument.name + " is an option of runoff_simulation only");
+        FailUsage("runoff_simulation_mpi has no " + argument.name + "; runoff_simulation has it");
       }
     } else if (argument.name == "--gather") {
       ExpectNoValue(argument);
@@ -109,7 +119,10 @@ int RunInFolder(int argc, const char* const* argv) {
       FailUsage("unknown option " + argument.name);
     }
   }
-  options.seriesSource = SeriesSourceFromStart(options.seriesSource);
+  CheckOutputChoice(outputs);
+  options.hourlyGrids = outputs.hourlyGrids;
+  options.seriesSource = SeriesSourceFromStart(outputs.seriesSource);
+  options.seriesFormat = outputs.seriesFormat;
   CheckStateFilesBuilt(options.state);
   StateFilesFromStart(options.state);
   if (chdir(folder.c_str()) != 0) Stop("cannot enter the run folder " + folder + ": " + std::strerror(errno));

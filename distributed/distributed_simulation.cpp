@@ -49,6 +49,7 @@ void SetUpRun(RunSetup& run, const DistributedOptions& options, const LoopOption
   SimulationOptions chosen;
   chosen.hourlyGrids = options.hourlyGrids;
   chosen.seriesSource = options.seriesSource;
+  chosen.seriesFormat = options.seriesFormat;
   run.outputs = ChosenOutputs(chosen, run.parameters);
   const int rows = run.parameters.areaRows, columns = run.parameters.areaColumns;
   run.rainGrid = CreateRainGrid(run.parameters, false);

@@ -28,6 +28,7 @@ struct DistributedOptions {
   bool gatherResults = false;  // rank 0 gathers the means and writes alone (window_gather.h)
   bool hourlyGrids = true;    // as SimulationOptions
   std::string seriesSource{};
+  SeriesFormat seriesFormat = SeriesFormat::Csv;
   StateOptions state = {};  // --save-state and --warm-start (share_states.h)
   MPI_Comm comm = MPI_COMM_WORLD;
 };

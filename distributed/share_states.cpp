@@ -25,7 +25,7 @@ void PrepareShareStates(ShareStates& states, const StateOptions& options, const 
   states.identity = MakeRunIdentity(resultSlots, cellCount, parameters);
   states.cellIndex = CellIndexes(resultSlots, cellCount, parameters.areaColumns);
   states.dated = FirstHeadingDate(std::string("./") + kRainFile, states.firstDay);
-  if (!options.warmStart.empty()) states.warm = ReadWarmStart(options.warmStart, states.identity);
+  if (!options.warmStart.empty()) states.warm = ReadWarmStart(options.warmStart, states.identity, options.program);
   for (int day = 1; day <= parameters.durationDays; ++day) {
     if ((options.saveAtEnd && day == parameters.durationDays) ||
         std::binary_search(options.saveDays.begin(), options.saveDays.end(), day)) {

@@ -9,10 +9,6 @@ namespace runoff {
 
 namespace {
 
-// The corner as the simulator holds it (single precision), widened without change.
-double CornerLatitude(const RunParameters& p) { return static_cast<double>(p.areaSouthWestLatitude); }
-double CornerLongitude(const RunParameters& p) { return static_cast<double>(p.areaSouthWestLongitude); }
-
 std::string HourStamp(const CivilDate& start, std::int64_t hoursAfter) {
   const CivilDate date = AddDays(start, static_cast<int>(hoursAfter / 24));
   char text[32];
@@ -21,22 +17,6 @@ std::string HourStamp(const CivilDate& start, std::int64_t hoursAfter) {
 }
 
 }  // namespace
-
-double CellCentreLatitude(const RunParameters& p, int rowIndex) {
-  return CornerLatitude(p) + (rowIndex + 0.5) / kCellsPerDegree;
-}
-
-double CellCentreLongitude(const RunParameters& p, int columnIndex) {
-  return CornerLongitude(p) + (columnIndex + 0.5) / kCellsPerDegree;
-}
-
-double CellEdgeLatitude(const RunParameters& p, int edgeIndex) {
-  return CornerLatitude(p) + edgeIndex / kCellsPerDegree;
-}
-
-double CellEdgeLongitude(const RunParameters& p, int edgeIndex) {
-  return CornerLongitude(p) + edgeIndex / kCellsPerDegree;
-}
 
 std::array<double, 6> NorthUpGeoTransform(const RunParameters& p) {
   return {CellEdgeLongitude(p, 0), kCellDegrees, 0.0,

@@ -27,13 +27,7 @@ namespace runoff {
 // carry the CF spelling, "m3 s-1").
 inline constexpr const char* kDischargeUnitType = "m3/s";
 
-// Centre of stored row index i (from 0 at the south) and of column index j (from 0
-// at the west), in degrees.
-double CellCentreLatitude(const RunParameters& parameters, int rowIndex);
-double CellCentreLongitude(const RunParameters& parameters, int columnIndex);
-// Edge e (0 .. rows or columns) of the cells: the south or west edge of index e.
-double CellEdgeLatitude(const RunParameters& parameters, int edgeIndex);
-double CellEdgeLongitude(const RunParameters& parameters, int edgeIndex);
+// The cell centres and edges: model_geometry.h.
 
 // GDAL's affine transform of the north-up picture of the area: the north-west
 // corner, 1/120 degree to the east per column, 1/120 degree to the south per line.

@@ -29,10 +29,10 @@ namespace {
 constexpr ProgramText kProgram{
     "runoff_ensemble",
     "Usage: runoff_ensemble [--warm-start STATE] --thresholds FILE [--members N]\n"
-    "                       [--threads N] [--deaccumulate forecast] [--disaggregate uniform]\n"
-    "                       [--cell COLUMN,ROW]... [--river N]...\n"
-    "                       [--map-period T] [--min-area KM2] [--output DIR]\n"
-    "                       RAIN RUN_FOLDER\n"
+    "                       [--threads N] [--deaccumulate forecast]\n"
+    "                       [--disaggregate uniform] [--cell COLUMN,ROW]...\n"
+    "                       [--river N]... [--map-period T] [--min-area KM2]\n"
+    "                       [--output DIR] RAIN RUN_FOLDER\n"
     "       mpirun -np K runoff_ensemble [OPTIONS] --thresholds FILE RAIN RUN_FOLDER\n",
     R"(Runs every member of an ensemble rain forecast over the basin of RUN_FOLDER from
 one start, with the inputs read and the cells set up once and several members at
@@ -45,12 +45,14 @@ RAIN is an ensemble forecast file with a member dimension ("number" or
 "realization", as ensemble forecasts ship), read as prepare_rain reads the rain
 products (the variable, its units and time axis from the file; the whole UTC
 days it covers are the horizon; its rain grid over the study area must be the
-run folder's, as prepare_rain makes it from a file of the same product); or a
-folder of rain files, one per member, each in the layout of input/rain.dat on the
-run's rain grid, taken in the order of their names, all of the same whole days
-(the horizon) and dated alike. RUN_FOLDER is the run folder of
-the basin (param-event.dat, topoData/); the period of param-event.dat gives way to
-the horizon.
+run folder's, as prepare_rain makes it from a file of the same product; total
+precipitation accumulated from the forecast's start, as forecasts ship it, with
+--deaccumulate forecast; the steps after a reference time, "step" in hours, at
+their valid times); or a folder of rain files, one per member, each in the layout
+of input/rain.dat on the run's rain grid, taken in the order of their names, all
+of the same whole days (the horizon) and dated alike. RUN_FOLDER is the run
+folder of the basin (param-event.dat, topoData/); the period of param-event.dat
+gives way to the horizon.
 
 Started by mpirun (or another MPI launcher: the environment holds
 OMPI_COMM_WORLD_SIZE, PMIX_RANK or PMI_RANK), the members are shared over the K
@@ -58,8 +60,8 @@ ranks of the job in contiguous blocks in rank order (with M members, rank r runs
 M / K of them, one more when r < M mod K); each rank sets up the basin and runs
 its members over its cores (--threads caps the cores of each rank), and rank 0
 gathers every member's peaks and gauge series, prints and writes the files: the
-bytes one process writes with the same options, whatever the ranks (the report of
-how the members ran names them). A stop on any rank stops every rank, nothing
+bytes one process writes with the same options, whatever the ranks (the report
+of how the members ran names them). A stop on any rank stops every rank, nothing
 written; rank 0 prints it once. Started plainly, the program is one process and
 never starts MPI.
 
@@ -75,14 +77,15 @@ Options:
   --deaccumulate forecast
                        the forecast file's values are amounts accumulated from
                        the forecast's start through each step, never reset (the
-                       tp of ensemble forecasts, in m): each step's amount is its
-                       difference to the step before, the first step's its own
-                       value; differences below 0 within the file's rounding are
-                       taken as 0, larger ones stop the program (as prepare_rain
-                       reads them with the same option; also daily, as there)
+                       tp of ensemble forecasts, in m): each step's amount is
+                       its difference to the step before, the first step's its
+                       own value; differences below 0 within the file's rounding
+                       are taken as 0, larger ones stop the program (as
+                       prepare_rain reads them with the same option; also daily,
+                       as there)
   --disaggregate uniform
-                       spread each step longer than an hour (3 or 6 hours) evenly
-                       over its hours; without it such steps are refused
+                       spread each step longer than an hour (3 or 6 hours)
+                       evenly over its hours; without it such steps are refused
   --cell COLUMN,ROW    a gauge: column from 1 at the west, row from 1 at the
                        south (repeatable)
   --river N            a gauge: the gauge cell that topoData/riverNumList.dat lists
@@ -128,7 +131,8 @@ Exit status:
   1  a stop (message on standard error, nothing written): among them a state of
      another run folder, thresholds of another grid, members of different
      lengths, a forecast not starting on the day after the state, a gauge that
-     is no simulated cell; under mpirun, a stop on any rank (every rank ends with 1)
+     is no simulated cell; under mpirun, a stop on any rank (every rank ends
+     with 1)
   2  a usage error (message and usage on standard error)
 )"};
 

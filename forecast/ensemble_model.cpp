@@ -1,5 +1,7 @@
 #include "ensemble_model.h"
 
+#include <fstream>
+
 #include "model_geometry.h"
 #include "silent_console.h"
 #include "stop.h"
@@ -27,8 +29,12 @@ std::vector<RiverRecord> ReadRiverRecords(const std::string& path) {
 }  // namespace
 
 RunParameters ReadEnsembleParameters(const std::string& runFolder) {
+  // The simulator's own stop names the file alone, as its run folder is where it
+  // runs; this run folder is one of the command line's.
+  const std::string path = InFolder(runFolder, kParameterFileName);
+  if (!std::ifstream(path)) Stop(path + " cannot be opened.");
   SilentConsole silent;  // the simulator's echo
-  return ReadRunParameters(InFolder(runFolder, kParameterFileName));
+  return ReadRunParameters(path);
 }
 
 void LoadEnsembleModel(EnsembleModel& model, const std::string& runFolder,

@@ -23,7 +23,7 @@ WarmStart ApplyWarmStart(EnsembleModel& model, const std::string& statePath, boo
            "state " + statePath + " of " + state.date + " (" + FormatDate(next) + ").");
     }
   } else {
-    PrintStateNote(std::string(start.dated ? "the members name no date" : "the state names no date") +
+    PrintStateNote("runoff_ensemble", std::string(start.dated ? "the members name no date" : "the state names no date") +
                    ": that the forecast starts on the day after " + statePath + " is not checked.");
   }
   model.startLateralInflow = ApplyRunState(state, model.plan);

@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "fuzz_support.h"
 #include "preparation.h"
+#include "gdal_errors.h"
 #include "raster_io.h"
 #include "stop.h"
 

@@ -1,6 +1,7 @@
 // make_storm [options] RUN_FOLDER RAIN_STACK: see --help.
 #include "command_line.h"
 #include "preparation.h"
+#include "gdal_errors.h"
 #include "raster_io.h"
 
 int main(int argc, char** argv) {

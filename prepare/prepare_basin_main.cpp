@@ -1,6 +1,7 @@
 // prepare_basin [options] DEM RUN_FOLDER: see --help.
 #include "command_line.h"
 #include "preparation.h"
+#include "gdal_errors.h"
 #include "raster_io.h"
 
 int main(int argc, char** argv) {

@@ -1,6 +1,7 @@
 // prepare_rain [options] RAIN_STACK RUN_FOLDER: see --help.
 #include "command_line.h"
 #include "preparation.h"
+#include "gdal_errors.h"
 #include "raster_io.h"
 
 int main(int argc, char** argv) {

@@ -10,6 +10,7 @@
 #include <ogr_spatialref.h>
 
 #include "resample.h"
+#include "gdal_errors.h"
 #include "stop.h"
 
 namespace runoff {
@@ -21,15 +22,10 @@ struct DatasetCloser {
 };
 using Dataset = std::unique_ptr<GDALDataset, DatasetCloser>;
 
-std::string LastGdalMessage() {
-  std::string message = CPLGetLastErrorMsg();
-  return message.empty() ? "not a raster that GDAL can read" : message;
-}
-
 Dataset OpenRaster(const std::string& path, const char* what) {
   CPLErrorReset();
   Dataset dataset(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
-  if (!dataset) Stop("Cannot open the " + std::string(what) + " " + path + ": " + LastGdalMessage());
+  if (!dataset) Stop("Cannot open the " + std::string(what) + " " + path + ": " + LastGdalMessage(kNotAGdalRaster));
   if (dataset->GetRasterCount() < 1) Stop(path + " has no raster band");
   return dataset;
 }
@@ -125,11 +121,6 @@ void CheckSameGrid(GDALDataset& dataset, const std::string& path, const TerrainG
 
 }  // namespace
 
-void StartRasterLibrary() {
-  GDALAllRegister();
-  CPLPushErrorHandler(CPLQuietErrorHandler);
-}
-
 TerrainGrid ReadElevationModel(const std::string& path, bool resample, std::string* warpNote) {
   Dataset dataset = OpenRaster(path, "elevation model");
   GeoGrid geo;
@@ -165,7 +156,7 @@ TerrainGrid ReadElevationModel(const std::string& path, bool resample, std::stri
   CPLErrorReset();
   if (band->RasterIO(GF_Read, 0, 0, grid.columns, grid.rows, grid.elevation.data(), grid.columns,
                      grid.rows, GDT_Float32, 0, 0) != CE_None) {
-    Stop("Cannot read the elevations of " + path + ": " + LastGdalMessage());
+    Stop("Cannot read the elevations of " + path + ": " + LastGdalMessage(kNotAGdalRaster));
   }
   int hasNoData = 0;
   const double noData = band->GetNoDataValue(&hasNoData);
@@ -186,7 +177,7 @@ DirectionRaster ReadDirectionRaster(const std::string& path, const TerrainGrid& 
   CPLErrorReset();
   if (band->RasterIO(GF_Read, 0, 0, grid.columns, grid.rows, raw.data(), grid.columns, grid.rows,
                      GDT_Float64, 0, 0) != CE_None) {
-    Stop("Cannot read the directions of " + path + ": " + LastGdalMessage());
+    Stop("Cannot read the directions of " + path + ": " + LastGdalMessage(kNotAGdalRaster));
   }
   int hasNoData = 0;
   const double noData = band->GetNoDataValue(&hasNoData);
@@ -213,7 +204,7 @@ std::vector<std::uint8_t> ReadSinkRaster(const std::string& path, const TerrainG
   CPLErrorReset();
   if (band->RasterIO(GF_Read, 0, 0, grid.columns, grid.rows, raw.data(), grid.columns, grid.rows,
                      GDT_Float64, 0, 0) != CE_None) {
-    Stop("Cannot read the sinks of " + path + ": " + LastGdalMessage());
+    Stop("Cannot read the sinks of " + path + ": " + LastGdalMessage(kNotAGdalRaster));
   }
   int hasNoData = 0;
   const double noData = band->GetNoDataValue(&hasNoData);
@@ -232,7 +223,7 @@ void WriteRainStack(const std::string& path, const RainStack& stack) {
   CPLErrorReset();
   Dataset dataset(driver->Create(path.c_str(), stack.columns, stack.rows, stack.hours, GDT_Float32,
                                  const_cast<char**>(options)));
-  if (!dataset) Stop("Cannot create " + path + ": " + LastGdalMessage());
+  if (!dataset) Stop("Cannot create " + path + ": " + LastGdalMessage(kNotAGdalRaster));
   double transform[6] = {stack.westLongitude, stack.cellSizeX, 0.0,
                          stack.northLatitude, 0.0, -stack.cellSizeY};
   dataset->SetGeoTransform(transform);
@@ -250,12 +241,12 @@ void WriteRainStack(const std::string& path, const RainStack& stack) {
     float* values = const_cast<float*>(stack.values.data()) + frame * static_cast<std::size_t>(b - 1);
     if (band->RasterIO(GF_Write, 0, 0, stack.columns, stack.rows, values, stack.columns,
                        stack.rows, GDT_Float32, 0, 0) != CE_None) {
-      Stop("Cannot write " + path + ": " + LastGdalMessage());
+      Stop("Cannot write " + path + ": " + LastGdalMessage(kNotAGdalRaster));
     }
   }
   CPLErrorReset();
   dataset.reset();
-  if (CPLGetLastErrorType() >= CE_Failure) Stop("Cannot write " + path + ": " + LastGdalMessage());
+  if (CPLGetLastErrorType() >= CE_Failure) Stop("Cannot write " + path + ": " + LastGdalMessage(kNotAGdalRaster));
 }
 
 }  // namespace runoff

@@ -17,8 +17,6 @@
 
 namespace runoff {
 
-void StartRasterLibrary();
-
 // Cells equal to the band's no-data value, and NaN cells, have no data. With
 // resample, a model on another grid is warped to the 30 arc-second WGS 84 grid
 // (resample.h) instead of refused, and warpNote, when given, says so.

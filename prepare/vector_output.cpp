@@ -8,6 +8,7 @@
 #include <ogr_geometry.h>
 #include <ogrsf_frmts.h>
 
+#include "gdal_errors.h"
 #include "stop.h"
 
 namespace runoff {
@@ -19,10 +20,7 @@ struct DatasetCloser {
 };
 using Dataset = std::unique_ptr<GDALDataset, DatasetCloser>;
 
-std::string GdalReason() {
-  std::string message = CPLGetLastErrorMsg();
-  return message.empty() ? "GDAL gave no reason" : message;
-}
+std::string GdalReason() { return LastGdalMessage("GDAL gave no reason"); }
 
 OGRSpatialReference Wgs84() {
   OGRSpatialReference wgs84;

@@ -9,22 +9,18 @@
 #include <ogr_spatialref.h>
 
 #include "rain_source_readers.h"
+#include "gdal_errors.h"
 #include "stop.h"
 
 namespace runoff {
 
 namespace {
 
-std::string LastGdalMessage() {
-  std::string message = CPLGetLastErrorMsg();
-  return message.empty() ? "not a raster that GDAL can read" : message;
-}
-
 GDALDataset* OpenDataset(const std::string& name, const std::string& path) {
   CPLErrorReset();
   GDALDataset* dataset =
       GDALDataset::Open(name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR);
-  if (dataset == nullptr) Stop("Cannot open the rain stack " + path + ": " + LastGdalMessage());
+  if (dataset == nullptr) Stop("Cannot open the rain stack " + path + ": " + LastGdalMessage(kNotAGdalRaster));
   if (dataset->GetRasterCount() < 1) {
     GDALClose(dataset);
     Stop(path + " has no raster band");
@@ -223,7 +219,7 @@ void ReadGdalWindow(const RainFileHandle& file, const RainSource& source, int st
   CPLErrorReset();
   if (band->RasterIO(GF_Read, window.xFirst, window.yFirst, window.xCount, window.yCount,
                      raw.data(), window.xCount, window.yCount, GDT_Float64, 0, 0) != CE_None) {
-    Stop("Cannot read band " + std::to_string(b) + " of " + source.path + ": " + LastGdalMessage());
+    Stop("Cannot read band " + std::to_string(b) + " of " + source.path + ": " + LastGdalMessage(kNotAGdalRaster));
   }
 }
 

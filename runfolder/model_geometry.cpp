@@ -20,4 +20,28 @@ bool CellOfPoint(double west, double south, int columns, int rows, double longit
   return true;
 }
 
+namespace {
+
+// The corner as the simulator holds it (single precision), widened without change.
+double CornerLatitude(const RunParameters& p) { return static_cast<double>(p.areaSouthWestLatitude); }
+double CornerLongitude(const RunParameters& p) { return static_cast<double>(p.areaSouthWestLongitude); }
+
+}  // namespace
+
+double CellCentreLatitude(const RunParameters& p, int rowIndex) {
+  return CornerLatitude(p) + (rowIndex + 0.5) / kCellsPerDegree;
+}
+
+double CellCentreLongitude(const RunParameters& p, int columnIndex) {
+  return CornerLongitude(p) + (columnIndex + 0.5) / kCellsPerDegree;
+}
+
+double CellEdgeLatitude(const RunParameters& p, int edgeIndex) {
+  return CornerLatitude(p) + edgeIndex / kCellsPerDegree;
+}
+
+double CellEdgeLongitude(const RunParameters& p, int edgeIndex) {
+  return CornerLongitude(p) + edgeIndex / kCellsPerDegree;
+}
+
 }  // namespace runoff

@@ -5,6 +5,8 @@
 // must stay as it is written where they are used.
 #pragma once
 
+#include "parameter_file.h"
+
 namespace runoff {
 
 inline constexpr double kCellLengthMetres = 926.6;        // north to south
@@ -29,5 +31,16 @@ float ModelCellWidth(float latitudeArcSeconds);
 // belongs to it. False when the point lies outside the area.
 bool CellOfPoint(double west, double south, int columns, int rows, double longitude,
                  double latitude, int& columnIndex, int& rowIndex);
+
+// Centre of stored row index i (from 0 at the south) and of column index j (from 0
+// at the west), in degrees, and edge e (0 .. rows or columns) of the cells: the south
+// or west edge of index e. The south-west corner is taken as the simulator keeps it
+// (values 3 and 4 of param-event.dat in single precision, widened to double), so
+// that a cell stands where the simulator put it; stored row i has its centre at
+// corner + (i + 0.5)/120 degree north.
+double CellCentreLatitude(const RunParameters& parameters, int rowIndex);
+double CellCentreLongitude(const RunParameters& parameters, int columnIndex);
+double CellEdgeLatitude(const RunParameters& parameters, int edgeIndex);
+double CellEdgeLongitude(const RunParameters& parameters, int edgeIndex);
 
 }  // namespace runoff

@@ -16,6 +16,8 @@ namespace {
 
 // Next to the result name, so that the rename stays within the folder.
 constexpr const char* kTemporarySuffix = ".partial";
+// The NetCDF form of the series table while it is made from the values.
+constexpr const char* kNetcdfMadeSuffix = ".netcdf.partial";
 
 void Fail(ResultFileSet& set, int file, int lines) {
   if (set.failedFile >= 0) return;
@@ -75,7 +77,7 @@ namespace {
 
 // The temporary names of the run in progress, for the signal handler (which may
 // only read them and unlink).
-std::atomic<const char*> pendingTemporary[kResultTargets];
+std::atomic<const char*> pendingTemporary[kResultTargets + 1];  // the last: the NetCDF series
 
 void ForgetTemporaryNames() {
   for (auto& name : pendingTemporary) name.store(nullptr);
@@ -104,6 +106,11 @@ ResultFileSet::~ResultFileSet() {
   for (ResultTarget& target : files) {
     if (!target.temporaryPath.empty()) ::unlink(target.temporaryPath.c_str());
   }
+  if (!seriesNetcdfPath.empty()) ::unlink(seriesNetcdfPath.c_str());
+}
+
+const char* SeriesTableFile(SeriesFormat format) {
+  return format == SeriesFormat::Netcdf ? kSeriesNetcdfFile : kSeriesTableFile;
 }
 
 std::vector<std::int64_t> FrameValueIndex(const std::vector<TableCell>& cells, int areaColumns) {
@@ -114,10 +121,14 @@ std::vector<std::int64_t> FrameValueIndex(const std::vector<TableCell>& cells, i
 
 void OpenResultFileSet(ResultFileSet& set, const std::string& folder, const ResultOutputs& outputs,
                        int areaColumns) {
-  const char* names[kResultTargets] = {kDailyMeanFile, kDailyMaxFile, kHourlyFile, kSeriesTableFile};
+  const char* names[kResultTargets] = {kDailyMeanFile, kDailyMaxFile, kHourlyFile,
+                                       SeriesTableFile(outputs.seriesFormat)};
   set.written[kHourlyTarget] = outputs.hourlyGrids;
   set.written[kSeriesTarget] = !outputs.seriesCells.empty();
   set.seriesCells = outputs.seriesCells;
+  set.seriesFormat = outputs.seriesFormat;
+  set.seriesPlaces = outputs.seriesPlaces;
+  set.seriesPlaces.cells = outputs.seriesCells;
   set.seriesIndex = FrameValueIndex(outputs.seriesCells, areaColumns);
   for (int i = 0; i < kResultTargets; ++i) {
     ResultTarget& target = set.files[i];
@@ -140,7 +151,7 @@ void OpenResultFileSet(ResultFileSet& set, const std::string& folder, const Resu
       return;
     }
   }
-  if (set.written[kSeriesTarget]) {
+  if (set.written[kSeriesTarget] && set.seriesFormat == SeriesFormat::Csv) {
     const std::string header = SeriesTableHeader(set.seriesCells);
     if (!PutResultBytes(set.files[kSeriesTarget].writer, header.data(), header.size())) {
       Fail(set, kSeriesTarget, kResultTargets);
@@ -154,6 +165,8 @@ bool AppendSeriesDays(ResultFileSet& set, int dayCount, const std::vector<std::i
   if (!set.written[kSeriesTarget]) return true;
   std::vector<float> row(columnSlots.size());
   std::string text;
+  ResultWriter& writer = set.files[kSeriesTarget].writer;
+  const bool netcdf = set.seriesFormat == SeriesFormat::Netcdf;
   for (int d = 0; d < dayCount; ++d) {
     for (int h = 0; h < 24; ++h) {
       for (std::size_t n = 0; n < columnSlots.size(); ++n) {
@@ -161,10 +174,17 @@ bool AppendSeriesDays(ResultFileSet& set, int dayCount, const std::vector<std::i
         row[n] = SlotValue(slot, slot >= 0 ? means + std::size_t(slot) * stride + std::size_t(d) * 24 : nullptr,
                            [h](const float* m) { return m[h]; });
       }
-      AppendSeriesTableLine(text, ++set.seriesHours, row.data(), row.size());
+      ++set.seriesHours;
+      if (!netcdf) {
+        AppendSeriesTableLine(text, set.seriesHours, row.data(), row.size());
+        continue;
+      }
+      for (float value : row) {
+        if (!Put(set, kSeriesTarget, value)) return false;
+      }
     }
   }
-  if (!PutResultBytes(set.files[kSeriesTarget].writer, text.data(), text.size())) {
+  if (!PutResultBytes(writer, text.data(), text.size())) {
     Fail(set, kSeriesTarget, kResultTargets);
     return false;
   }
@@ -206,6 +226,36 @@ void StopOnResultFailure(const ResultFileSet& set) {
   Stop(set.files[set.failedFile].path + " cannot be written.");
 }
 
+namespace {
+
+// The NetCDF form of the series from the values written so far, in place of them
+// under the temporary name; false when it cannot be made.
+bool MakeSeriesNetcdf(ResultFileSet& set) {
+  ResultTarget& target = set.files[kSeriesTarget];
+  const std::size_t count = std::size_t(set.seriesHours) * set.seriesCells.size();
+  std::vector<float> values(count);
+  std::FILE* file = std::fopen(target.temporaryPath.c_str(), "rb");
+  if (!file) return false;
+  const bool read = std::fread(values.data(), sizeof(float), count, file) == count && std::fgetc(file) == EOF &&
+                    !std::ferror(file);
+  std::fclose(file);
+  if (!read) return false;
+  set.seriesNetcdfPath = target.path + kNetcdfMadeSuffix;
+  pendingTemporary[kResultTargets].store(set.seriesNetcdfPath.c_str());
+  std::string why;
+  if (!WriteSeriesNetcdf(set.seriesNetcdfPath, set.seriesPlaces, values.data(), set.seriesHours, why)) return false;
+  // The values go; the NetCDF form takes their place as the file to rename.
+  pendingTemporary[kSeriesTarget].store(nullptr);
+  ::unlink(target.temporaryPath.c_str());
+  target.temporaryPath = set.seriesNetcdfPath;
+  pendingTemporary[kSeriesTarget].store(target.temporaryPath.c_str());
+  pendingTemporary[kResultTargets].store(nullptr);
+  set.seriesNetcdfPath.clear();
+  return true;
+}
+
+}  // namespace
+
 void CommitResultFiles(ResultFileSet& set) {
   StopOnResultFailure(set);
   for (int i = 0; i < kResultTargets; ++i) {
@@ -213,6 +263,10 @@ void CommitResultFiles(ResultFileSet& set) {
   }
   for (int i = 0; i < kResultTargets; ++i) {
     if (set.written[i] && !CloseResultWriter(set.files[i].writer)) Fail(set, i, kResultTargets);
+  }
+  if (set.failedFile < 0 && set.written[kSeriesTarget] && set.seriesFormat == SeriesFormat::Netcdf &&
+      !set.files[kSeriesTarget].temporaryPath.empty() && !MakeSeriesNetcdf(set)) {
+    Fail(set, kSeriesTarget, kResultTargets);
   }
   for (int i = 0; i < kResultTargets && set.failedFile < 0; ++i) {
     const ResultTarget& target = set.files[i];

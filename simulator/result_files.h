@@ -18,6 +18,7 @@
 #include "cell_grid.h"
 #include "river_list.h"
 #include "run_parameters.h"
+#include "series_netcdf.h"
 #include "series_table.h"
 
 namespace runoff {
@@ -47,11 +48,20 @@ struct ResultTarget {
 // What a run writes: the daily grids always; the hourly grids unless left out; and
 // when cells are named, the table of their hourly series (series_table.h), whose
 // values are those the hourly grids hold for them.
+// The table goes to series.csv as text, or to series.nc in its NetCDF form
+// (series_netcdf.h), which is made from the values when the run has succeeded: until
+// then series.nc.partial holds them as the hourly file does (4-byte floats, hour
+// after hour, a value per cell in the order named).
+enum class SeriesFormat { Csv, Netcdf };
 struct ResultOutputs {
   bool hourlyGrids = true;
   std::vector<TableCell> seriesCells;  // empty: no table
+  SeriesFormat seriesFormat = SeriesFormat::Csv;
+  SeriesPlaces seriesPlaces;  // the NetCDF form's cell centres and first day
 };
 inline constexpr const char* kSeriesTableFile = "series.csv";
+// series.csv or series.nc.
+const char* SeriesTableFile(SeriesFormat format);
 enum ResultFileIndex : int { kDailyMeanTarget = 0, kDailyMaxTarget = 1, kHourlyTarget = 2, kSeriesTarget = 3 };
 inline constexpr int kResultTargets = 4;
 
@@ -68,6 +78,9 @@ struct ResultFileSet {
   std::vector<TableCell> seriesCells;
   std::vector<std::int64_t> seriesIndex;
   std::int64_t seriesHours = 0;
+  SeriesFormat seriesFormat = SeriesFormat::Csv;
+  SeriesPlaces seriesPlaces;
+  std::string seriesNetcdfPath;  // the NetCDF form while it is made
 
   ResultFileSet() = default;
   ResultFileSet(const ResultFileSet&) = delete;

@@ -16,6 +16,8 @@
 #include "river_list.h"
 #include "run_parameters.h"
 #include "run_plan.h"
+#include "model_geometry.h"
+#include "run_start.h"
 #include "series_cells.h"
 #include "stop.h"
 #include "study_area.h"
@@ -47,7 +49,16 @@ void PrintDuration(const RunParameters& parameters) {
 ResultOutputs ChosenOutputs(const SimulationOptions& options, const RunParameters& parameters) {
   ResultOutputs outputs;
   outputs.hourlyGrids = options.hourlyGrids;
-  if (!options.seriesSource.empty()) outputs.seriesCells = ReadSeriesCells(options.seriesSource, parameters);
+  if (options.seriesSource.empty()) return outputs;
+  outputs.seriesCells = ReadSeriesCells(options.seriesSource, parameters);
+  outputs.seriesFormat = options.seriesFormat;
+  if (options.seriesFormat != SeriesFormat::Netcdf) return outputs;
+  SeriesPlaces& places = outputs.seriesPlaces;
+  places.start = FindRunStart(".", std::nullopt);
+  for (const TableCell& cell : outputs.seriesCells) {
+    places.longitudes.push_back(CellCentreLongitude(parameters, cell.column - 1));
+    places.latitudes.push_back(CellCentreLatitude(parameters, cell.row - 1));
+  }
   return outputs;
 }
 

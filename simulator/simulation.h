@@ -19,6 +19,7 @@ struct SimulationOptions {
   int windowsAhead = -1;     // run-ahead of the scheduled loop; below 0: its default
   bool hourlyGrids = true;   // false: no dischargeHourly.bin
   std::string seriesSource{};  // the cells of the series table (series_cells.h); empty: none
+  SeriesFormat seriesFormat = SeriesFormat::Csv;
   StateOptions state = {};   // state files, checkpoints, water balance (state_run.h)
 };
 

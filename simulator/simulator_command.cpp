@@ -21,7 +21,7 @@ namespace {
 constexpr ProgramText kProgram{
     "runoff_simulation",
     "Usage: runoff_simulation [--threads N] [--quiet] [--hourly all|none] [--series FILE|gauges]\n"
-    "                         [RUN_FOLDER]\n"
+    "                         [--series-format csv|nc] [RUN_FOLDER]\n"
     "       runoff_simulation [OPTIONS] [--save-state DAY[,DAY...]|end] [--warm-start FILE]\n"
     "                         [--checkpoint-days N] [--resume] [--water-balance] [RUN_FOLDER]\n",
     R"(Routes the rain of RUN_FOLDER/input/rain.dat through the rivers of
@@ -49,6 +49,15 @@ Options:
                  COLUMN,ROW, the column from 1 at the west, the row from 1 at the
                  south; "gauges" takes the gauge cells of the river list (its second
                  and third number; rivers with 0 and 0 there have none)
+  --series-format csv|nc
+                 the form of the series: csv, the default, writes output/series.csv;
+                 nc writes output/series.nc instead, CF-1.8 NetCDF-4 (featureType
+                 timeSeries): discharge(time, station) in m3 s-1, the float values
+                 of dischargeHourly.bin (_FillValue -9999 for a cell that is not
+                 simulated), time in hours since the run's first day (the date of
+                 the rain file's first heading, else 2000-01-01) at the end of each
+                 hour, and each cell's column, row, station_id COLUMN-ROW and the
+                 lon and lat of its centre (needs a build with netCDF)
   --save-state DAY[,DAY...]|end
                  after each of those days of the run (end: its last day), write
                  the state of every cell to output/state_YYYY-MM-DD.nc, dated by
@@ -98,8 +107,9 @@ Files:
   dischargeHourlyMaxInDay.bin
                  the results, written under temporary names and renamed when
                  complete (dischargeHourly.bin not with --hourly none)
-  RUN_FOLDER/output/series.csv
-                 with --series: the series of the chosen cells
+  RUN_FOLDER/output/series.csv or series.nc
+                 with --series: the series of the chosen cells (series.nc with
+                 --series-format nc), written under a temporary name and renamed
   FILE           with --series FILE: the cells, one a line as COLUMN,ROW
   FILE of --warm-start, RUN_FOLDER/output/checkpoint.nc
                  a state to start from, a checkpoint to resume from
@@ -112,13 +122,14 @@ Examples:
   $ cd run && runoff_simulation
   $ runoff_simulation --threads 4 --quiet run
   $ runoff_simulation --hourly none --series gauges run
+  $ runoff_simulation --series cells.txt --series-format nc run
   $ runoff_simulation --save-state end spinup
   $ runoff_simulation --warm-start spinup/output/state_2024-01-31.nc forecast
   $ runoff_simulation --checkpoint-days 30 --resume long_run
 )"};
 
 int RunInFolder(SimulatorCommand command) {
-  command.seriesSource = SeriesSourceFromStart(command.seriesSource);
+  command.outputs.seriesSource = SeriesSourceFromStart(command.outputs.seriesSource);
   CheckStateFilesBuilt(command.state);
   StateFilesFromStart(command.state);
   if (chdir(command.runFolder.c_str()) != 0) {
@@ -128,8 +139,9 @@ int RunInFolder(SimulatorCommand command) {
   options.state = command.state;
   options.threads = command.threads > 0 ? std::min(command.threads, AvailableCores()) : 0;
   options.showProgress = !command.quiet && StandardErrorIsTerminal();
-  options.hourlyGrids = command.hourlyGrids;
-  options.seriesSource = command.seriesSource;
+  options.hourlyGrids = command.outputs.hourlyGrids;
+  options.seriesSource = command.outputs.seriesSource;
+  options.seriesFormat = command.outputs.seriesFormat;
   if (!command.quiet) return RunSimulation(options);
   // A failed stream writes nothing; the stop itself goes to standard error.
   std::cout.setstate(std::ios::badbit);
@@ -155,7 +167,7 @@ SimulatorCommand ParseSimulatorCommand(int argc, const char* const* argv) {
       if (command.request != Request::Run) return command;
     } else if (argument.name == "--threads") {
       command.threads = ParseWholeNumber(argument.name, OptionValue(line, argument), 1);
-    } else if (TakeOutputArgument(line, argument, command.hourlyGrids, command.seriesSource)) {
+    } else if (TakeOutputArgument(line, argument, command.outputs)) {
     } else if (argument.name == "--quiet") {
       ExpectNoValue(argument);
       command.quiet = true;
@@ -164,22 +176,36 @@ SimulatorCommand ParseSimulatorCommand(int argc, const char* const* argv) {
       FailUsage("unknown option " + argument.name);
     }
   }
+  CheckOutputChoice(command.outputs);
   return command;
 }
 
-bool TakeOutputArgument(CommandLine& line, const Argument& argument, bool& hourlyGrids,
-                        std::string& seriesSource) {
+bool TakeOutputArgument(CommandLine& line, const Argument& argument, OutputChoice& choice) {
   if (argument.name == "--hourly") {
     const std::string text = OptionValue(line, argument);
     if (text != "all" && text != "none") FailUsage("--hourly needs all or none, not \"" + text + "\"");
-    hourlyGrids = text == "all";
+    choice.hourlyGrids = text == "all";
+    return true;
+  }
+  if (argument.name == "--series-format") {
+    const std::string text = OptionValue(line, argument);
+    if (text != "csv" && text != "nc") FailUsage("--series-format needs csv or nc, not \"" + text + "\"");
+    if (text == "nc" && !SeriesNetcdfBuilt()) {
+      FailUsage("--series-format nc needs the netCDF library, which this build does not have");
+    }
+    choice.seriesFormat = text == "nc" ? SeriesFormat::Netcdf : SeriesFormat::Csv;
+    choice.seriesFormatGiven = true;
     return true;
   }
   if (argument.name != "--series") return false;
-  if (!seriesSource.empty()) FailUsage("--series given twice");
-  seriesSource = OptionValue(line, argument);
-  if (seriesSource.empty()) FailUsage("--series needs a file name or gauges");
+  if (!choice.seriesSource.empty()) FailUsage("--series given twice");
+  choice.seriesSource = OptionValue(line, argument);
+  if (choice.seriesSource.empty()) FailUsage("--series needs a file name or gauges");
   return true;
+}
+
+void CheckOutputChoice(const OutputChoice& choice) {
+  if (choice.seriesFormatGiven && choice.seriesSource.empty()) FailUsage("--series-format needs --series");
 }
 
 std::string SeriesSourceFromStart(const std::string& source) {

@@ -3,6 +3,7 @@
 // output. With arguments it is a tool for scripts (option_mode.h):
 //
 //   runoff_simulation [--threads N] [--quiet] [--hourly all|none] [--series FILE|gauges]
+//                     [--series-format csv|nc]
 //                     [state options] [RUN_FOLDER]
 //
 // runs in RUN_FOLDER (default: the current folder) with the same console and the
@@ -12,7 +13,8 @@
 // When standard error is a terminal and --quiet is not given, the time loop shows
 // its progress line there. --hourly none leaves out dischargeHourly.bin; --series
 // writes output/series.csv, the hourly series of the cells of FILE (a path from
-// the folder where the program was started) or of the river list's gauge cells.
+// the folder where the program was started) or of the river list's gauge cells,
+// or output/series.nc with --series-format nc.
 // The state options (state_run.h) write and read states, checkpoints and the
 // water balance.
 #pragma once
@@ -25,20 +27,29 @@
 
 namespace runoff {
 
+// --hourly all|none, --series FILE|gauges and --series-format csv|nc, which the
+// programs over processes take as well.
+struct OutputChoice {
+  bool hourlyGrids = true;
+  std::string seriesSource;  // as given: a file, "gauges", or empty
+  SeriesFormat seriesFormat = SeriesFormat::Csv;
+  bool seriesFormatGiven = false;
+};
+
 struct SimulatorCommand {
   Request request = Request::Run;
   int threads = 0;  // 0: all the process may use
   bool quiet = false;
-  bool hourlyGrids = true;
-  std::string seriesSource;  // as given: a file, "gauges", or empty
+  OutputChoice outputs;
   std::string runFolder = ".";
   StateOptions state;
 };
 
-// --hourly all|none and --series FILE|gauges, which the programs over processes
-// take as well; true when argument was one of them.
-bool TakeOutputArgument(CommandLine& line, const Argument& argument, bool& hourlyGrids,
-                        std::string& seriesSource);
+// True when argument was one of the output options. --series-format nc is a usage
+// error in a build without the netCDF library.
+bool TakeOutputArgument(CommandLine& line, const Argument& argument, OutputChoice& choice);
+// The usage errors of the options together: --series-format without --series.
+void CheckOutputChoice(const OutputChoice& choice);
 // A series file named from the folder the program was started in, for a run that
 // enters its run folder first ("gauges" stays as it is).
 std::string SeriesSourceFromStart(const std::string& source);

@@ -67,8 +67,6 @@ RunState ReadStateFile(const std::string& path) {
 
 #else
 
-namespace {
-
 // HDF5 keeps its error printing per thread, and netCDF turns it off only on the
 // thread that used it first: a file read elsewhere (a state read after states were
 // written on the loop's threads) would print HDF5's lookups of optional attributes.
@@ -79,6 +77,8 @@ void QuietHdf5OnThisThread() {
   quiet = true;
 #endif
 }
+
+namespace {
 
 struct NetcdfFile {
   int id = -1;

@@ -27,6 +27,10 @@ inline constexpr int kStateLayout = 1;
 
 bool StateFilesBuilt();
 
+// Every thread that opens a netCDF-4 file calls this first (builds with netCDF only):
+// HDF5 prints its error stack on every thread but the one that used netCDF first.
+void QuietHdf5OnThisThread();
+
 // Stops with "PATH cannot be written: why." when the file cannot be written.
 void WriteStateFile(const std::string& path, const RunState& state);
 

@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "arguments.h"
+#include "option_mode.h"
 #include "state_file.h"
 #include "stop.h"
 #include "water_balance.h"
@@ -54,6 +55,9 @@ std::string RunInputs(const StateOptions& options, const ResultOutputs& outputs)
   inputs += std::string("--water-balance=") + (options.waterBalance ? "yes" : "no") + "\n";
   inputs += std::string("--hourly=") + (outputs.hourlyGrids ? "all" : "none") + "\n";
   inputs += "--series=" + SeriesTableHeader(outputs.seriesCells);
+  // Only the NetCDF form adds a line, so that checkpoints of the text form made
+  // before there was a choice still serve.
+  if (outputs.seriesFormat == SeriesFormat::Netcdf) inputs += "--series-format=nc\n";
   return inputs;
 }
 
@@ -117,7 +121,7 @@ bool MakeResultsDurable(ResultFileSet& results) {
 bool ResumeFromCheckpoint(StateRun& run, const RunIdentity& identity) {
   const std::string path = run.folder + kCheckpointFile;
   if (FileBytes(path) < 0) {
-    PrintStateNote("no checkpoint " + path + ": the run starts from its beginning.");
+    PrintStateNote(run.options.program, "no checkpoint " + path + ": the run starts from its beginning.");
     return false;
   }
   const RunState state = ReadStateFile(path);
@@ -143,7 +147,7 @@ bool ResumeFromCheckpoint(StateRun& run, const RunIdentity& identity) {
   }
   // The files it counted, under the temporary names of the run it interrupted (or
   // out of the way where a resume was interrupted before they were back).
-  const char* names[kResultTargets + 1] = {kDailyMeanFile, kDailyMaxFile, kHourlyFile, kSeriesTableFile,
+  const char* names[kResultTargets + 1] = {kDailyMeanFile, kDailyMaxFile, kHourlyFile, run.seriesFile,
                                            kWaterBalanceFile};
   std::string kept[kResultTargets + 1];
   for (int i = 0; i <= kResultTargets; ++i) {
@@ -156,7 +160,7 @@ bool ResumeFromCheckpoint(StateRun& run, const RunIdentity& identity) {
       }
     }
     if (kept[i].empty()) {
-      PrintStateNote("the files counted by " + path + " are gone: the run starts from its beginning.");
+      PrintStateNote(run.options.program, "the files counted by " + path + " are gone: the run starts from its beginning.");
       return false;
     }
   }
@@ -230,18 +234,19 @@ std::string DateOfDay(bool dated, const CivilDate& firstDay, int day) {
   return dated ? FormatDate(AddDays(firstDay, day - 1)) : std::string();
 }
 
-std::vector<double> WarmStartPlan(const std::string& path, RunPlan& plan, const RunParameters& parameters) {
-  return ApplyRunState(ReadWarmStart(path, MakeRunIdentity(plan, parameters)), plan);
+std::vector<double> WarmStartPlan(const std::string& path, RunPlan& plan, const RunParameters& parameters,
+                                  const char* program) {
+  return ApplyRunState(ReadWarmStart(path, MakeRunIdentity(plan, parameters), program), plan);
 }
 
-RunState ReadWarmStart(const std::string& path, const RunIdentity& identity) {
+RunState ReadWarmStart(const std::string& path, const RunIdentity& identity, const char* program) {
   RunState state = ReadStateFile(path);
   CheckStateIdentity(path, state, identity);
   CivilDate firstDay;
   if (FirstHeadingDate(std::string("./") + kRainFile, firstDay) && !state.date.empty()) {
     const std::string before = FormatDate(AddDays(firstDay, -1));
     if (state.date != before) {
-      PrintStateNote(path + " is the state of " + state.date + ", not of " + before +
+      PrintStateNote(program, path + " is the state of " + state.date + ", not of " + before +
                      ", the day before the rain's first day.");
     }
   }
@@ -305,8 +310,8 @@ void StateFilesFromStart(StateOptions& options) {
   if (getcwd(here, sizeof here)) warm = std::string(here) + "/" + warm;
 }
 
-void PrintStateNote(const std::string& note) {
-  std::cerr << "runoff_simulation: note: " << note << std::endl;
+void PrintStateNote(const char* program, const std::string& note) {
+  std::cerr << ProgramMessage(program, "note: " + note) << std::flush;
 }
 
 StateRun::~StateRun() {
@@ -319,6 +324,7 @@ void PrepareStateRun(StateRun& run, const StateOptions& options, const RunParame
   run.parameters = parameters;
   run.loopParameters = parameters;
   run.plan = &plan;
+  run.seriesFile = SeriesTableFile(outputs.seriesFormat);
   if (!options.Any()) return;
   CheckStateFilesBuilt(options);
   for (int day : options.saveDays) {
@@ -332,7 +338,7 @@ void PrepareStateRun(StateRun& run, const StateOptions& options, const RunParame
   run.heldBefore = PlanWaterHeld(plan, plan.nodeState.data());
   if (options.checkpointDays > 0 || options.resume) run.inputs = RunInputs(options, outputs);
   if (!(options.resume && ResumeFromCheckpoint(run, identity)) && !options.warmStart.empty()) {
-    run.startInflow = WarmStartPlan(options.warmStart, plan, parameters);
+    run.startInflow = WarmStartPlan(options.warmStart, plan, parameters, options.program);
     run.heldBefore = PlanWaterHeld(plan, plan.nodeState.data());
   }
   run.loopParameters.durationDays = parameters.durationDays - run.daysDone;

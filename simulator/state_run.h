@@ -42,6 +42,7 @@ struct StateOptions {
   int checkpointDays = 0;
   bool resume = false;
   bool waterBalance = false;
+  const char* program = "runoff_simulation";  // the program whose notes these are
   bool Any() const {
     return !saveDays.empty() || saveAtEnd || !warmStart.empty() || checkpointDays > 0 || resume || waterBalance;
   }
@@ -62,7 +63,7 @@ void StateFilesFromStart(StateOptions& options);
 
 // Notes of a run (a warm start of another date, a resume without checkpoint): on
 // standard error, so that the console stays that of the run.
-void PrintStateNote(const std::string& note);
+void PrintStateNote(const char* program, const std::string& note);
 
 // output/state_YYYY-MM-DD.nc of day (from 1) of a run whose first day is firstDay,
 // or output/state_dayN.nc of a run without dates.
@@ -71,10 +72,11 @@ std::string StateFileOfDay(const std::string& folder, bool dated, const CivilDat
 std::string DateOfDay(bool dated, const CivilDate& firstDay, int day);
 // Reads the state at path for a run of the given identity, noting a date other than
 // the day before the rain's first day. Stops naming the file and what is wrong.
-RunState ReadWarmStart(const std::string& path, const RunIdentity& identity);
+RunState ReadWarmStart(const std::string& path, const RunIdentity& identity, const char* program);
 // The same for the plan of a whole run, into which it puts the state; gives the
 // lateral inflow of the hour before the first, by position.
-std::vector<double> WarmStartPlan(const std::string& path, RunPlan& plan, const RunParameters& parameters);
+std::vector<double> WarmStartPlan(const std::string& path, RunPlan& plan, const RunParameters& parameters,
+                                  const char* program);
 
 struct StateRun {
   StateOptions options;
@@ -90,6 +92,7 @@ struct StateRun {
   std::vector<double> startInflow;  // a warm start's or checkpoint's last-hour inflow
   DayCapture capture;
   std::string inputs;            // what a checkpoint's run is made of
+  const char* seriesFile = kSeriesTableFile;  // the series table's name, by its form
   double heldBefore = 0;
   std::string balancePath;
   std::FILE* balance = nullptr;

@@ -1,19 +1,18 @@
 #include "argument_runs.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "test_support.h"
+
 namespace runoff {
 
 namespace {
 
-// No output this long from a running program: it waits for input.
-constexpr auto kQuietTime = std::chrono::milliseconds(2000);
 
 // A pseudo-terminal: the master side, and the slave side opened (so that the master
 // does not report a hang-up before the program has opened it).
@@ -66,7 +65,6 @@ ArgumentRun RunWithArguments(const std::vector<std::string>& command, const std:
   std::string* targets[2] = {&run.output, &run.errors};
   bool exited = false;
   int status = 0;
-  auto lastOutput = std::chrono::steady_clock::now();
   while (streams[0].fd >= 0 || streams[1].fd >= 0) {
     if (poll(streams, 2, 50) > 0) {
       for (int s = 0; s < 2; ++s) {
@@ -75,7 +73,6 @@ ArgumentRun RunWithArguments(const std::vector<std::string>& command, const std:
         const ssize_t n = read(streams[s].fd, chunk, sizeof chunk);
         if (n > 0) {
           targets[s]->append(chunk, std::size_t(n));
-          lastOutput = std::chrono::steady_clock::now();
         } else if (n == 0 || errno != EINTR) {  // the end; a terminal says EIO
           close(streams[s].fd);
           streams[s].fd = -1;
@@ -87,7 +84,7 @@ ArgumentRun RunWithArguments(const std::vector<std::string>& command, const std:
       if (errorsWrite >= 0) close(errorsWrite);  // the terminal ends once drained
       errorsWrite = -1;
     }
-    if (!exited && stdinWrite >= 0 && std::chrono::steady_clock::now() - lastOutput > kQuietTime) {
+    if (!exited && stdinWrite >= 0 && WaitsForInput(pid)) {
       run.waitedForInput = true;
       close(stdinWrite);
       stdinWrite = -1;

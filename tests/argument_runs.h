@@ -12,7 +12,7 @@ struct ArgumentRun {
   int status = -1;        // exit status, -1 when the program did not exit normally
   std::string output;     // standard output
   std::string errors;     // standard error (with a terminal: as the terminal got it)
-  bool waitedForInput = false;  // still running a while after its output ended
+  bool waitedForInput = false;  // it sat in a read of its standard input (which was then closed)
 };
 
 // Whether this system can give a program a pseudo-terminal (tests of terminal

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -254,6 +255,17 @@ TEST(Calibration, RecoversSyntheticTruthSplitsSamplesAndRepeatsWithTheSameSeed) 
     EXPECT_TRUE(FileExists(first.gauges[0].best.picturePath));
     EXPECT_TRUE(FileExists(first.gauges[0].starting.picturePath));
   }
+  // Only what the report names is there: the pictures were drawn under temporary
+  // names that are gone.
+  std::vector<std::string> there, named;
+  for (const auto& entry : std::filesystem::directory_iterator(folder + "/calibration")) {
+    there.push_back(entry.path().string());
+  }
+  for (const std::string& path : first.written) named.push_back(std::filesystem::path(path).lexically_normal().string());
+  for (std::string& path : there) path = std::filesystem::path(path).lexically_normal().string();
+  std::sort(there.begin(), there.end());
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(there, named);
 
   // A split sample: the objective over the hours before the split only, and the
   // best values measured on the hours from it on. Run twice with the same seed, it

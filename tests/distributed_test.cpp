@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <numeric>
 #include <string>
@@ -247,7 +248,7 @@ TEST(ForestShares, ExtractedSharesRunEveryCellOnceWithItsSourcesInSlotOrder) {
 // ---- Runs under mpirun ----
 
 const char* const kOutputs[] = {"dischargeDaily.bin", "dischargeHourlyMaxInDay.bin", "dischargeHourly.bin",
-                                "series.csv"};
+                                "series.csv", "series.nc"};
 
 struct Outcome {
   ProgramResult console;  // standard output
@@ -487,12 +488,15 @@ TEST(DistributedRun, EqualsTheOneProcessRunWithoutHourlyGridsWithTheSeriesOfCell
   folder.parameters.durationDays = 1;
   const std::string source = MakeScratchFolder("distributed_series");
   WriteRunFolder(source, folder);
+  const std::string netcdfSource = MakeScratchFolder("distributed_series_nc");
+  WriteRunFolder(netcdfSource, folder);
   // Cells of every rank (the one tree is cut on 2 to 4 ranks), border cells and repeats.
   std::string cells;
   for (int row = 1; row <= 17; row += 2) {
     for (int column = 1; column <= 19; column += 3) cells += std::to_string(column) + "," + std::to_string(row) + "\n";
   }
   WriteTextFile(source + "/cells.txt", cells + "10,9\n10,9\n");
+  WriteTextFile(netcdfSource + "/cells.txt", cells + "10,9\n10,9\n");
   Expected expected;
   expected.arguments = {"--hourly", "none", "--series", "cells.txt"};
   expected.consoleHolds = "Write ./output/series.csv";
@@ -512,6 +516,14 @@ TEST(DistributedRun, EqualsTheOneProcessRunWithoutHourlyGridsWithTheSeriesOfCell
   EXPECT_EQ(result.output.find(message, first + 1), std::string::npos) << result.output;
   if (!HasFailure()) RemoveTree(bad);
   ExpectSameAsOneProcessIn(source, "series", expected);
+  // The NetCDF form, written by rank 0 from the same means: the same file.
+  if (SeriesNetcdfBuilt()) {
+    expected.arguments.insert(expected.arguments.end(), {"--series-format", "nc"});
+    expected.consoleHolds = "Write ./output/series.nc";
+    expected.ranks = {2};
+    expected.gatheredRanks = {};
+    ExpectSameAsOneProcessIn(netcdfSource, "series as NetCDF", expected);
+  }
 }
 
 TEST(DistributedRun, PrintsTheSolverWarningsOfEveryRankInLevelOrder) {
@@ -684,6 +696,48 @@ TEST_P(DistributedStates, AreTheOneProcessRunsAndServeAsItsWarmStarts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranks, DistributedStates, testing::Values(1, 2, 3, 4));
+
+// What the program says of itself names it: its notes, once, and the options of
+// runoff_simulation that it has not, as usage errors.
+TEST(DistributedRun, NamesItselfInItsNotesAndRefusesTheOptionsItHasNot) {
+  std::vector<std::string> mpi = MpiRun(2);
+  mpi.push_back(RUNOFF_SIMULATION_MPI_PATH);
+  std::vector<std::string> folders;
+  if (StateFilesBuilt()) {
+    const StateRun first = RunStateFolder(StateBasin(1, 1), {RUNOFF_SIMULATION_PATH, "--save-state", "end"});
+    ASSERT_EQ(first.result.status, 0) << first.result.output;
+    const std::string state = first.folder + "/output/state_2021-03-01.nc";
+    // The state of the rain's first day itself, not of the day before.
+    std::vector<std::string> warm = mpi;
+    warm.insert(warm.end(), {"--warm-start", state});
+    const StateRun again = RunStateFolder(StateBasin(1, 1), warm);
+    EXPECT_EQ(again.result.status, 0) << again.result.output;
+    const std::string note = "runoff_simulation_mpi: note: " + state +
+                             " is the state of 2021-03-01, not of 2021-02-28, the day before the rain's first day.\n";
+    const std::size_t at = again.result.output.find(note);
+    EXPECT_NE(at, std::string::npos) << again.result.output;
+    EXPECT_EQ(again.result.output.find(note, at + 1), std::string::npos) << again.result.output;
+    EXPECT_EQ(again.result.output.find("runoff_simulation: "), std::string::npos) << again.result.output;
+    folders.insert(folders.end(), {first.folder, again.folder});
+  }
+  const std::vector<std::vector<std::string>> refused = {
+      {"--checkpoint-days", "2"}, {"--resume"}, {"--water-balance"}};
+  for (const std::vector<std::string>& words : refused) {
+    std::vector<std::string> command = mpi;
+    command.insert(command.end(), words.begin(), words.end());
+    const StateRun run = RunStateFolder(StateBasin(1, 1), command);
+    EXPECT_EQ(run.result.status, 2) << run.result.output;
+    EXPECT_NE(run.result.output.find("runoff_simulation_mpi: runoff_simulation_mpi has no " + words[0] +
+                                     "; runoff_simulation has it\nUsage: mpirun -np K runoff_simulation_mpi"),
+              std::string::npos)
+        << run.result.output;
+    EXPECT_TRUE(std::filesystem::is_empty(run.folder + "/output")) << words[0];
+    folders.push_back(run.folder);
+  }
+  if (!HasFailure()) {
+    for (const std::string& folder : folders) RemoveTree(folder);
+  }
+}
 
 }  // namespace
 

@@ -438,6 +438,12 @@ TEST(EnsembleProgram, RefusesBadInputWithoutWritingAnything) {
   result = RunTool({"--thresholds", f.thresholds, "--members", "3", "--cell", "1,1", f.members, f.root});
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.output.find("--cell 1,1: the cell 1,1"), std::string::npos) << result.output;
+  // A run folder without its parameter file, named with it.
+  const std::string bare = f.root + "/bare";
+  MakeFolder(bare);
+  result = RunTool({"--thresholds", f.thresholds, f.members, bare});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, "runoff_ensemble: " + bare + "/param-event.dat cannot be opened.\n");
   result = RunTool({"--members", "3", f.members, f.root});
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.output.find("--thresholds FILE is needed"), std::string::npos) << result.output;

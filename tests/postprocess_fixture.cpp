@@ -110,6 +110,9 @@ void Reap(RunningProgram& running) {
   running.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Only a program that hangs is waited on this long.
+constexpr double kWaitDeadlineSeconds = 120;
+
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -157,8 +160,12 @@ KeyWaitResult RunWatchingKeyWait(const std::string& program, const std::string& 
   RunningProgram running = StartProgram(program, folder);
   SendInput(running, input);
   // A program that stops without a wait ends on its own although its input stays
-  // open; one that waits is still there after its last line.
-  outcome.waitedForKey = !ExitsWithin(running, 3.0);
+  // open; one that waits sits in a read of its input, which the kernel shows.
+  const auto start = std::chrono::steady_clock::now();
+  while (running.output >= 0 && !WaitsForInput(running.pid) && SecondsSince(start) < kWaitDeadlineSeconds) {
+    CollectSome(running, 20);
+  }
+  outcome.waitedForKey = running.output >= 0 && WaitsForInput(running.pid);
   if (outcome.waitedForKey) SendInput(running, "k");
   outcome.result = Finish(running);
   return outcome;

@@ -62,8 +62,8 @@ bool ExitsWithin(RunningProgram& running, double timeoutSeconds);
 ProgramResult Finish(RunningProgram& running);
 
 // Runs program with input and standard input left open. waitedForKey tells whether
-// it was still running, waiting, a while after its last output; it then gets one
-// key and is finished.
+// it came to wait in a read of its input (rather than ending on its own); it then
+// gets one key and is finished.
 struct KeyWaitResult {
   ProgramResult result;
   bool waitedForKey = false;

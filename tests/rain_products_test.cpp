@@ -17,6 +17,7 @@
 #include "rain_product_files.h"
 #include "rain_regrid.h"
 #include "rain_source.h"
+#include "gdal_errors.h"
 #include "raster_io.h"
 #include "parameter_file.h"
 #include "prepare_program_support.h"

@@ -3,9 +3,11 @@
 // and the number of threads; --quiet, stops on standard error, usage errors that
 // touch nothing, and the progress line that stays on the terminal. Runs that leave
 // out the hourly grids or write the series of chosen cells give the daily grids of
-// the plain run and the series that its hourly grids hold.
+// the plain run and the series that its hourly grids hold, as text or as NetCDF.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +18,10 @@
 #include "program_version.h"
 #include "progress_meter.h"
 #include "test_support.h"
+
+#ifdef RUNOFF_HAVE_NETCDF
+#include <netcdf.h>
+#endif
 
 namespace runoff {
 
@@ -146,7 +152,8 @@ TEST_F(SimulatorArguments, BadArgumentsShowTheUsageAndTouchNothing) {
       {"--threads", "0"},  {"--threads", "x"}, {"--threads=1.5"}, {"--threads"},
       {"--quiet=yes"},     {"--fast"},         {"-q"},            {"RUN", "RUN"},
       {"--hourly", "some"}, {"RUN", "--hourly"}, {"RUN", "--series"}, {"--series="},
-      {"--series", "a", "--series", "b"}};
+      {"--series", "a", "--series", "b"}, {"--series-format", "xml", "--series", "a"},
+      {"--series-format", "csv"}, {"--series", "a", "--series-format"}};
   for (const auto& words : cases) {
     SCOPED_TRACE(::testing::PrintToString(words));
     std::vector<std::string> command = {kSimulation};
@@ -157,7 +164,7 @@ TEST_F(SimulatorArguments, BadArgumentsShowTheUsageAndTouchNothing) {
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(result.errors.rfind("runoff_simulation: ", 0), 0u) << result.errors;
     EXPECT_NE(result.errors.find("\nUsage: runoff_simulation [--threads N] [--quiet] [--hourly all|none] [--series FILE|gauges]\n"
-                "                         [RUN_FOLDER]\n"),
+                "                         [--series-format csv|nc] [RUN_FOLDER]\n"),
               std::string::npos)
         << result.errors;
   }
@@ -168,7 +175,7 @@ TEST_F(SimulatorArguments, HelpAndVersion) {
   const ArgumentRun help = RunWithArguments({kSimulation, "--help"}, "/");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.output.rfind("Usage: runoff_simulation [--threads N] [--quiet] [--hourly all|none] [--series FILE|gauges]\n"
-                "                         [RUN_FOLDER]\n", 0),
+                "                         [--series-format csv|nc] [RUN_FOLDER]\n", 0),
             0u);
   EXPECT_NE(help.output.find("--threads N"), std::string::npos);
   EXPECT_EQ(help.errors, "");
@@ -281,6 +288,197 @@ TEST_F(SimulatorArguments, LeavesOutTheHourlyGridsAndWritesTheSeriesOfChosenCell
   EXPECT_TRUE(Results(gauged) == referenceResults_);
   EXPECT_EQ(ReadWholeFile(gauged + "/output/series.csv"), ExpectedSeries(hourly, basin, {cell, {2, 2}}));
 }
+
+#ifdef RUNOFF_HAVE_NETCDF
+
+// series.nc read back through the netCDF library.
+struct SeriesNetcdfFile {
+  std::size_t hours = 0, stations = 0;
+  std::string timeUnits;
+  std::vector<double> time, timeBounds, lon, lat;
+  std::vector<int> column, row;
+  std::vector<std::string> stationId;
+  std::vector<float> discharge;
+  float fill = 0;
+  std::string units, conventions, featureType;
+};
+
+std::string TextAttribute(int file, int variable, const char* name) {
+  std::size_t length = 0;
+  if (nc_inq_attlen(file, variable, name, &length) != NC_NOERR) return "(none)";
+  std::string text(length, '\0');
+  EXPECT_EQ(nc_get_att_text(file, variable, name, text.data()), NC_NOERR);
+  return text;
+}
+
+SeriesNetcdfFile ReadSeriesNetcdf(const std::string& path) {
+  SeriesNetcdfFile s;
+  int file = -1;
+  EXPECT_EQ(nc_open(path.c_str(), NC_NOWRITE, &file), NC_NOERR) << path;
+  if (file < 0) return s;
+  int format = 0;
+  EXPECT_EQ(nc_inq_format(file, &format), NC_NOERR);
+  EXPECT_EQ(format, NC_FORMAT_NETCDF4);
+  int dimension = -1;
+  EXPECT_EQ(nc_inq_dimid(file, "time", &dimension), NC_NOERR);
+  nc_inq_dimlen(file, dimension, &s.hours);
+  EXPECT_EQ(nc_inq_dimid(file, "station", &dimension), NC_NOERR);
+  nc_inq_dimlen(file, dimension, &s.stations);
+  auto variable = [&](const char* name) {
+    int id = -1;
+    EXPECT_EQ(nc_inq_varid(file, name, &id), NC_NOERR) << name;
+    return id;
+  };
+  s.time.resize(s.hours);
+  s.timeBounds.resize(2 * s.hours);
+  s.lon.resize(s.stations);
+  s.lat.resize(s.stations);
+  s.column.resize(s.stations);
+  s.row.resize(s.stations);
+  s.discharge.resize(s.hours * s.stations);
+  EXPECT_EQ(nc_get_var_double(file, variable("time"), s.time.data()), NC_NOERR);
+  EXPECT_EQ(nc_get_var_double(file, variable("time_bnds"), s.timeBounds.data()), NC_NOERR);
+  EXPECT_EQ(nc_get_var_double(file, variable("lon"), s.lon.data()), NC_NOERR);
+  EXPECT_EQ(nc_get_var_double(file, variable("lat"), s.lat.data()), NC_NOERR);
+  EXPECT_EQ(nc_get_var_int(file, variable("column"), s.column.data()), NC_NOERR);
+  EXPECT_EQ(nc_get_var_int(file, variable("row"), s.row.data()), NC_NOERR);
+  std::vector<char*> ids(s.stations);
+  EXPECT_EQ(nc_get_var_string(file, variable("station_id"), ids.data()), NC_NOERR);
+  for (char* id : ids) s.stationId.push_back(id ? id : "");
+  nc_free_string(ids.size(), ids.data());
+  const int discharge = variable("discharge");
+  int dimensions[2] = {-1, -1};
+  int count = 0;
+  EXPECT_EQ(nc_inq_varndims(file, discharge, &count), NC_NOERR);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(nc_inq_vardimid(file, discharge, dimensions), NC_NOERR);
+  int timeDimension = -1;
+  nc_inq_dimid(file, "time", &timeDimension);
+  EXPECT_EQ(dimensions[0], timeDimension);
+  EXPECT_EQ(nc_get_var_float(file, discharge, s.discharge.data()), NC_NOERR);
+  EXPECT_EQ(nc_get_att_float(file, discharge, "_FillValue", &s.fill), NC_NOERR);
+  s.units = TextAttribute(file, discharge, "units");
+  s.timeUnits = TextAttribute(file, variable("time"), "units");
+  s.conventions = TextAttribute(file, NC_GLOBAL, "Conventions");
+  s.featureType = TextAttribute(file, NC_GLOBAL, "featureType");
+  EXPECT_EQ(nc_close(file), NC_NOERR);
+  return s;
+}
+
+// The fields of a series.csv line after its hour.
+std::vector<std::string> CsvFields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = line.find(',');
+  while (start != std::string::npos) {
+    const std::size_t next = line.find(',', start + 1);
+    fields.push_back(line.substr(start + 1, next == std::string::npos ? std::string::npos : next - start - 1));
+    start = next;
+  }
+  return fields;
+}
+
+TEST_F(SimulatorArguments, WritesTheSeriesAsNetcdfWithTheValuesOfTheTable) {
+  const RunFolder basin = SmallBasin();
+  const ParameterValues& p = basin.parameters;
+  const std::string text = Run("series_csv");
+  const std::string netcdf = Run("series_nc");
+  // A cell that runs, a border cell that is not simulated, another cell, a repeat.
+  std::vector<float> frame;
+  const std::string plain = Run("series_nc_plain");
+  ASSERT_EQ(RunProgram(kSimulation, plain).status, 0);
+  const std::string hourly = plain + "/output/dischargeHourly.bin";
+  ASSERT_TRUE(ReadResultFrameAt(hourly, p.areaRows, p.areaColumns, 30, frame));
+  std::size_t running = 0;
+  while (running < frame.size() && !(frame[running] > 0)) ++running;
+  ASSERT_LT(running, frame.size());
+  const std::vector<std::pair<int, int>> cells = {
+      {int(running) % p.areaColumns + 1, int(running) / p.areaColumns + 1}, {1, 1}, {p.areaColumns, 3},
+      {int(running) % p.areaColumns + 1, int(running) / p.areaColumns + 1}};
+  std::string list;
+  for (const auto& [column, row] : cells) list += std::to_string(column) + "," + std::to_string(row) + "\n";
+  WriteTextFile(text + "/cells.txt", list);
+  WriteTextFile(netcdf + "/cells.txt", list);
+  const ArgumentRun csv = RunWithArguments({kSimulation, "--series", "cells.txt", "--series-format", "csv", text}, text);
+  ASSERT_EQ(csv.status, 0) << csv.errors;
+  const ArgumentRun nc = RunWithArguments({kSimulation, "--series-format=nc", "--series", "cells.txt", netcdf}, netcdf);
+  ASSERT_EQ(nc.status, 0) << nc.errors;
+  EXPECT_EQ(nc.errors, "");
+  EXPECT_EQ(nc.output, reference_.output + "Write ./output/series.nc\n");
+  EXPECT_TRUE(Results(netcdf) == referenceResults_);
+  // Nothing else in the folder: no table, no temporary file.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(netcdf + "/output")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"dischargeDaily.bin", "dischargeHourly.bin",
+                                             "dischargeHourlyMaxInDay.bin", "series.nc"}));
+
+  const SeriesNetcdfFile s = ReadSeriesNetcdf(netcdf + "/output/series.nc");
+  const std::size_t hours = std::size_t(p.durationDays) * 24;
+  ASSERT_EQ(s.hours, hours);
+  ASSERT_EQ(s.stations, cells.size());
+  EXPECT_EQ(s.conventions, "CF-1.8");
+  EXPECT_EQ(s.featureType, "timeSeries");
+  EXPECT_EQ(s.units, "m3 s-1");
+  EXPECT_EQ(s.fill, -9999.0f);
+  EXPECT_EQ(s.timeUnits, "hours since 2020-07-01 00:00:00");  // the rain file's first heading
+  for (std::size_t k = 0; k < hours; ++k) {
+    EXPECT_EQ(s.time[k], double(k + 1));
+    EXPECT_EQ(s.timeBounds[2 * k], double(k));
+    EXPECT_EQ(s.timeBounds[2 * k + 1], double(k + 1));
+  }
+  std::vector<std::vector<float>> series;
+  for (std::size_t n = 0; n < cells.size(); ++n) {
+    const auto [column, row] = cells[n];
+    EXPECT_EQ(s.column[n], column);
+    EXPECT_EQ(s.row[n], row);
+    EXPECT_EQ(s.stationId[n], std::to_string(column) + "-" + std::to_string(row));
+    // The centre of the cell from the corner as the simulator holds it.
+    EXPECT_EQ(s.lon[n], double(float(p.areaSouthWestLongitude)) + (column - 0.5) / 120);
+    EXPECT_EQ(s.lat[n], double(float(p.areaSouthWestLatitude)) + (row - 0.5) / 120);
+    series.emplace_back();
+    ASSERT_TRUE(ReadCellSeries(hourly, p.areaRows, p.areaColumns, row, column, 0, std::int64_t(hours), series.back()));
+  }
+  // Every value that of the hourly file, and printed as the table prints it.
+  const std::string table = ReadWholeFile(text + "/output/series.csv");
+  EXPECT_EQ(table, ExpectedSeries(hourly, basin, cells));
+  std::size_t at = table.find('\n') + 1;
+  bool notSimulated = false;
+  for (std::size_t k = 0; k < hours; ++k) {
+    const std::size_t end = table.find('\n', at);
+    const std::vector<std::string> fields = CsvFields(table.substr(at, end - at));
+    at = end + 1;
+    ASSERT_EQ(fields.size(), cells.size());
+    for (std::size_t n = 0; n < cells.size(); ++n) {
+      const float value = s.discharge[k * cells.size() + n];
+      EXPECT_EQ(std::memcmp(&value, &series[n][k], sizeof value), 0) << "hour " << k + 1 << ", cell " << n;
+      char printed[32];
+      std::snprintf(printed, sizeof printed, "%g", double(value));
+      EXPECT_EQ(fields[n], printed) << "hour " << k + 1 << ", cell " << n;
+      notSimulated = notSimulated || value == s.fill;
+    }
+  }
+  EXPECT_TRUE(notSimulated);  // the border cell
+}
+
+#else
+
+TEST_F(SimulatorArguments, RefusesTheNetcdfSeriesWithoutTheNetcdfLibrary) {
+  const std::string run = Run("series_nc_refused");
+  const ArgumentRun result =
+      RunWithArguments({kSimulation, "--series", "gauges", "--series-format", "nc", run}, "/");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.errors.rfind("runoff_simulation: --series-format nc needs the netCDF library, which this "
+                                "build does not have\n",
+                                0),
+            0u)
+      << result.errors;
+  EXPECT_TRUE(IsEmptyFolder(run + "/output"));
+}
+
+#endif
 
 TEST_F(SimulatorArguments, SeriesCellsThatCannotBeUsedStopTheRunBeforeAnyResult) {
   const ParameterValues p = SmallBasin().parameters;

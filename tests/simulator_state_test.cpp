@@ -26,6 +26,7 @@
 #include "argument_runs.h"
 #include "generated_basin.h"
 #include "rain_blocks.h"
+#include "series_netcdf.h"
 #include "state_file.h"
 #include "test_support.h"
 
@@ -416,9 +417,10 @@ class CheckpointRuns : public StateRuns {
   static std::chrono::microseconds Share(double share) {
     return std::chrono::microseconds(std::int64_t(share * runTime_.count() * 1e6));
   }
-  static ChildProgram StartCheckpointed(const std::string& folder) {
+  static ChildProgram StartCheckpointed(const std::string& folder, const std::vector<std::string>& more = {}) {
     std::vector<std::string> command = {kSimulation, "--quiet"};
     command.insert(command.end(), kCheckpointed.begin(), kCheckpointed.end());
+    command.insert(command.end(), more.begin(), more.end());
     command.push_back(folder);
     return StartChild(command, folder, true);
   }
@@ -430,8 +432,8 @@ class CheckpointRuns : public StateRuns {
     CollectOutput(child.pid, child.output);
   }
   // Starts it and kills it as soon as its first checkpoint is there.
-  static void KillAtCheckpoint(const std::string& folder) {
-    const ChildProgram child = StartCheckpointed(folder);
+  static void KillAtCheckpoint(const std::string& folder, const std::vector<std::string>& more = {}) {
+    const ChildProgram child = StartCheckpointed(folder, more);
     while (!FileExists(folder + "/output/checkpoint.nc") && ::waitpid(child.pid, nullptr, WNOHANG) == 0) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -480,6 +482,40 @@ TEST_F(CheckpointRuns, ResumeGoesOnFromTheLastCheckpoint) {
   ASSERT_EQ(resumed.status, 0) << resumed.errors;
   EXPECT_EQ(resumed.errors, "");
   EXPECT_TRUE(ResultsAndBalance(folder) == expected_);
+}
+
+// The NetCDF form of the series is made from values kept as the hourly file keeps
+// them, so a resumed run ends with the file of the uninterrupted run; a checkpoint of
+// the text form does not serve it.
+TEST_F(CheckpointRuns, TheSeriesAsNetcdfOfAResumedRunIsThatOfTheUninterruptedRun) {
+  if (!SeriesNetcdfBuilt()) GTEST_SKIP() << "built without netCDF";
+  const std::string whole = Copy("series_whole");
+  std::vector<std::string> series = {"--series", whole + "/cells.txt", "--series-format", "nc"};
+  WriteTextFile(whole + "/cells.txt", "5,5\n12,10\n1,1\n");
+  std::vector<std::string> options = kCheckpointed;
+  options.insert(options.end(), series.begin(), series.end());
+  ASSERT_EQ(Simulate(whole, options).status, 0);
+  const std::string expected = ReadWholeFile(whole + "/output/series.nc");
+  EXPECT_TRUE(ResultsAndBalance(whole) == expected_);
+
+  const std::string folder = Copy("series_resumed");
+  KillAtCheckpoint(folder, series);
+  ASSERT_TRUE(FileExists(folder + "/output/checkpoint.nc"));
+  ASSERT_TRUE(FileExists(folder + "/output/series.nc.partial"));
+  std::vector<std::string> text = kCheckpointed;
+  text.insert(text.end(), {"--series", whole + "/cells.txt"});
+  const ArgumentRun refused = Simulate(folder, text);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.errors.find("of another run: --series-format differ"), std::string::npos) << refused.errors;
+  const ArgumentRun resumed = Simulate(folder, options);
+  ASSERT_EQ(resumed.status, 0) << resumed.errors;
+  EXPECT_EQ(resumed.errors, "");
+  EXPECT_TRUE(ReadWholeFile(folder + "/output/series.nc") == expected);
+  EXPECT_TRUE(ResultsAndBalance(folder) == expected_);
+  for (const std::string& name : OutputNames(folder)) {
+    EXPECT_EQ(name.find(".partial"), std::string::npos) << name;
+    EXPECT_EQ(name.find(".resume"), std::string::npos) << name;
+  }
 }
 
 TEST_F(CheckpointRuns, ResumeWithoutACheckpointStartsFromTheBeginningWithANote) {

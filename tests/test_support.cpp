@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,6 +75,21 @@ ProgramResult CollectOutput(int pid, int output) {
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+bool WaitsForInput(int pid) {
+  const std::string process = "/proc/" + std::to_string(pid);
+  std::ifstream status(process + "/stat");
+  std::string line;
+  std::getline(status, line);
+  // The state follows the parenthesised command name.
+  const std::size_t name = line.rfind(')');
+  if (name == std::string::npos || name + 2 >= line.size() || line[name + 2] != 'S') return false;
+  std::ifstream call(process + "/syscall");
+  long number = -1;
+  std::string descriptor;
+  if (!(call >> number >> descriptor)) return false;  // "running", or gone
+  return number == SYS_read && descriptor == "0x0";
 }
 
 ProgramResult RunProgram(const std::string& program, const std::string& folder,

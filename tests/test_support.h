@@ -29,6 +29,10 @@ ChildProgram StartChild(const std::vector<std::string>& command, const std::stri
 void SendAll(int fd, const std::string& text);
 // Reads the output until it ends and waits for the exit status.
 ProgramResult CollectOutput(int pid, int output);
+// Whether the running child pid sleeps in a read of its standard input (the kernel's
+// record of the call it is in, /proc/PID/syscall), that is, waits for input that has
+// not come: a fact about the program, however slowly a loaded machine runs it.
+bool WaitsForInput(int pid);
 
 // Runs program (a full path) with the working folder folder, feeding input on
 // standard input (then end of input).
