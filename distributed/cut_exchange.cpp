@@ -13,18 +13,18 @@ long long SetUpCutExchange(CutExchange& cuts, const SharePlan& share, int cutCou
   cuts.windowHours = windowDays * 24;
   cuts.durationHours = durationDays * 24;
   const int count = share.plan.Count();
-  cuts.cutOf = share.cutId;
-  cuts.peerOf = share.peer;
-  cuts.steps.assign(std::size_t(count), {});
+  cuts.leaving.clear();
   cuts.arrivingAt.assign(std::size_t(cutCount), -1);
   cuts.windowsArrived.assign(std::size_t(cutCount), 0);
   long long arriving = 0;
   for (int q = 0; q < count; ++q) {
     if (share.leaving[std::size_t(q)]) {
-      cuts.steps[std::size_t(q)].assign(std::size_t(cuts.windowHours) * std::size_t(cuts.stepsPerHour), 0.0f);
+      const CutLink& link = share.LinkOf(q);
+      cuts.leaving.push_back({q, link.cut, link.peer,
+                              std::vector<float>(std::size_t(cuts.windowHours) * std::size_t(cuts.stepsPerHour), 0.0f)});
     }
     if (share.arriving[std::size_t(q)]) {
-      cuts.arrivingAt[std::size_t(share.cutId[std::size_t(q)])] = q;
+      cuts.arrivingAt[std::size_t(share.LinkOf(q).cut)] = q;
       ++arriving;
     }
   }
@@ -37,7 +37,10 @@ void LeaveCutBlock(SharePump& pump, int position, int firstHour, int hourCount, 
   const int w = firstHour / cuts.windowHours;
   const int windowStart = w * cuts.windowHours;
   const int windowEnd = std::min(windowStart + cuts.windowHours, cuts.durationHours);
-  std::vector<float>& window = cuts.steps[std::size_t(position)];
+  CutExchange::Leaving& cell = *std::lower_bound(
+      cuts.leaving.begin(), cuts.leaving.end(), position,
+      [](const CutExchange::Leaving& a, int p) { return a.position < p; });
+  std::vector<float>& window = cell.steps;
   const std::size_t perHour = std::size_t(cuts.stepsPerHour);
   std::copy(steps, steps + std::size_t(hourCount) * perHour,
             window.begin() + std::ptrdiff_t(std::size_t(firstHour - windowStart) * perHour));
@@ -47,8 +50,7 @@ void LeaveCutBlock(SharePump& pump, int position, int firstHour, int hourCount, 
   std::vector<char> bytes(values * sizeof(float));
   if (values > 0) std::memcpy(bytes.data(), window.data(), bytes.size());
   std::lock_guard<std::mutex> lock(pump.guard);
-  PostLocked(pump, cuts.peerOf[std::size_t(position)], kFirstCutTag + cuts.cutOf[std::size_t(position)],
-             std::move(bytes));
+  PostLocked(pump, cell.peer, kFirstCutTag + cell.cut, std::move(bytes));
 }
 
 void TakeCutWindow(SharePump& pump, int cut, const std::vector<char>& bytes) {

@@ -17,9 +17,15 @@ struct CutExchange {
   int stepsPerHour = 0;
   int windowHours = 0;
   int durationHours = 0;
-  std::vector<int> cutOf;                    // by position here, or -1
-  std::vector<int> peerOf;                   // by position here, or -1
-  std::vector<std::vector<float>> steps;     // by position: a leaving cell's window so far
+  // The leaving cells, by ascending position: few, so that nothing here grows with
+  // the cells of the share.
+  struct Leaving {
+    int position = 0;
+    int cut = 0;
+    int peer = 0;
+    std::vector<float> steps;  // the window so far
+  };
+  std::vector<Leaving> leaving;
   std::vector<int> arrivingAt;               // by cut id: the position here, or -1
   std::vector<int> windowsArrived;           // by cut id
 };

@@ -31,15 +31,22 @@ struct RunSetup {
   ProcessingLevels levels;
   ForestShares shares;
   SharePlan share;
-  std::vector<int> levelOf;                // rank 0: the level of every cell of the run
-  std::vector<std::int32_t> resultSlots;   // of the whole run
+  PositionLevels levelOf;                  // rank 0: the level of every cell of the run
+  FramePart framePart;                     // written by parts: this rank's part of a frame
+  std::vector<std::int32_t> seriesSlots;   // written by parts: of the series cells
+  std::vector<std::int32_t> resultSlots;   // gathered: of the whole run, on rank 0
+  std::vector<std::int64_t> wholeCells;    // with states: the cell of each position of the whole run
+  std::vector<int> rainPoints;             // the rain grid's points that the share reads
   RainGrid rainGrid;
   RainWindows rain;
   ResultOutputs outputs;
 };
 
 // The phases before the loop, as the one-process run has them, with the cells set
-// up by parts (share_setup.h); only rank 0 opens the result files.
+// up by parts (share_setup.h); only rank 0 opens the result files. What the whole
+// area and run give is taken from them while they are held, so that they are freed
+// before the loop: the share and its part of the frames, and only on rank 0, or
+// when states are asked for, what stays of the whole.
 void SetUpRun(RunSetup& run, const DistributedOptions& options, const LoopOptions& loop,
               ResultFileSet* results, int rank, int ranks) {
   run.parameters = ReadRunParameters();
@@ -58,18 +65,30 @@ void SetUpRun(RunSetup& run, const DistributedOptions& options, const LoopOption
     run.levels = BuildProcessingLevels(network.accumulation);
     RunOrder order = MakeRunOrder(network, run.rivers, run.levels);
     run.shares = ShareForest(order.reader, order.sourceBegin, order.sources,
-                             OrderWork(order, run.parameters.spaceStep), ranks);
+                             OrderWorkPerCell(run.parameters.spaceStep), ranks);
+    if (rank == 0) run.levelOf = PositionLevelsOf(order.level);
+    if (options.state.Any()) run.wholeCells = order.cellOf;
+    if (options.gatherResults && rank == 0) run.resultSlots = ResultSlotsOf(network, run.rivers, order);
+    if (!options.gatherResults) {
+      run.seriesSlots = SeriesSlotsOf(network, order, FrameValueIndex(run.outputs.seriesCells, columns));
+    }
     run.share = SetUpShareByParts(order, network, run.shares, rank, run.rainGrid, run.parameters,
                                   [&](const std::vector<std::int64_t>& cells) {
                                     return ReadElevationsOf(cells, rows, columns);
                                   });
-    run.resultSlots = std::move(order.resultSlots);
-    if (rank == 0) run.levelOf = std::move(order.level);
+    run.rainPoints = NarrowRainPoints(run.share.plan);
+    if (!options.gatherResults) {
+      const std::vector<std::int64_t> cellsHere = CellsOfShare(order, run.share);
+      order = RunOrder{};
+      run.framePart = FramePartOf(network, run.share, cellsHere, rank, ranks);
+    }
   }
+  ReturnFreedMemory();
   PrintDuration(run.parameters);
   CheckRainFile(run.rainGrid, run.parameters.durationDays);
   OpenRainWindows(run.rain, run.rainGrid, run.parameters.durationDays, WindowDays(loop) * 24,
-                  WindowsAhead(loop) + 1);
+                  WindowsAhead(loop) + 1, std::string("./") + kRainFile, std::move(run.rainPoints));
+  run.rainGrid = RainGrid{};
   if (results) OpenResultFileSet(*results, "./output/", run.outputs, run.parameters.areaColumns);
 }
 
@@ -117,31 +136,32 @@ std::optional<RunStop> RunShare(RunSetup& run, LoopOptions& loop, const ForestSh
   return stop;
 }
 
-// The work of each rank and what goes between the ranks in each window.
-void ReportShares(const RunSetup& run, bool gathered, int windowDays) {
+// The work of each rank and what goes between the ranks in each window; collective,
+// rank 0 prints.
+void ReportShares(const RunSetup& run, const WindowWrites& writes, bool gathered, int windowDays, MPI_Comm comm) {
   const ForestShares& shares = run.shares;
+  // This rank's cells, and the values it writes of a frame (window_writes.h): its
+  // cells and the cells without results in its band of the frame.
+  const std::int64_t mine[2] = {run.share.ownedCount, writes.valueCount};
+  std::vector<std::int64_t> all(std::size_t(2 * shares.ranks));
+  MPI_Gather(mine, 2, MPI_INT64_T, all.data(), 2, MPI_INT64_T, 0, comm);
+  int rank = 0;
+  MPI_Comm_rank(comm, &rank);
+  if (rank != 0) return;
+  std::int64_t cells = 0;
+  for (int r = 0; r < shares.ranks; ++r) cells += all[std::size_t(2 * r)];
   const double hours = 24.0 * windowDays;
   const double cutBytes = double(shares.cuts.size()) * hours * run.parameters.stepsPerHour * sizeof(float);
-  std::cerr << "runoff_simulation_mpi: shares: " << shares.ranks << " ranks, " << shares.owner.size() << " cells, work";
+  std::cerr << "runoff_simulation_mpi: shares: " << shares.ranks << " ranks, " << cells << " cells, work";
   for (std::int64_t load : shares.load) std::cerr << ' ' << load;
   std::cerr << ", " << shares.cuts.size() << " cuts; bytes per window: cut outflow " << cutBytes;
   if (gathered) {
-    std::int64_t elsewhere = 0;
-    for (int owner : shares.owner) elsewhere += owner != 0;
-    std::cerr << ", means to rank 0 " << double(elsewhere) * hours * sizeof(float) << std::endl;
+    std::cerr << ", means to rank 0 " << double(cells - all[0]) * hours * sizeof(float) << std::endl;
     return;
-  }
-  // What each rank writes (window_writes.h): its cells, and the cells without
-  // results in its band of the frame.
-  std::vector<std::int64_t> values(std::size_t(shares.ranks), 0);
-  const std::int64_t frame = std::int64_t(run.resultSlots.size());
-  for (std::int64_t k = 0; k < frame; ++k) {
-    const std::int32_t slot = run.resultSlots[std::size_t(k)];
-    ++values[std::size_t(slot >= 0 ? shares.owner[std::size_t(slot)] : BandOf(k, frame, shares.ranks))];
   }
   const double frames = windowDays * (run.outputs.hourlyGrids ? 26.0 : 2.0);
   std::cerr << ", written by each rank";
-  for (std::int64_t count : values) std::cerr << ' ' << double(count) * frames * sizeof(float);
+  for (int r = 0; r < shares.ranks; ++r) std::cerr << ' ' << double(all[std::size_t(2 * r + 1)]) * frames * sizeof(float);
   std::cerr << std::endl;
 }
 
@@ -161,7 +181,7 @@ int RunDistributedSimulation(const DistributedOptions& options,
   std::optional<RunStop> stop;
   try {
     SetUpRun(run, options, loop, rank == 0 ? &results : nullptr, rank, ranks);
-    PrepareShareStates(states, options.state, run.parameters, run.resultSlots, int(run.shares.owner.size()));
+    PrepareShareStates(states, options.state, run.parameters, run.wholeCells);
   } catch (const RunStop& stopped) {
     stop = stopped;
   }
@@ -174,8 +194,7 @@ int RunDistributedSimulation(const DistributedOptions& options,
   const ForestShares& shares = run.shares;
   SharePlan& share = run.share;
   UseShareStates(states, share, loop);
-  if (options.reportShares && rank == 0) ReportShares(run, options.gatherResults, WindowDays(loop));
-  const std::vector<int>& levelOf = run.levelOf;
+  const PositionLevels& levelOf = run.levelOf;
   try {
     CheckCutTags(shares, comm);
   } catch (const RunStop& stopped) {
@@ -194,15 +213,18 @@ int RunDistributedSimulation(const DistributedOptions& options,
   int resultsFailed = rank == 0 && results.failedFile >= 0;
   MPI_Bcast(&resultsFailed, 1, MPI_INT, 0, comm);
   if (!resultsFailed && !options.gatherResults) {
-    const std::vector<std::int64_t> seriesIndex =
-        FrameValueIndex(run.outputs.seriesCells, run.parameters.areaColumns);
-    resultsFailed = !SetUpWindowWrites(pump.writes, share, shares, run.resultSlots, seriesIndex,
+    resultsFailed = !SetUpWindowWrites(pump.writes, share, shares, std::move(run.framePart), run.seriesSlots,
                                        rank == 0 ? &results : nullptr, comm, days, WindowDays(loop));
   } else if (!resultsFailed) {
     SetUpWindowGather(pump.gather, share, shares, run.resultSlots, rank == 0 ? &results : nullptr, rank,
                       days, WindowDays(loop));
   }
+  run.framePart = {};
   run.resultSlots = {};
+  if (options.reportShares) ReportShares(run, pump.writes, options.gatherResults, WindowDays(loop), comm);
+  // Past the setup the owner of every cell of the whole run serves only the states.
+  if (!StatesNeedOwners(states)) run.shares.owner = {};
+  ReturnFreedMemory();
 
   const int levelCount = int(run.levels.levels.size());
   if (rank == 0) {
@@ -231,7 +253,7 @@ int RunDistributedSimulation(const DistributedOptions& options,
   const std::vector<std::vector<char>> packs = GatherOnRankZero(PackLoopConsole(share, links), comm);
   int status = 0;
   if (rank == 0) {
-    std::vector<char> finished(levelOf.size(), 0);
+    std::vector<char> finished(std::size_t(levelOf.count), 0);
     std::map<int, std::string> warnings;
     for (const std::vector<char>& pack : packs) UnpackLoopConsole(pack, finished, warnings);
     PrintLoopConsole(std::cout, levelOf, levelCount, finished, warnings);

@@ -17,31 +17,41 @@ int SourceCount(const std::vector<int>& sourceBegin, int p) {
   return sourceBegin[std::size_t(p) + 1] - sourceBegin[std::size_t(p)];
 }
 
-// Marks the roots of the pieces: every tree's outlet, and in a tree heavier than
-// share the sources cut off at a confluence whose sub-tree would still be heavier
-// than a piece, heaviest first. Sources run before their reader, so one pass in
-// position order sees each sub-tree's weight complete.
-std::vector<char> PieceRoots(const std::vector<int>& reader, const std::vector<int>& sourceBegin,
-                             const std::vector<int>& sources, const std::vector<std::int64_t>& work,
-                             std::int64_t share) {
+// Marks the roots of the pieces (root) and gives the work of each piece at its
+// root: every tree's outlet, and in a tree heavier than share the sources cut off
+// at a confluence whose sub-tree would still be heavier than a piece, heaviest
+// first. Sources run before their reader, so one pass in position order sees each
+// sub-tree's weight complete; the weight left at a cell is that of the cells of
+// its piece so far, and at a root that of its whole piece. One array of weights
+// serves first the trees' weights and then the pieces', so that the whole run is
+// held in 10 bytes a cell besides its links.
+template <typename Work>
+std::vector<std::int64_t> PieceRoots(const std::vector<int>& reader, const std::vector<int>& sourceBegin,
+                                     const std::vector<int>& sources, const Work& work, std::int64_t share,
+                                     std::vector<char>& root) {
   const int count = int(reader.size());
-  std::vector<int> treeOf(std::size_t(count), -1);
-  std::vector<std::int64_t> treeWork(std::size_t(count), 0);
+  std::vector<std::int64_t> rest(std::size_t(count), 0);
+  for (int p = 0; p < count; ++p) {
+    std::int64_t weight = work(p);
+    for (int s = sourceBegin[std::size_t(p)]; s < sourceBegin[std::size_t(p) + 1]; ++s) {
+      weight += rest[std::size_t(sources[std::size_t(s)])];
+    }
+    rest[std::size_t(p)] = weight;
+  }
+  // Whether each cell's tree is heavier than a share: its outlet's weight.
+  std::vector<char> heavyTree(std::size_t(count), 0);
   for (int p = count - 1; p >= 0; --p) {
     const int next = reader[std::size_t(p)];
-    treeOf[std::size_t(p)] = next < 0 ? p : treeOf[std::size_t(next)];
-    treeWork[std::size_t(treeOf[std::size_t(p)])] += work[std::size_t(p)];
+    heavyTree[std::size_t(p)] = next < 0 ? rest[std::size_t(p)] > share : heavyTree[std::size_t(next)];
   }
   const std::int64_t target = std::max<std::int64_t>(1, share / kPiecesPerShare);
-  std::vector<std::int64_t> rest(std::size_t(count), 0);
-  std::vector<char> root(std::size_t(count), 0);
+  root.assign(std::size_t(count), 0);
   std::vector<int> inlets;
   for (int p = 0; p < count; ++p) {
-    std::int64_t weight = work[std::size_t(p)];
+    std::int64_t weight = work(p);
     const int first = sourceBegin[std::size_t(p)];
     for (int s = first; s < sourceBegin[std::size_t(p) + 1]; ++s) weight += rest[std::size_t(sources[std::size_t(s)])];
-    if (SourceCount(sourceBegin, p) >= 2 && weight > target &&
-        treeWork[std::size_t(treeOf[std::size_t(p)])] > share) {
+    if (SourceCount(sourceBegin, p) >= 2 && weight > target && heavyTree[std::size_t(p)]) {
       inlets.assign(sources.begin() + first, sources.begin() + sourceBegin[std::size_t(p) + 1]);
       std::sort(inlets.begin(), inlets.end(), [&](int a, int b) {
         return rest[std::size_t(a)] != rest[std::size_t(b)] ? rest[std::size_t(a)] > rest[std::size_t(b)] : a < b;
@@ -55,29 +65,21 @@ std::vector<char> PieceRoots(const std::vector<int>& reader, const std::vector<i
     rest[std::size_t(p)] = weight;
     if (reader[std::size_t(p)] < 0) root[std::size_t(p)] = 1;
   }
-  return root;
+  return rest;
 }
 
-}  // namespace
-
-ForestShares ShareForest(const std::vector<int>& reader, const std::vector<int>& sourceBegin,
-                         const std::vector<int>& sources, const std::vector<std::int64_t>& work,
-                         int ranks) {
+template <typename Work>
+ForestShares ShareForestOf(const std::vector<int>& reader, const std::vector<int>& sourceBegin,
+                           const std::vector<int>& sources, const Work& work, int ranks) {
   ForestShares shares;
   shares.ranks = ranks;
   const int count = int(reader.size());
   std::int64_t total = 0;
-  for (std::int64_t w : work) total += w;
+  for (int p = 0; p < count; ++p) total += work(p);
   const std::int64_t share = (total + ranks - 1) / ranks;
-  const std::vector<char> root = PieceRoots(reader, sourceBegin, sources, work, share);
+  std::vector<char> root;
+  std::vector<std::int64_t> pieceWork = PieceRoots(reader, sourceBegin, sources, work, share, root);
 
-  // Each cell's piece: its own root, or its reader's piece (readers come later).
-  std::vector<int> piece(std::size_t(count), -1);
-  std::vector<std::int64_t> pieceWork(std::size_t(count), 0);
-  for (int p = count - 1; p >= 0; --p) {
-    piece[std::size_t(p)] = root[std::size_t(p)] ? p : piece[std::size_t(reader[std::size_t(p)])];
-    pieceWork[std::size_t(piece[std::size_t(p)])] += work[std::size_t(p)];
-  }
   std::vector<int> roots;
   for (int p = 0; p < count; ++p) {
     if (root[std::size_t(p)]) roots.push_back(p);
@@ -88,22 +90,39 @@ ForestShares ShareForest(const std::vector<int>& reader, const std::vector<int>&
   using Load = std::pair<std::int64_t, int>;
   std::priority_queue<Load, std::vector<Load>, std::greater<Load>> least;
   for (int r = 0; r < ranks; ++r) least.emplace(0, r);
-  std::vector<int> rankOfPiece(std::size_t(count), -1);
+  shares.owner.assign(std::size_t(count), -1);
   shares.load.assign(std::size_t(ranks), 0);
   for (int p : roots) {
     const auto [load, r] = least.top();
     least.pop();
-    rankOfPiece[std::size_t(p)] = r;
+    shares.owner[std::size_t(p)] = r;
     shares.load[std::size_t(r)] = load + pieceWork[std::size_t(p)];
     least.emplace(shares.load[std::size_t(r)], r);
   }
-  shares.owner.resize(std::size_t(count));
-  for (int p = 0; p < count; ++p) shares.owner[std::size_t(p)] = rankOfPiece[std::size_t(piece[std::size_t(p)])];
+  roots = {};
+  pieceWork = {};
+  // A cell that is no root is in its reader's piece (readers come later).
+  for (int p = count - 1; p >= 0; --p) {
+    if (!root[std::size_t(p)]) shares.owner[std::size_t(p)] = shares.owner[std::size_t(reader[std::size_t(p)])];
+  }
   for (int p = 0; p < count; ++p) {
     const int next = reader[std::size_t(p)];
     if (next >= 0 && shares.owner[std::size_t(next)] != shares.owner[std::size_t(p)]) shares.cuts.push_back(p);
   }
   return shares;
+}
+
+}  // namespace
+
+ForestShares ShareForest(const std::vector<int>& reader, const std::vector<int>& sourceBegin,
+                         const std::vector<int>& sources, const std::vector<std::int64_t>& work,
+                         int ranks) {
+  return ShareForestOf(reader, sourceBegin, sources, [&](int p) { return work[std::size_t(p)]; }, ranks);
+}
+
+ForestShares ShareForest(const std::vector<int>& reader, const std::vector<int>& sourceBegin,
+                         const std::vector<int>& sources, std::int64_t workPerCell, int ranks) {
+  return ShareForestOf(reader, sourceBegin, sources, [workPerCell](int) { return workPerCell; }, ranks);
 }
 
 std::vector<std::int64_t> CellWork(const RunPlan& plan) {
@@ -123,23 +142,24 @@ SharePlan ShareStructure(const ShareLinks& whole, const ForestShares& shares, in
     const int next = whole.reader[std::size_t(p)];
     return !owned(p) && next >= 0 && owned(next);
   };
-  std::vector<int> here(std::size_t(count), -1);
   for (int p = 0; p < count; ++p) {
-    if (owned(p) || arrives(p)) {
-      here[std::size_t(p)] = int(share.whole.size());
-      share.whole.push_back(p);
-    }
+    if (owned(p) || arrives(p)) share.whole.push_back(p);
   }
-  std::vector<int> cutOf(std::size_t(count), -1);
-  for (std::size_t k = 0; k < shares.cuts.size(); ++k) cutOf[std::size_t(shares.cuts[k])] = int(k);
+  share.whole.shrink_to_fit();
+  // Positions here and cut ids by search (both lists ascend), so that nothing of the
+  // size of the whole run is added to it.
+  auto here = [&](int p) {
+    return int(std::lower_bound(share.whole.begin(), share.whole.end(), p) - share.whole.begin());
+  };
+  auto cutOf = [&](int p) {
+    return int(std::lower_bound(shares.cuts.begin(), shares.cuts.end(), p) - shares.cuts.begin());
+  };
 
   const int local = int(share.whole.size());
   RunPlan& plan = share.plan;
   plan.level.resize(std::size_t(local));
   plan.reader.assign(std::size_t(local), -1);
   plan.sourceBegin.assign(std::size_t(local) + 1, 0);
-  share.cutId.assign(std::size_t(local), -1);
-  share.peer.assign(std::size_t(local), -1);
   share.arriving.assign(std::size_t(local), 0);
   share.leaving.assign(std::size_t(local), 0);
   for (int q = 0; q < local; ++q) {
@@ -149,28 +169,28 @@ SharePlan ShareStructure(const ShareLinks& whole, const ForestShares& shares, in
     const int next = whole.reader[std::size_t(p)];
     if (arrives(p)) {
       share.arriving[std::size_t(q)] = 1;
-      share.peer[std::size_t(q)] = shares.owner[std::size_t(p)];
-      share.cutId[std::size_t(q)] = cutOf[std::size_t(p)];
-      plan.reader[std::size_t(q)] = here[std::size_t(next)];
+      share.cutLinks.push_back({q, cutOf(p), shares.owner[std::size_t(p)]});
+      plan.reader[std::size_t(q)] = here(next);
       continue;
     }
     ++share.ownedCount;
     if (next >= 0 && owned(next)) {
-      plan.reader[std::size_t(q)] = here[std::size_t(next)];
+      plan.reader[std::size_t(q)] = here(next);
     } else if (next >= 0) {
       share.leaving[std::size_t(q)] = 1;
-      share.peer[std::size_t(q)] = shares.owner[std::size_t(next)];
-      share.cutId[std::size_t(q)] = cutOf[std::size_t(p)];
+      share.cutLinks.push_back({q, cutOf(p), shares.owner[std::size_t(next)]});
     }
     // Every source of a cell run here is run here or arrives: the slot order stays.
     for (int s = whole.sourceBegin[std::size_t(p)]; s < whole.sourceBegin[std::size_t(p) + 1]; ++s) {
-      plan.sources.push_back(here[std::size_t(whole.sources[std::size_t(s)])]);
+      plan.sources.push_back(here(whole.sources[std::size_t(s)]));
     }
   }
   plan.sourceBegin[std::size_t(local)] = int(plan.sources.size());
+  plan.sources.shrink_to_fit();
   for (int p : whole.startOrder) {
-    if (owned(p)) plan.startOrder.push_back(here[std::size_t(p)]);
+    if (owned(p)) plan.startOrder.push_back(here(p));
   }
+  plan.startOrder.shrink_to_fit();
   return share;
 }
 

@@ -12,6 +12,7 @@
 // inputs, and the tests call them without processes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -31,20 +32,37 @@ struct ForestShares {
 ForestShares ShareForest(const std::vector<int>& reader, const std::vector<int>& sourceBegin,
                          const std::vector<int>& sources, const std::vector<std::int64_t>& work,
                          int ranks);
+// The same with the same work for every position (a run's cells all step through
+// its space steps).
+ForestShares ShareForest(const std::vector<int>& reader, const std::vector<int>& sourceBegin,
+                         const std::vector<int>& sources, std::int64_t workPerCell, int ranks);
 // The work of the cells of a plan: its space steps for a cell that steps, 1 else.
 std::vector<std::int64_t> CellWork(const RunPlan& plan);
 
 // The part of the whole run that one rank runs: its cells and, standing before
 // their readers, the cells of other ranks whose outflow they read, in the order of
 // the whole run. The loop's links mark which of them arrive and which leave.
+// An arriving or leaving position of a share: its cut, and the rank that a leaving
+// position feeds or that an arriving one comes from.
+struct CutLink {
+  int position = 0;
+  int cut = 0;
+  int peer = 0;
+  bool operator==(const CutLink&) const = default;
+};
 struct SharePlan {
   RunPlan plan;
-  std::vector<int> whole;        // position in the whole run of each position here
-  std::vector<int> cutId;        // of an arriving or leaving position, else -1
-  std::vector<int> peer;         // rank a leaving position feeds or an arriving one comes from, else -1
+  std::vector<int> whole;          // position in the whole run of each position here
+  std::vector<CutLink> cutLinks;   // the arriving and leaving positions (few), ascending
   std::vector<char> arriving;
   std::vector<char> leaving;
-  int ownedCount = 0;            // positions run here
+  int ownedCount = 0;              // positions run here
+
+  // The link of an arriving or leaving position.
+  const CutLink& LinkOf(int q) const {
+    return *std::lower_bound(cutLinks.begin(), cutLinks.end(), q,
+                             [](const CutLink& link, int position) { return link.position < position; });
+  }
 };
 
 SharePlan ExtractShare(const RunPlan& whole, const ForestShares& shares, int rank);

@@ -55,14 +55,28 @@ void UnpackLoopConsole(const std::vector<char>& pack, std::vector<char>& finishe
   }
 }
 
-void PrintLoopConsole(std::ostream& console, const std::vector<int>& levelOf, int levelCount,
+PositionLevels PositionLevelsOf(const std::vector<int>& levelOf) {
+  PositionLevels levels;
+  levels.count = int(levelOf.size());
+  for (std::size_t p = 0; p < levelOf.size(); ++p) {
+    if (p == 0 || levelOf[p] != levelOf[p - 1]) {
+      levels.firstPosition.push_back(int(p));
+      levels.level.push_back(levelOf[p]);
+    }
+  }
+  return levels;
+}
+
+void PrintLoopConsole(std::ostream& console, const PositionLevels& levels, int levelCount,
                       const std::vector<char>& finished, const std::map<int, std::string>& warnings) {
   int nextLevel = 0;
   auto printLevelsUpTo = [&](int level) {
     for (; nextLevel <= level && nextLevel < levelCount; ++nextLevel) console << ProgressLine(nextLevel, levelCount);
   };
+  std::size_t run = 0;
   for (std::size_t p = 0; p < finished.size() && finished[p]; ++p) {
-    printLevelsUpTo(levelOf[p]);
+    while (run + 1 < levels.firstPosition.size() && std::size_t(levels.firstPosition[run + 1]) <= p) ++run;
+    printLevelsUpTo(levels.level[run]);
     auto found = warnings.find(int(p));
     if (found != warnings.end() && !found->second.empty()) console << found->second << std::flush;
   }

@@ -19,9 +19,19 @@ std::vector<char> PackLoopConsole(const SharePlan& share, const RemoteLinks& lin
 // Rank 0: the packs of every rank into the finished flags and warnings of the whole run.
 void UnpackLoopConsole(const std::vector<char>& pack, std::vector<char>& finished,
                        std::map<int, std::string>& warnings);
+// The level of each position of the whole run, held as the first position of each
+// level that has cells (the levels ascend along the positions): a few bytes per
+// level instead of four per position.
+struct PositionLevels {
+  int count = 0;                   // positions
+  std::vector<int> firstPosition;  // ascending
+  std::vector<int> level;          // of the positions from firstPosition[k] on
+};
+PositionLevels PositionLevelsOf(const std::vector<int>& levelOf);
+
 // The lines between "Runoff simulation starts." and "Runoff simulation ends.": up to
 // the first cell that did not finish, then every progress line still due.
-void PrintLoopConsole(std::ostream& console, const std::vector<int>& levelOf, int levelCount,
+void PrintLoopConsole(std::ostream& console, const PositionLevels& levels, int levelCount,
                       const std::vector<char>& finished, const std::map<int, std::string>& warnings);
 
 }  // namespace runoff

@@ -8,7 +8,7 @@
 namespace runoff {
 
 void PrepareShareStates(ShareStates& states, const StateOptions& options, const RunParameters& parameters,
-                        const std::vector<std::int32_t>& resultSlots, int cellCount) {
+                        std::vector<std::int64_t>& wholeCells) {
   states.options = options;
   states.parameters = parameters;
   if (!options.Any()) return;
@@ -22,8 +22,8 @@ void PrepareShareStates(ShareStates& states, const StateOptions& options, const 
            std::to_string(parameters.durationDays) + ".");
     }
   }
-  states.identity = MakeRunIdentity(resultSlots, cellCount, parameters);
-  states.cellIndex = CellIndexes(resultSlots, cellCount, parameters.areaColumns);
+  states.identity = MakeRunIdentity(wholeCells, parameters);
+  states.cellIndex = std::move(wholeCells);
   states.dated = FirstHeadingDate(std::string("./") + kRainFile, states.firstDay);
   if (!options.warmStart.empty()) states.warm = ReadWarmStart(options.warmStart, states.identity, options.program);
   for (int day = 1; day <= parameters.durationDays; ++day) {
@@ -33,6 +33,8 @@ void PrepareShareStates(ShareStates& states, const StateOptions& options, const 
     }
   }
 }
+
+bool StatesNeedOwners(const ShareStates& states) { return !states.days.empty(); }
 
 void UseShareStates(ShareStates& states, SharePlan& share, LoopOptions& loop) {
   states.share = &share;

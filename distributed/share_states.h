@@ -38,9 +38,12 @@ struct ShareStates {
 };
 
 // Refuses what the distributed program does not do and reads a warm start; the
-// whole run's result slots and cell count give its identity.
+// study-area cell of each position of the whole run gives its identity (taken only
+// when a state is read or written).
 void PrepareShareStates(ShareStates& states, const StateOptions& options, const RunParameters& parameters,
-                        const std::vector<std::int32_t>& resultSlots, int cellCount);
+                        std::vector<std::int64_t>& wholeCells);
+// Whether the states want ForestShares::owner after the loop.
+bool StatesNeedOwners(const ShareStates& states);
 // Puts a warm start into the share and gives the loop its options.
 void UseShareStates(ShareStates& states, SharePlan& share, LoopOptions& loop);
 // Collective, after the loop: rank 0 writes the saved days' states.

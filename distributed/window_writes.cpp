@@ -40,6 +40,35 @@ MPI_Datatype FrameType(const std::vector<std::int64_t>& indices, std::int64_t fr
   return frame;
 }
 
+// The values of a frame go in chunks of at most this many (4 MB), so that a rank
+// holds one chunk, not its whole part of a frame.
+constexpr std::int64_t kChunkValues = std::int64_t(1) << 20;
+
+// Where the filling of a frame's values stands in the runs.
+struct RunCursor {
+  std::size_t run = 0;
+  std::int32_t done = 0;  // values of the run filled
+  std::size_t position = 0;
+};
+
+void FillValues(WindowWrites& writes, RunCursor& at, std::size_t count, int file,
+                const WindowWrites::Job& job, int d, int h) {
+  float* out = writes.values.data();
+  while (count > 0) {
+    const WindowWrites::SlotRun& run = writes.runs[at.run];
+    const std::size_t take = std::min(count, std::size_t(run.length - at.done));
+    for (std::size_t k = 0; k < take; ++k) {
+      *out++ = FrameValue(file, run.slot >= 0 ? writes.positions[at.position++] : run.slot, job.means, job.stride, d, h);
+    }
+    count -= take;
+    at.done += std::int32_t(take);
+    if (at.done == run.length) {
+      ++at.run;
+      at.done = 0;
+    }
+  }
+}
+
 int DaysOf(const WindowWrites& writes, int window) {
   return std::min(writes.windowDays, writes.durationDays - window * writes.windowDays);
 }
@@ -75,19 +104,22 @@ void PlaceSeriesMeans(WindowWrites& writes, int from, int window, const char* by
 // gives the first file that failed on any rank, or kResultTargets.
 int WriteWindow(SharePump& pump, const WindowWrites::Job& job, int seriesFailed) {
   WindowWrites& writes = pump.writes;
-  const std::size_t count = writes.slots.size();
+  const std::int64_t count = writes.valueCount;
   int failed = seriesFailed;
   for (int d = 0; d < job.days; ++d) {
     for (int file = 0; file < 3; ++file) {
       if (writes.files[file] == MPI_FILE_NULL) continue;
       for (int h = 0; h < (file == kHourlyTarget ? 24 : 1); ++h) {
-        for (std::size_t j = 0; j < count; ++j) {
-          writes.values[j] = FrameValue(file, writes.slots[j], job.means, job.stride, d, h);
-        }
-        const MPI_Offset offset = MPI_Offset(writes.framesWritten[file]++) * MPI_Offset(count);
-        if (MPI_File_write_at_all(writes.files[file], offset, writes.values.data(), int(count), MPI_FLOAT,
-                                  MPI_STATUS_IGNORE) != MPI_SUCCESS) {
-          failed = std::min(failed, file);
+        const MPI_Offset frame = MPI_Offset(writes.framesWritten[file]++) * MPI_Offset(count);
+        RunCursor at;
+        for (int c = 0; c < writes.chunks; ++c) {
+          const std::int64_t first = std::int64_t(c) * kChunkValues;
+          const std::int64_t values = std::clamp<std::int64_t>(count - first, 0, kChunkValues);
+          FillValues(writes, at, std::size_t(values), file, job, d, h);
+          if (MPI_File_write_at_all(writes.files[file], frame + MPI_Offset(first), writes.values.data(), int(values),
+                                    MPI_FLOAT, MPI_STATUS_IGNORE) != MPI_SUCCESS) {
+            failed = std::min(failed, file);
+          }
         }
       }
     }
@@ -114,9 +146,51 @@ int WriteWindow(SharePump& pump, const WindowWrites::Job& job, int seriesFailed)
 
 }  // namespace
 
-bool SetUpWindowWrites(WindowWrites& writes, const SharePlan& share, const ForestShares& shares,
-                       const std::vector<std::int32_t>& wholeResultSlots,
-                       const std::vector<std::int64_t>& seriesIndex, ResultFileSet* results, MPI_Comm comm,
+FramePart FramePartOf(const NetworkArea& network, const SharePlan& share,
+                      const std::vector<std::int64_t>& cellsHere, int rank, int ranks) {
+  FramePart part;
+  const int rows = network.rows, columns = network.columns;
+  // This rank's cells in file order, then merged with the band's cells without results.
+  std::vector<std::pair<std::int64_t, std::int32_t>> cells;
+  cells.reserve(std::size_t(share.ownedCount));
+  for (int q = 0; q < share.plan.Count(); ++q) {
+    if (!share.arriving[std::size_t(q)]) cells.emplace_back(FrameIndexOf(cellsHere[std::size_t(q)], rows, columns), q);
+  }
+  std::sort(cells.begin(), cells.end());
+  const std::int64_t frameValues = std::int64_t(rows) * columns;
+  const std::int64_t bandBegin = BandBegin(rank, frameValues, ranks);
+  const std::int64_t bandEnd = BandBegin(rank + 1, frameValues, ranks);
+  // The slot of a cell as the whole run's result slots give it (run_plan.cpp), where
+  // a cell that runs (on some rank) is 0.
+  auto slotOf = [&](std::int64_t k) {
+    const std::int64_t cell = CellOfFrameIndex(k, rows, columns);
+    if (!network.IsSetUp(int(cell / columns), int(cell % columns)) || !network.IsListedAt(std::size_t(cell))) {
+      return kNoDataSlot;
+    }
+    return network.accumulation[std::size_t(cell)] > 0 ? std::int32_t(0) : kNeverRunSlot;
+  };
+  std::size_t next = 0;
+  for (std::int64_t k = bandBegin; k < bandEnd; ++k) {
+    for (; next < cells.size() && cells[next].first < k; ++next) {
+      part.indices.push_back(cells[next].first);
+      part.slots.push_back(cells[next].second);
+    }
+    const std::int32_t slot = slotOf(k);
+    if (slot < 0) {
+      part.indices.push_back(k);
+      part.slots.push_back(slot);
+    }
+  }
+  for (; next < cells.size(); ++next) {
+    part.indices.push_back(cells[next].first);
+    part.slots.push_back(cells[next].second);
+  }
+  part.frameValues = frameValues;
+  return part;
+}
+
+bool SetUpWindowWrites(WindowWrites& writes, const SharePlan& share, const ForestShares& shares, FramePart part,
+                       const std::vector<std::int32_t>& seriesSlots, ResultFileSet* results, MPI_Comm comm,
                        int durationDays, int windowDays) {
   int rank = 0, ranks = 1;
   MPI_Comm_rank(comm, &rank);
@@ -125,33 +199,36 @@ bool SetUpWindowWrites(WindowWrites& writes, const SharePlan& share, const Fores
   writes.windowDays = windowDays;
   writes.durationDays = durationDays;
   writes.results = results;
-  // Positions here of the cells run here, by their position in the whole run.
-  std::vector<int> here(shares.owner.size(), -1);
-  for (int q = 0; q < share.plan.Count(); ++q) {
-    if (!share.arriving[std::size_t(q)]) here[std::size_t(share.whole[std::size_t(q)])] = q;
-  }
-  const std::int64_t frameValues = std::int64_t(wholeResultSlots.size());
-  const std::int64_t bandBegin = BandBegin(rank, frameValues, ranks);
-  const std::int64_t bandEnd = BandBegin(rank + 1, frameValues, ranks);
-  std::vector<std::int64_t> indices;
-  for (std::int64_t k = 0; k < frameValues; ++k) {
-    const std::int32_t slot = wholeResultSlots[std::size_t(k)];
-    if (slot >= 0 ? here[std::size_t(slot)] >= 0 : k >= bandBegin && k < bandEnd) {
-      indices.push_back(k);
-      writes.slots.push_back(slot >= 0 ? here[std::size_t(slot)] : slot);
+  writes.valueCount = std::int64_t(part.slots.size());
+  for (std::size_t j = 0; j < part.slots.size(); ++j) {
+    const std::int32_t slot = part.slots[j];
+    const std::int32_t kind = slot >= 0 ? 0 : slot;
+    if (slot >= 0) writes.positions.push_back(slot);
+    if (writes.runs.empty() || writes.runs.back().slot != kind || writes.runs.back().length == INT_MAX) {
+      writes.runs.push_back({kind, 0});
     }
+    ++writes.runs.back().length;
   }
-  writes.values.resize(writes.slots.size());
-  writes.frameValues = frameValues;
-  writes.frameType = FrameType(indices, frameValues);
+  part.slots = {};
+  writes.positions.shrink_to_fit();
+  writes.runs.shrink_to_fit();
+  std::int64_t most = writes.valueCount;
+  MPI_Allreduce(MPI_IN_PLACE, &most, 1, MPI_INT64_T, MPI_MAX, comm);
+  writes.chunks = int((most + kChunkValues - 1) / kChunkValues);
+  writes.values.resize(std::size_t(std::min(writes.valueCount, kChunkValues)));
+  writes.frameValues = part.frameValues;
+  writes.frameType = FrameType(part.indices, part.frameValues);
+  part.indices = {};
 
   writes.seriesColumnsOf.assign(std::size_t(ranks), {});
-  for (std::size_t n = 0; n < seriesIndex.size(); ++n) {
-    const std::int32_t slot = wholeResultSlots[std::size_t(seriesIndex[n])];
-    if (slot >= 0) writes.seriesColumnsOf[std::size_t(shares.owner[std::size_t(slot)])].push_back(int(n));
-    if (slot >= 0 && here[std::size_t(slot)] >= 0) {
+  for (std::size_t n = 0; n < seriesSlots.size(); ++n) {
+    const std::int32_t slot = seriesSlots[n];
+    const int owner = slot >= 0 ? shares.owner[std::size_t(slot)] : -1;
+    if (slot >= 0) writes.seriesColumnsOf[std::size_t(owner)].push_back(int(n));
+    if (owner == rank) {
       writes.seriesColumns.push_back(int(n));
-      writes.seriesPositions.push_back(here[std::size_t(slot)]);
+      writes.seriesPositions.push_back(
+          int(std::lower_bound(share.whole.begin(), share.whole.end(), slot) - share.whole.begin()));
     }
     writes.seriesSlots.push_back(slot >= 0 ? std::int32_t(n) : slot);
   }

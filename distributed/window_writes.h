@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "forest_shares.h"
+#include "network_area.h"
 #include "result_files.h"
 
 namespace runoff {
@@ -37,14 +38,22 @@ struct WindowWrites {
   bool byParts = false;
   int windowDays = 1;
   int durationDays = 0;
-  // This rank's values of a frame, in file order: a position here, or kNoDataSlot
-  // or kNeverRunSlot (result_files.h).
-  std::vector<std::int32_t> slots;
-  std::int64_t frameValues = 0;  // values of a whole frame
+  // This rank's values of a frame, in file order, as runs of one kind: its own
+  // cells (slot 0: their positions here are the next of positions) or cells
+  // without results (kNoDataSlot or kNeverRunSlot, result_files.h).
+  struct SlotRun {
+    std::int32_t slot = 0;
+    std::int32_t length = 0;
+  };
+  std::vector<SlotRun> runs;
+  std::vector<std::int32_t> positions;  // of its own cells, in file order
+  std::int64_t valueCount = 0;          // its values of a frame
+  std::int64_t frameValues = 0;         // values of a whole frame
+  int chunks = 0;                       // collective writes per frame, as many on every rank
   MPI_Datatype frameType = MPI_DATATYPE_NULL;
   MPI_File files[3] = {MPI_FILE_NULL, MPI_FILE_NULL, MPI_FILE_NULL};
   std::int64_t framesWritten[3] = {0, 0, 0};
-  std::vector<float> values;  // one frame of this rank's values
+  std::vector<float> values;  // one chunk of this rank's values
   // The series cells run here: their columns and positions, in column order.
   std::vector<int> seriesColumns;
   std::vector<int> seriesPositions;
@@ -85,14 +94,25 @@ inline int BandOf(std::int64_t k, std::int64_t frameValues, int ranks) {
   return rank;
 }
 
-// Collective, before the loop. wholeResultSlots: the whole run's result slots on
-// every rank; temporaryPaths and written: the files as rank 0 created them (the
-// first three of the set; empty or unwritten ones are not opened); seriesIndex:
-// the value index of each series column within a frame. Gives false on every rank
-// when a file cannot be opened on any (rank 0 then marks it failed in results).
-bool SetUpWindowWrites(WindowWrites& writes, const SharePlan& share, const ForestShares& shares,
-                       const std::vector<std::int32_t>& wholeResultSlots,
-                       const std::vector<std::int64_t>& seriesIndex, ResultFileSet* results, MPI_Comm comm,
+// This rank's part of a frame: the values it writes in file order (ascending value
+// indices), each a position here or kNoDataSlot or kNeverRunSlot: its own cells and
+// the cells without results in its band, found from the network alone.
+struct FramePart {
+  std::vector<std::int64_t> indices;
+  std::vector<std::int32_t> slots;
+  std::int64_t frameValues = 0;
+};
+// cellsHere: the study-area cell of each position of share.
+FramePart FramePartOf(const NetworkArea& network, const SharePlan& share,
+                      const std::vector<std::int64_t>& cellsHere, int rank, int ranks);
+
+// Collective, before the loop. part: this rank's part of a frame; seriesSlots: the
+// whole run's result slot of each series column; results: the files as rank 0
+// created them (the first three of the set; unwritten ones are not opened). Gives
+// false on every rank when a file cannot be opened on any (rank 0 then marks it
+// failed in results).
+bool SetUpWindowWrites(WindowWrites& writes, const SharePlan& share, const ForestShares& shares, FramePart part,
+                       const std::vector<std::int32_t>& seriesSlots, ResultFileSet* results, MPI_Comm comm,
                        int durationDays, int windowDays);
 // Collective, after the pump is done: closes the files; a failure marks the set.
 void CloseWindowWrites(WindowWrites& writes, MPI_Comm comm);

@@ -8,6 +8,9 @@ namespace runoff {
 ProcessingLevels BuildProcessingLevels(const std::vector<std::int32_t>& flowAccumulations) {
   ProcessingLevels result;
   std::vector<int>& levels = result.levels;
+  std::size_t positive = 0;
+  for (std::int32_t accumulation : flowAccumulations) positive += accumulation > 0;
+  levels.reserve(positive);
   for (std::int32_t accumulation : flowAccumulations) {
     if (accumulation > 0) levels.push_back(accumulation);
   }

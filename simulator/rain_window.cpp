@@ -7,15 +7,16 @@
 namespace runoff {
 
 void OpenRainWindows(RainWindows& rain, const RainGrid& grid, int durationDays, int windowHours,
-                     int slots, const std::string& path) {
+                     int slots, const std::string& path, std::vector<int> keptPoints) {
   rain.rows = grid.rows;
   rain.columns = grid.columns;
-  rain.points = grid.rows * grid.columns;
+  rain.kept = std::move(keptPoints);
+  rain.points = rain.kept.empty() ? grid.rows * grid.columns : int(rain.kept.size());
   rain.windowHours = windowHours;
   rain.slots = slots;
   rain.durationHours = durationDays * 24;
   rain.hoursRead = 0;
-  rain.block.assign(std::size_t(rain.points), 0.0f);
+  rain.block.assign(std::size_t(grid.rows) * std::size_t(grid.columns), 0.0f);
   rain.previousHour.assign(std::size_t(rain.points), 0.0f);  // the dry day before the run
   rain.values.assign(std::size_t(slots) * std::size_t(windowHours + 1) * std::size_t(rain.points),
                      0.0f);
@@ -37,9 +38,17 @@ void LoadRainWindow(RainWindows& rain, int w) {
     }
     float* out = slot + std::size_t(hour - w * rain.windowHours + 1) * points;
     // The block's rows run from north to south; point row 0 is the south.
-    const float* value = rain.block.data();
-    for (int j = rain.rows - 1; j >= 0; --j) {
-      for (int i = 0; i < rain.columns; ++i) out[std::size_t(j) * rain.columns + i] = *value++;
+    if (rain.kept.empty()) {
+      const float* value = rain.block.data();
+      for (int j = rain.rows - 1; j >= 0; --j) {
+        for (int i = 0; i < rain.columns; ++i) out[std::size_t(j) * rain.columns + i] = *value++;
+      }
+    } else {
+      for (std::size_t n = 0; n < points; ++n) {
+        const int point = rain.kept[n];
+        out[n] = rain.block[std::size_t(rain.rows - 1 - point / rain.columns) * rain.columns +
+                            std::size_t(point % rain.columns)];
+      }
     }
     std::copy(out, out + points, rain.previousHour.begin());
   }

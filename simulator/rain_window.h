@@ -27,12 +27,16 @@ struct RainWindows {
   std::vector<float> values;        // [slot][hour of the window + 1][point]
   int hoursRead = 0;
   bool allHeld = false;             // every window in its own slot (HoldAllRainWindows)
+  std::vector<int> kept;            // the grid points held (point n is kept[n]); empty: all
 };
 
 // Opens the file (already checked by CheckRainFile) for windows of windowHours,
-// slots of them held at once.
+// slots of them held at once. With keptPoints (grid point indices, ascending) only
+// those points are held, point n of the windows being keptPoints[n]: for a process
+// that runs some of the cells, whose rain points are then numbered so.
 void OpenRainWindows(RainWindows& rain, const RainGrid& grid, int durationDays, int windowHours,
-                     int slots, const std::string& path = "./input/rain.dat");
+                     int slots, const std::string& path = "./input/rain.dat",
+                     std::vector<int> keptPoints = {});
 // Reads the hours of window w (the next one in the file) into its slot, which must
 // no longer be in use; nothing to do when every window is held.
 void LoadRainWindow(RainWindows& rain, int w);

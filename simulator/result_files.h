@@ -38,6 +38,14 @@ std::vector<float> HourlyMeans(const GridCell& cell, int durationDays, int steps
 // a slot of the means given to AppendResultDays, or one of these.
 constexpr std::int32_t kNoDataSlot = -1;     // not selected: -9999
 constexpr std::int32_t kNeverRunSlot = -2;   // selected, never simulated: 0
+// The file order of a study-area cell (row x columns + column, the rows from the
+// north) and back: the southernmost row comes first.
+inline std::int64_t FrameIndexOf(std::int64_t cell, int rows, int columns) {
+  return (rows - 1 - cell / columns) * std::int64_t(columns) + cell % columns;
+}
+inline std::int64_t CellOfFrameIndex(std::int64_t k, int rows, int columns) {
+  return (rows - 1 - k / columns) * std::int64_t(columns) + k % columns;
+}
 
 struct ResultTarget {
   std::string path;           // the result name, as the console shows it

@@ -16,6 +16,9 @@ void OrderStarts(RunOrder& plan) {
   // nobody reads) up through its sources, so that neighbouring headwaters start
   // close together and their outflow is read and freed soon.
   const int count = plan.Count();
+  int starts = 0;
+  for (int p = 0; p < count; ++p) starts += plan.sourceBegin[std::size_t(p)] == plan.sourceBegin[std::size_t(p) + 1];
+  plan.startOrder.reserve(std::size_t(starts));
   std::vector<int> stack;
   for (int root = 0; root < count; ++root) {
     if (plan.reader[std::size_t(root)] >= 0) continue;
@@ -89,6 +92,7 @@ RunOrder OrderOf(const Network& area, const RiverList& rivers, const ProcessingL
 
   order.reader.assign(std::size_t(count), -1);
   order.sourceBegin.assign(std::size_t(count) + 1, 0);
+  order.sources.reserve(std::size_t(count));  // a cell feeds one reader at most
   for (int p = 0; p < count; ++p) {
     const int row = int(order.cellOf[std::size_t(p)] / area.columns);
     const int column = int(order.cellOf[std::size_t(p)] % area.columns);
@@ -103,27 +107,32 @@ RunOrder OrderOf(const Network& area, const RiverList& rivers, const ProcessingL
     }
   }
   order.sourceBegin[std::size_t(count)] = int(order.sources.size());
+  positionOf = {};
+  order.sources.shrink_to_fit();
   OrderStarts(order);
+  return order;
+}
 
-  order.resultSlots.reserve(cellCount);
+template <typename Network>
+std::vector<std::int32_t> SlotsOf(const Network& area, const RiverList& rivers, const RunOrder& order) {
+  std::vector<std::int32_t> slots;
+  slots.reserve(std::size_t(area.rows) * std::size_t(area.columns));
   for (int r = area.rows - 1; r >= 0; --r) {
     for (int c = 0; c < area.columns; ++c) {
-      const std::size_t i = area.Index(r, c);
-      if (!IsSelectedCell(area, rivers, r, c)) {
-        order.resultSlots.push_back(kNoDataSlot);
-      } else {
-        order.resultSlots.push_back(positionOf[i] >= 0 ? positionOf[i] : kNeverRunSlot);
-      }
+      slots.push_back(IsSelectedCell(area, rivers, r, c) ? kNeverRunSlot : kNoDataSlot);
     }
   }
-  return order;
+  for (int p = 0; p < order.Count(); ++p) slots[std::size_t(FrameIndexOf(order.cellOf[std::size_t(p)], area.rows, area.columns))] = p;
+  return slots;
 }
 
 }  // namespace
 
 RunOrder MakeRunOrder(const StudyArea& area, const RiverList& rivers, const ProcessingLevels& levels) {
   try {
-    return OrderOf(area, rivers, levels);
+    RunOrder order = OrderOf(area, rivers, levels);
+    order.resultSlots = SlotsOf(area, rivers, order);
+    return order;
   } catch (const std::bad_alloc&) {
     Stop("Not enough memory for the simulation.");
   }
@@ -132,6 +141,14 @@ RunOrder MakeRunOrder(const StudyArea& area, const RiverList& rivers, const Proc
 RunOrder MakeRunOrder(const NetworkArea& area, const RiverList& rivers, const ProcessingLevels& levels) {
   try {
     return OrderOf(area, rivers, levels);
+  } catch (const std::bad_alloc&) {
+    Stop("Not enough memory for the simulation.");
+  }
+}
+
+std::vector<std::int32_t> ResultSlotsOf(const NetworkArea& area, const RiverList& rivers, const RunOrder& order) {
+  try {
+    return SlotsOf(area, rivers, order);
   } catch (const std::bad_alloc&) {
     Stop("Not enough memory for the simulation.");
   }

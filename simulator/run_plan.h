@@ -76,7 +76,10 @@ struct RunOrder {
   int Count() const { return int(level.size()); }
 };
 RunOrder MakeRunOrder(const StudyArea& area, const RiverList& rivers, const ProcessingLevels& levels);
+// From a network the order comes without its result slots, which only a process
+// that writes whole frames needs (ResultSlotsOf gives them).
 RunOrder MakeRunOrder(const NetworkArea& area, const RiverList& rivers, const ProcessingLevels& levels);
+std::vector<std::int32_t> ResultSlotsOf(const NetworkArea& area, const RiverList& rivers, const RunOrder& order);
 
 // The model's setup of the cell at position p (its full record as NetworkCell gives
 // it), kept in the plan as the loop needs it.

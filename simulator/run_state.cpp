@@ -52,8 +52,7 @@ std::vector<std::int64_t> CellIndexes(const std::vector<std::int32_t>& resultSlo
   for (std::int64_t k = 0; k < cells; ++k) {
     const std::int32_t slot = resultSlots[std::size_t(k)];
     if (slot < 0 || slot >= count) continue;
-    // The slots run in the result files' order: the southernmost row first.
-    index[std::size_t(slot)] = (rows - 1 - k / areaColumns) * areaColumns + k % areaColumns;
+    index[std::size_t(slot)] = CellOfFrameIndex(k, int(rows), areaColumns);
   }
   return index;
 }
@@ -62,16 +61,15 @@ std::vector<std::int64_t> PlanCellIndexes(const RunPlan& plan, int areaColumns) 
   return CellIndexes(plan.resultSlots, plan.Count(), areaColumns);
 }
 
-RunIdentity MakeRunIdentity(const std::vector<std::int32_t>& resultSlots, int count,
-                            const RunParameters& parameters) {
+RunIdentity MakeRunIdentity(const std::vector<std::int64_t>& cellIndex, const RunParameters& parameters) {
   RunIdentity id;
   id.areaColumns = parameters.areaColumns;
   id.areaRows = parameters.areaRows;
   id.areaSouthWestLongitude = parameters.areaSouthWestLongitude;
   id.areaSouthWestLatitude = parameters.areaSouthWestLatitude;
-  id.cellCount = count;
+  id.cellCount = std::int64_t(cellIndex.size());
   uLong crc = crc32(0L, Z_NULL, 0);
-  for (std::int64_t i : CellIndexes(resultSlots, count, parameters.areaColumns)) {
+  for (std::int64_t i : cellIndex) {
     unsigned char bytes[8];
     for (int b = 0; b < 8; ++b) bytes[b] = static_cast<unsigned char>(std::uint64_t(i) >> (8 * b));
     crc = crc32(crc, bytes, 8);
@@ -91,7 +89,7 @@ RunIdentity MakeRunIdentity(const std::vector<std::int32_t>& resultSlots, int co
 }
 
 RunIdentity MakeRunIdentity(const RunPlan& plan, const RunParameters& parameters) {
-  return MakeRunIdentity(plan.resultSlots, plan.Count(), parameters);
+  return MakeRunIdentity(PlanCellIndexes(plan, parameters.areaColumns), parameters);
 }
 
 std::string IdentityDifference(const RunIdentity& state, const RunIdentity& run) {

@@ -64,8 +64,8 @@ struct RunState {
 // (RunPlan::resultSlots), or of the plan's.
 std::vector<std::int64_t> CellIndexes(const std::vector<std::int32_t>& resultSlots, int count, int areaColumns);
 std::vector<std::int64_t> PlanCellIndexes(const RunPlan& plan, int areaColumns);
-RunIdentity MakeRunIdentity(const std::vector<std::int32_t>& resultSlots, int count,
-                            const RunParameters& parameters);
+// The identity of a run of the cells cellIndex (the study-area cell of each position).
+RunIdentity MakeRunIdentity(const std::vector<std::int64_t>& cellIndex, const RunParameters& parameters);
 RunIdentity MakeRunIdentity(const RunPlan& plan, const RunParameters& parameters);
 
 // What differs between the identity of a state and that of a run, as a sentence

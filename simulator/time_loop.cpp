@@ -201,7 +201,7 @@ struct Schedule {
   std::atomic<bool> stopped{false};
   std::mutex failureGuard;
   std::exception_ptr failure;  // a share's stop, thrown by the loop once the cells are idle
-  std::vector<std::unique_ptr<ArrivingCell>> arriving;  // by position; a share's arriving cells
+  std::map<int, ArrivingCell> arriving;  // by position; a share's arriving cells (few)
 
   std::atomic<long long> nodeUpdates{0}, powCalls{0};
 
@@ -233,12 +233,11 @@ struct Schedule {
     if (remote) {
       // A window arrives only when every process has finished the one before the
       // last (the run-ahead), so the windows held give room for all its blocks.
-      arriving.resize(std::size_t(count));
       for (int p = 0; p < count; ++p) {
         if (!remote->arriving[std::size_t(p)]) continue;
-        arriving[std::size_t(p)] = std::make_unique<ArrivingCell>();
-        arriving[std::size_t(p)]->blocks.assign(std::size_t(blocksPerWindow) * std::size_t(slotCount), nullptr);
-        arriving[std::size_t(p)]->freed = ringBlocks;
+        ArrivingCell& cell = arriving[p];
+        cell.blocks.assign(std::size_t(blocksPerWindow) * std::size_t(slotCount), nullptr);
+        cell.freed = ringBlocks;
         --cellsRunHere;
       }
     }
@@ -423,13 +422,13 @@ struct Schedule {
     return true;
   }
 
-  bool Arrives(int p) const { return remote && arriving[std::size_t(p)]; }
+  bool Arrives(int p) const { return remote && remote->arriving[std::size_t(p)]; }
 
   // The step outflow of arriving cell p for window w, cut into its blocks.
   template <typename Spawn>
   void Arrive(int p, int w, const float* steps, Spawn&& spawn) {
     if (stopped.load()) return;
-    ArrivingCell& cell = *arriving[std::size_t(p)];
+    ArrivingCell& cell = arriving.at(p);
     const int first = w * blocksPerWindow;
     const int last = std::min(blockCount, first + blocksPerWindow);
     {
@@ -449,7 +448,7 @@ struct Schedule {
   // The reader of arriving cell p may take its blocks before block freed.
   template <typename Spawn>
   void FreeArriving(int p, int freed, Spawn&& spawn) {
-    ArrivingCell& cell = *arriving[std::size_t(p)];
+    ArrivingCell& cell = arriving.at(p);
     {
       std::lock_guard<std::mutex> lock(cell.guard);
       cell.freed = std::max(cell.freed, freed);
@@ -459,7 +458,7 @@ struct Schedule {
   // Hands the reader the blocks of p that have come and that it may take.
   template <typename Spawn>
   void ReleaseArrived(int p, Spawn&& spawn) {
-    ArrivingCell& cell = *arriving[std::size_t(p)];
+    ArrivingCell& cell = arriving.at(p);
     const int reader = plan.reader[std::size_t(p)];
     std::vector<int> ready;
     {

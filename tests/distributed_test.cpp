@@ -32,6 +32,7 @@
 #include "run_plan.h"
 #include "state_file.h"
 #include "study_area.h"
+#include "window_writes.h"
 #include "test_support.h"
 
 namespace runoff {
@@ -223,7 +224,9 @@ TEST(ForestShares, ExtractedSharesRunEveryCellOnceWithItsSourcesInSlotOrder) {
       if (share.arriving[std::size_t(q)]) {
         ++arrivals[std::size_t(p)];
         EXPECT_EQ(share.whole[std::size_t(plan.reader[std::size_t(q)])], forest.reader[std::size_t(p)]);
-        EXPECT_EQ(share.peer[std::size_t(q)], shares.owner[std::size_t(p)]);
+        EXPECT_EQ(share.LinkOf(q).position, q);
+        EXPECT_EQ(share.LinkOf(q).peer, shares.owner[std::size_t(p)]);
+        EXPECT_EQ(shares.cuts.at(std::size_t(share.LinkOf(q).cut)), p);
         continue;
       }
       ++runs[std::size_t(p)];
@@ -236,6 +239,11 @@ TEST(ForestShares, ExtractedSharesRunEveryCellOnceWithItsSourcesInSlotOrder) {
                                           forest.sources.begin() + forest.sourceBegin[std::size_t(p) + 1]));
       const int next = forest.reader[std::size_t(p)];
       EXPECT_EQ(bool(share.leaving[std::size_t(q)]), next >= 0 && shares.owner[std::size_t(next)] != rank);
+      if (share.leaving[std::size_t(q)]) {
+        EXPECT_EQ(share.LinkOf(q).position, q);
+        EXPECT_EQ(share.LinkOf(q).peer, shares.owner[std::size_t(next)]);
+        EXPECT_EQ(shares.cuts.at(std::size_t(share.LinkOf(q).cut)), p);
+      }
     }
   }
   for (int p = 0; p < count; ++p) {
@@ -390,13 +398,16 @@ void ExpectSetUpByPartsAsWhole(const RunFolder& folder, const std::string& label
     EXPECT_EQ(network.links, inMemory.links) << label;
     EXPECT_EQ(network.accumulation, inMemory.accumulation) << label;
     const RunOrder order = MakeRunOrder(network, rivers, levels);
-    EXPECT_EQ(order.resultSlots, whole.resultSlots) << label;
+    EXPECT_EQ(ResultSlotsOf(network, rivers, order), whole.resultSlots) << label;
     EXPECT_EQ(order.level, whole.level) << label;
+    std::vector<std::int64_t> everyValue(whole.resultSlots.size());
+    for (std::size_t k = 0; k < everyValue.size(); ++k) everyValue[k] = std::int64_t(k);
+    EXPECT_EQ(SeriesSlotsOf(network, order, everyValue), whole.resultSlots) << label;
     for (int ranks : {1, 2, 3, 4}) {
       const std::string where = label + ", " + std::to_string(ranks) + " ranks";
       const ForestShares shares = ShareForest(whole.reader, whole.sourceBegin, whole.sources, CellWork(whole), ranks);
       const ForestShares byParts =
-          ShareForest(order.reader, order.sourceBegin, order.sources, OrderWork(order, parameters.spaceStep), ranks);
+          ShareForest(order.reader, order.sourceBegin, order.sources, OrderWorkPerCell(parameters.spaceStep), ranks);
       EXPECT_EQ(byParts.owner, shares.owner) << where;
       EXPECT_EQ(byParts.cuts, shares.cuts) << where;
       for (int rank = 0; rank < ranks; ++rank) {
@@ -412,8 +423,7 @@ void ExpectSetUpByPartsAsWhole(const RunFolder& folder, const std::string& label
         const RunPlan& a = share.plan;
         const RunPlan& b = expected.plan;
         EXPECT_EQ(share.whole, expected.whole) << where;
-        EXPECT_EQ(share.cutId, expected.cutId) << where;
-        EXPECT_EQ(share.peer, expected.peer) << where;
+        EXPECT_EQ(share.cutLinks, expected.cutLinks) << where;
         EXPECT_EQ(share.arriving, expected.arriving) << where;
         EXPECT_EQ(share.leaving, expected.leaving) << where;
         EXPECT_EQ(share.ownedCount, expected.ownedCount) << where;
@@ -441,6 +451,19 @@ void ExpectSetUpByPartsAsWhole(const RunFolder& folder, const std::string& label
                       x.kind == y.kind)
               << where << ", rank " << rank << ", cell " << q;
         }
+        // Its rain points alone, each cell reading the point it read before.
+        RunPlan narrowed = share.plan;
+        const std::vector<int> points = NarrowRainPoints(narrowed);
+        EXPECT_TRUE(std::is_sorted(points.begin(), points.end())) << where;
+        std::vector<int> read;
+        for (std::size_t q = 0; q < a.cells.size(); ++q) {
+          const int point = narrowed.cells[q].rainPoint;
+          EXPECT_EQ(point < 0 ? -1 : points.at(std::size_t(point)), a.cells[q].rainPoint) << where << ", cell " << q;
+          if (point >= 0) read.push_back(point);
+        }
+        std::sort(read.begin(), read.end());
+        read.erase(std::unique(read.begin(), read.end()), read.end());
+        EXPECT_EQ(read.size(), points.size()) << where;
         // Only its cells and the cells below them.
         std::vector<std::int64_t> needed;
         for (int p : share.whole) {
@@ -452,6 +475,24 @@ void ExpectSetUpByPartsAsWhole(const RunFolder& folder, const std::string& label
         std::sort(needed.begin(), needed.end());
         needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
         EXPECT_EQ(asked, needed) << where << ", rank " << rank;
+
+        // Its part of the frames from the network alone: its own cells, and the cells
+        // without results in its band, as the whole run's result slots give them.
+        const FramePart part = FramePartOf(network, share, CellsOfShare(order, share), rank, ranks);
+        const std::int64_t frame = std::int64_t(whole.resultSlots.size());
+        std::vector<std::int64_t> indices;
+        std::vector<std::int32_t> slots;
+        for (std::int64_t k = 0; k < frame; ++k) {
+          const std::int32_t slot = whole.resultSlots[std::size_t(k)];
+          if (slot >= 0 ? shares.owner[std::size_t(slot)] != rank : BandOf(k, frame, ranks) != rank) continue;
+          indices.push_back(k);
+          slots.push_back(slot >= 0 ? std::int32_t(std::lower_bound(share.whole.begin(), share.whole.end(), slot) -
+                                                   share.whole.begin())
+                                    : slot);
+        }
+        EXPECT_EQ(part.frameValues, frame) << where;
+        EXPECT_EQ(part.indices, indices) << where << ", rank " << rank;
+        EXPECT_EQ(part.slots, slots) << where << ", rank " << rank;
       }
     }
     return 0;
