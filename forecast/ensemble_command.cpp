@@ -441,10 +441,41 @@ EnsembleCommand ParseEnsembleCommand(int argc, const char* const* argv) {
   return command;
 }
 
+namespace {
+
+// The command line of each rank (ranks may be given their own, as mpirun allows):
+// a usage error on any rank is one on every rank, and so is a rank asked for the
+// help or the version while another is asked to run, so that no rank goes on to
+// wait for one that has ended.
+EnsembleCommand ParseOnEveryRank(MemberRanks& ranks, int argc, const char* const* argv) {
+  EnsembleCommand command;
+  std::optional<UsageError> usage;
+  try {
+    command = ParseEnsembleCommand(argc, argv);
+  } catch (const UsageError& error) {
+    usage = error;
+  }
+  if (!ranks.mpi) {
+    if (usage) throw *usage;
+    return command;
+  }
+  std::optional<RunStop> notRun;
+  if (usage) notRun = RunStop{usage->message};
+  if (!usage && command.request != Request::Run) notRun = RunStop{};
+  RunStop chosen;
+  if (!AgreeOnStop(ranks, notRun, chosen)) return command;
+  if (usage) throw *usage;
+  if (command.request != Request::Run) return command;
+  throw UsageError{chosen.text.empty() ? "another rank of the job was asked for --help or --version"
+                                       : chosen.text};
+}
+
+}  // namespace
+
 int RunEnsembleProgram(int argc, const char* const* argv) {
   return RunOnMemberRanks([&](MemberRanks& ranks) {
     return RunOptionMode(kProgram, [&] {
-      const EnsembleCommand command = ParseEnsembleCommand(argc, argv);
+      const EnsembleCommand command = ParseOnEveryRank(ranks, argc, argv);
       if (command.request != Request::Run) return ShowRequest(kProgram, command.request);
       RunForecast(command.options, std::cout, ranks);
       return 0;

@@ -2,7 +2,7 @@
 // members than ranks, counts that do not divide, a rank without a member) give the
 // files of the one-process program byte for byte, and its console; a stop on one
 // rank (a member missing there) or on every rank ends every rank, its message
-// printed once, status 1, nothing written.
+// printed once, status 1, nothing written; a usage error on one rank is one on all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -157,23 +157,27 @@ TEST(ForecastOverRanks, AStopOnOneRankOrAllStopsEveryRankOnce) {
   std::vector<std::string> oneRank = Job(2, 1, Arguments(b, b.members, output));
   oneRank.insert(oneRank.end(), {":", "-np", "1", kProgram, "--threads", "1"});
   for (const std::string& word : Arguments(b, fewer, output)) oneRank.push_back(word);
+  std::vector<std::string> usage = Job(2, 1, Arguments(b, b.members, output));
+  usage.insert(usage.end(), {":", "-np", "1", kProgram, "--bogus"});
   std::vector<std::string> every = Arguments(b, b.members, output);
   every.insert(every.begin(), {"--map-period", "20"});
   struct Case {
     std::string label;
     std::vector<std::string> command;
     std::string message;
+    int status = 1;
   };
   const Case cases[] = {
       {"a member missing on rank 2", oneRank,
        "runoff_ensemble: " + fewer + " holds 4 members, fewer than the 5 of --members.\n"},
       {"no level of the map's period anywhere", Job(3, 1, every),
        "runoff_ensemble: --map-period 20: " + b.thresholds + " holds no rl_20 (it holds rl_2, rl_5).\n"},
+      {"a usage error on rank 2", usage, "runoff_ensemble: unknown option --bogus\n", 2},
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(output);
     const ProgramResult result = RunCommand(c.command, "/");
-    EXPECT_EQ(result.status, 1) << c.label << "\n" << result.output;
+    EXPECT_EQ(result.status, c.status) << c.label << "\n" << result.output;
     const std::size_t first = result.output.find(c.message);
     EXPECT_NE(first, std::string::npos) << c.label << "\n" << result.output;
     EXPECT_EQ(result.output.find(c.message, first + 1), std::string::npos) << c.label << "\n" << result.output;
