@@ -4,11 +4,18 @@
 // script around the simulator does). Prints the wall time of each, the speed-up,
 // and the peak resident memory of the ensemble against that of one simulator run.
 // The programs run as child processes, so that each peak is the program's own.
-//   bench_ensemble [members [days [rows columns [timeStepSeconds]]]]
+//   bench_ensemble [--ranks K] [members [days [rows columns [timeStepSeconds]]]]
+// With --ranks K (a build with MPI) the simulator runs are left out: runoff_ensemble
+// on one process over all cores against the same under mpirun on K ranks of
+// cores / K threads each, their gauge tables and maps compared byte for byte; the
+// peak memory of the job is that of its largest rank.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,9 +59,41 @@ Measurement RunChild(const std::vector<std::string>& command, const std::string&
   return m;
 }
 
+// The bytes of the files of a forecast folder other than forecast.nc (which holds
+// the command line), by name.
+std::string ForecastFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename() != "forecast.nc") names.push_back(entry.path().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::string all;
+  for (const std::string& name : names) all += name.substr(folder.size()) + "\n" + ReadWholeFile(name);
+  return all;
+}
+
+// The machine's load (1, 5 and 15 minutes), which the figures depend on.
+std::string Load() {
+  std::string text = ReadWholeFile("/proc/loadavg");
+  return text.substr(0, text.find(' ', text.find(' ', text.find(' ') + 1) + 1));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  int ranks = 0;
+  if (argc > 2 && std::string(argv[1]) == "--ranks") {
+    ranks = std::atoi(argv[2]);
+    argv[2] = argv[0];
+    argc -= 2;
+    argv += 2;
+  }
+#ifndef RUNOFF_MPIEXEC
+  if (ranks > 0) {
+    std::printf("--ranks: this build has no MPI\n");
+    return 2;
+  }
+#endif
   const int members = argc > 1 ? std::atoi(argv[1]) : 51;
   const int days = argc > 2 ? std::atoi(argv[2]) : 10;
   const int rows = argc > 4 ? std::atoi(argv[3]) : 300;
@@ -129,10 +168,56 @@ int main(int argc, char** argv) {
     WriteReturnLevelNetcdf(root + "/return_levels.nc", levels, grids, maxima, "bench");
   }
 
-  // 51 runs of the simulator, one after the other.
   const std::string single = root + "/single";
   RunFolder one = forecast;
   WriteRunFolder(single, one);
+#ifdef RUNOFF_MPIEXEC
+  if (ranks > 0) {
+    // The gauge: the cell of the largest accumulation (the raster's row 0 is the north).
+    const std::vector<std::int32_t>& accumulation = run.basin.flowAccumulation;
+    const std::size_t outlet =
+        std::size_t(std::max_element(accumulation.begin(), accumulation.end()) - accumulation.begin());
+    const std::string gauge = std::to_string(outlet % std::size_t(columns) + 1) + "," +
+                              std::to_string(rows - int(outlet / std::size_t(columns)));
+    const std::vector<std::string> arguments = {"--warm-start", state, "--thresholds",
+                                                root + "/return_levels.nc", "--cell", gauge};
+    std::vector<std::string> plain = {RUNOFF_ENSEMBLE_PATH};
+    plain.insert(plain.end(), arguments.begin(), arguments.end());
+    plain.insert(plain.end(), {"--output", root + "/plain", memberFolder, single});
+    std::printf("load %s\n", Load().c_str());
+    const Measurement alone = RunChild(plain, root + "/plain.log");
+    if (alone.status != 0) {
+      std::printf("runoff_ensemble failed: see %s/plain.log\n", root.c_str());
+      return 1;
+    }
+    std::printf("runoff_ensemble, one process: %.1f s, peak %.1f MB\n%s", alone.seconds,
+                alone.peakKilobytes / 1024.0, ReadWholeFile(root + "/plain.log").c_str());
+    const int cores = int(std::thread::hardware_concurrency());
+    std::vector<std::string> job = {RUNOFF_MPIEXEC, "--oversubscribe", "--bind-to", "none", "--mca",
+                                    "btl_vader_single_copy_mechanism", "none", "-np", std::to_string(ranks)};
+    if (geteuid() == 0) job.insert(job.begin() + 1, "--allow-run-as-root");
+    job.insert(job.end(), {RUNOFF_ENSEMBLE_PATH, "--threads", std::to_string(std::max(1, cores / ranks))});
+    job.insert(job.end(), arguments.begin(), arguments.end());
+    job.insert(job.end(), {"--output", root + "/ranks", memberFolder, single});
+    std::printf("load %s\n", Load().c_str());
+    const Measurement shared = RunChild(job, root + "/ranks.log");
+    if (shared.status != 0) {
+      std::printf("runoff_ensemble under mpirun failed: see %s/ranks.log\n", root.c_str());
+      return 1;
+    }
+    std::printf("runoff_ensemble, %d ranks of %d threads: %.1f s, peak %.1f MB (its largest rank)\n%s",
+                ranks, std::max(1, cores / ranks), shared.seconds, shared.peakKilobytes / 1024.0,
+                ReadWholeFile(root + "/ranks.log").c_str());
+    std::printf("load %s\n", Load().c_str());
+    const bool same = ForecastFiles(root + "/plain") == ForecastFiles(root + "/ranks");
+    std::printf("gauge tables, plumes and maps %s\n", same ? "the same bytes" : "DIFFER");
+    if (!same) return 1;
+    RemoveTree(root);
+    return 0;
+  }
+#endif
+
+  // 51 runs of the simulator, one after the other.
   Measurement simulator;
   for (int k = 0; k < members; ++k) {
     WriteTextFile(single + "/input/rain.dat", ReadWholeFile(memberTexts[std::size_t(k)]));

@@ -1,7 +1,6 @@
 #include "calibration.h"
 
 #include <chrono>
-#include <filesystem>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -15,7 +14,6 @@
 #include "run_dates.h"
 #include "finished_run.h"
 #include "output_file.h"
-#include "staged_files.h"
 #include "stop.h"
 
 namespace runoff {
@@ -134,17 +132,6 @@ std::string GaugeName(const GaugeCell& cell) {
   return std::to_string(cell.column) + "-" + std::to_string(cell.row);
 }
 
-// A picture drawn under a temporary name and renamed into place once whole; draw
-// gives false when the build draws no pictures.
-template <typename Draw>
-bool DrawPicture(const std::string& path, Draw draw) {
-  const std::filesystem::path final(path);
-  StagedFiles staged(final.parent_path().string(), {final.filename().string()});
-  if (!draw(staged.temporaries[0])) return false;
-  staged.Commit();
-  return true;
-}
-
 void WriteTables(const CalibrationOptions& options, CalibrationResult& result) {
   const Evaluation& best = result.evaluations[result.bestIndex];
   const std::string parameterPath = result.folder + "/" + kParameterFileName;
@@ -157,11 +144,9 @@ void WriteTables(const CalibrationOptions& options, CalibrationResult& result) {
   WriteOutputFile(tablePath, EvaluationTable(options.values, result.evaluations, names));
   const std::string convergencePath = result.folder + "/convergence.png";
   result.written = {parameterPath, tablePath};
-  if (DrawPicture(convergencePath, [&](const std::string& temporary) {
-        return DrawConvergence(temporary, result.evaluations,
-                               1 + (options.search.localMethod.empty() ? 0 : result.globalSimulations),
-                               ObjectiveName(options.objective));
-      })) {
+  if (DrawConvergence(convergencePath, result.evaluations,
+                      1 + (options.search.localMethod.empty() ? 0 : result.globalSimulations),
+                      ObjectiveName(options.objective))) {
     result.written.push_back(convergencePath);
   }
 }
@@ -175,11 +160,8 @@ CellHydrograph DrawSeries(BasinModel& basin, const ObservedGauge& gauge,
   cell.observedPath = gauge.path;
   cell.observed = gauge.observed;
   cell.fit = CompareWithObserved(cell.simulated, gauge.observed);
-  const bool drawn = DrawPicture(path, [&](const std::string& temporary) {
-    cell.picturePath = temporary;
-    return DrawCalibrationHydrograph(cell, start);
-  });
-  cell.picturePath = drawn ? path : std::string();
+  cell.picturePath = path;
+  if (!DrawCalibrationHydrograph(cell, start)) cell.picturePath.clear();
   return cell;
 }
 

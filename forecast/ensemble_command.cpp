@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <optional>
 
 #include "ensemble_model.h"
 #include "ensemble_outputs.h"
@@ -10,6 +12,7 @@
 #include "export_geometry.h"
 #include "forecast_file_rain.h"
 #include "member_rain.h"
+#include "member_ranks.h"
 #include "plume_plot.h"
 #include "result_frames.h"
 #include "run_dates.h"
@@ -29,7 +32,8 @@ constexpr ProgramText kProgram{
     "                       [--threads N] [--deaccumulate forecast]\n"
     "                       [--disaggregate uniform] [--cell COLUMN,ROW]...\n"
     "                       [--river N]... [--map-period T] [--min-area KM2]\n"
-    "                       [--output DIR] RAIN RUN_FOLDER\n",
+    "                       [--output DIR] RAIN RUN_FOLDER\n"
+    "       mpirun -np K runoff_ensemble [OPTIONS] --thresholds FILE RAIN RUN_FOLDER\n",
     R"(Runs every member of an ensemble rain forecast over the basin of RUN_FOLDER from
 one start, with the inputs read and the cells set up once and several members at
 once over the cores, and tells each cell's chance of exceeding the return levels
@@ -50,6 +54,17 @@ of the same whole days (the horizon) and dated alike. RUN_FOLDER is the run
 folder of the basin (param-event.dat, topoData/); the period of param-event.dat
 gives way to the horizon.
 
+Started by mpirun (or another MPI launcher: the environment holds
+OMPI_COMM_WORLD_SIZE, PMIX_RANK or PMI_RANK), the members are shared over the K
+ranks of the job in contiguous blocks in rank order (with M members, rank r runs
+M / K of them, one more when r < M mod K); each rank sets up the basin and runs
+its members over its cores (--threads caps the cores of each rank), and rank 0
+gathers every member's peaks and gauge series, prints and writes the files: the
+bytes one process writes with the same options, whatever the ranks (the report
+of how the members ran names them). A stop on any rank stops every rank, nothing
+written; rank 0 prints it once. Started plainly, the program is one process and
+never starts MPI.
+
 Options:
   --thresholds FILE    return levels (return_levels.nc) on the run's study area
   --warm-start STATE   the state every member starts from (a state file of this
@@ -57,7 +72,8 @@ Options:
                        without it every member starts cold, from the initial
                        runoff height of param-event.dat
   --members N          the first N members of RAIN (default: all)
-  --threads N          cores to use (default: all the process may use)
+  --threads N          cores to use (default: all the process may use), on each
+                       rank under mpirun
   --deaccumulate forecast
                        the forecast file's values are amounts accumulated from
                        the forecast's start through each step, never reset (the
@@ -107,13 +123,16 @@ Examples:
       --thresholds climate/output/return_levels.nc --river 1 --members 21 members/ basin
   $ runoff_ensemble --deaccumulate forecast --disaggregate uniform \
       --thresholds climate/output/return_levels.nc ens-tp-2021-07-13.nc basin
+  $ mpirun -np 3 runoff_ensemble --threads 5 \
+      --thresholds climate/output/return_levels.nc members/ basin
 
 Exit status:
   0  every file is written
   1  a stop (message on standard error, nothing written): among them a state of
      another run folder, thresholds of another grid, members of different
      lengths, a forecast not starting on the day after the state, a gauge that
-     is no simulated cell
+     is no simulated cell; under mpirun, a stop on any rank (every rank ends
+     with 1)
   2  a usage error (message and usage on standard error)
 )"};
 
@@ -194,16 +213,26 @@ std::string PeriodList(const std::vector<int>& periods) {
   return list;
 }
 
-}  // namespace
+// What every process sets up before any member runs; the outputs are staged by
+// the process that writes them.
+struct ForecastJob {
+  ThresholdLevels thresholds;
+  int mapIndex = -1;
+  EnsembleRain rain;
+  EnsembleModel model;
+  std::vector<ForecastGauge> gauges;
+  ForecastDescription forecast;
+  std::optional<StagedFiles> staged;
+};
 
-std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostream& console) {
+void SetUpForecast(ForecastJob& job, const EnsembleOptions& options, bool writes) {
   const RunParameters parameters = ReadEnsembleParameters(options.runFolder);
-  const ThresholdLevels thresholds = ReadThresholdLevels(options.thresholds, parameters);
-  const int mapIndex = PeriodIndex(thresholds, options.mapPeriod);
-  if (mapIndex < 0) {
+  job.thresholds = ReadThresholdLevels(options.thresholds, parameters);
+  job.mapIndex = PeriodIndex(job.thresholds, options.mapPeriod);
+  if (job.mapIndex < 0) {
     Stop("--map-period " + std::to_string(options.mapPeriod) + ": " + options.thresholds +
          " holds no rl_" + std::to_string(options.mapPeriod) + " (it holds " +
-         PeriodList(thresholds.periods) + ").");
+         PeriodList(job.thresholds.periods) + ").");
   }
   std::error_code error;
   const bool memberFolder = std::filesystem::is_directory(options.rain, error);
@@ -214,23 +243,24 @@ std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostrea
                                                        : "--disaggregate uniform") +
          " reads a forecast file.");
   }
-  EnsembleRain rain = memberFolder ? ReadMemberFolder(options.rain, parameters, options.members, 24)
-                             : ReadForecastFile(options.rain, options.runFolder, parameters,
-                                                options.members, 24, steps);
-  EnsembleModel model;
-  LoadEnsembleModel(model, options.runFolder, parameters, rain.days);
-  const std::vector<ForecastGauge> gauges = ChooseGauges(model, options.gauges);
-  ForecastDescription forecast;
+  job.rain = memberFolder ? ReadMemberFolder(options.rain, parameters, options.members, 24)
+                          : ReadForecastFile(options.rain, options.runFolder, parameters,
+                                             options.members, 24, steps);
+  EnsembleModel& model = job.model;
+  LoadEnsembleModel(model, options.runFolder, parameters, job.rain.days);
+  job.gauges = ChooseGauges(model, options.gauges);
+  ForecastDescription& forecast = job.forecast;
   forecast.parameters = model.parameters;
-  forecast.start = rain.dated ? rain.start : CivilDate{};
+  forecast.start = job.rain.dated ? job.rain.start : CivilDate{};
   if (!options.warmStart.empty()) {
-    const WarmStart start = ApplyWarmStart(model, options.warmStart, rain.dated, rain.start);
-    if (!rain.dated && start.dated) forecast.start = AddDays(start.stateDate, 1);
+    const WarmStart start = ApplyWarmStart(model, options.warmStart, job.rain.dated, job.rain.start);
+    if (!job.rain.dated && start.dated) forecast.start = AddDays(start.stateDate, 1);
   }
-  forecast.members = int(rain.members.size());
+  forecast.members = int(job.rain.members.size());
   forecast.warmStart = options.warmStart;
   forecast.thresholds = options.thresholds;
   forecast.history = options.commandLine;
+  if (!writes) return;
 
   const std::string folder = options.outputFolder.empty()
                                  ? (std::filesystem::path(options.runFolder) / kOutputFolder).string()
@@ -238,23 +268,19 @@ std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostrea
   PrepareOutputFolder(folder);
   const std::string mapName = "forecast_exceedance_rl_" + std::to_string(options.mapPeriod);
   std::vector<std::string> names = {kForecastFile, mapName + ".png", mapName + ".tif"};
-  for (const ForecastGauge& gauge : gauges) {
+  for (const ForecastGauge& gauge : job.gauges) {
     names.push_back("forecast_" + GaugeName(gauge) + ".csv");
     names.push_back("forecast_" + GaugeName(gauge) + ".png");
   }
-  StagedFiles staged(folder, names);
+  job.staged.emplace(folder, names);
+}
 
-  std::vector<std::int32_t> gaugePositions;
-  for (const ForecastGauge& gauge : gauges) gaugePositions.push_back(gauge.position);
-  ShowStage(StandardErrorIsTerminal(), "runoff_ensemble",
-            "running " + std::to_string(forecast.members) + " members over " +
-                std::to_string(rain.days) + " days");
-  const EnsembleRun run = RunEnsemble(model, rain, gaugePositions, options.threads);
-  console << "Ran " << forecast.members << " members over " << rain.days << " days from "
-          << FormatDate(forecast.start) << ", " << run.membersAtOnce << " at once on "
-          << run.threadsPerMember << (run.threadsPerMember == 1 ? " core" : " cores")
-          << " each\n";
-
+// The statistics of every member's peaks, the tables and the pictures.
+void WriteForecast(ForecastJob& job, const EnsembleRun& run, const EnsembleOptions& options) {
+  const EnsembleModel& model = job.model;
+  const ThresholdLevels& thresholds = job.thresholds;
+  const ForecastDescription& forecast = job.forecast;
+  const StagedFiles& staged = *job.staged;
   const std::vector<std::int32_t>& slots = model.plan.resultSlots;
   const std::size_t positions = std::size_t(model.plan.Count());
   ForecastGrids grids;
@@ -275,7 +301,7 @@ std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostrea
   }
   WriteForecastNetcdf(staged.temporaries[0], forecast, grids);
 
-  std::vector<float> map = grids.shares[std::size_t(mapIndex)];
+  std::vector<float> map = grids.shares[std::size_t(job.mapIndex)];
   for (std::size_t i = 0; i < map.size(); ++i) {
     const std::int32_t p = slots[i];
     if (p < 0 || double(model.upstreamArea[std::size_t(p)]) < options.minimumAreaKm2) map[i] = kNoData;
@@ -283,28 +309,81 @@ std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostrea
   WriteExceedanceMap(staged.temporaries[1], staged.temporaries[2], forecast, map, options.mapPeriod);
 
   std::vector<std::string> memberNames;
-  for (const MemberRain& member : rain.members) memberNames.push_back(member.name);
-  const std::size_t hours = std::size_t(rain.days) * 24;
-  for (std::size_t g = 0; g < gauges.size(); ++g) {
+  for (const MemberRain& member : job.rain.members) memberNames.push_back(member.name);
+  const std::size_t hours = std::size_t(job.rain.days) * 24;
+  const int columns = forecast.parameters.areaColumns;
+  for (std::size_t g = 0; g < job.gauges.size(); ++g) {
+    const ForecastGauge& gauge = job.gauges[g];
     WriteGaugeTable(staged.temporaries[3 + 2 * g], forecast.start, memberNames,
                     run.gaugeSeries[g].data(), hours);
     GaugePlume plume;
-    plume.title = PlumeTitle(model, gauges[g], forecast.members);
+    plume.title = PlumeTitle(model, gauge, forecast.members);
     plume.members = forecast.members;
     plume.hours = hours;
     plume.series = run.gaugeSeries[g].data();
-    const std::size_t slot = std::size_t(gauges[g].row - 1) * std::size_t(parameters.areaColumns) +
-                             std::size_t(gauges[g].column - 1);
+    const std::size_t slot = std::size_t(gauge.row - 1) * std::size_t(columns) + std::size_t(gauge.column - 1);
     for (std::size_t t = 0; t < thresholds.periods.size(); ++t) {
       const float level = thresholds.levels[t][slot];
       if (level != kNoData) plume.levels.emplace_back(thresholds.periods[t], level);
     }
     DrawPlume(staged.temporaries[4 + 2 * g], plume, forecast.start);
   }
-  staged.Commit();
-  for (const std::string& path : staged.finals) console << "Wrote " << path << '\n';
+}
+
+// Runs phase on every rank; a stop on any of them is thrown on all (rank 0's text
+// the one printed).
+void OnEveryRank(MemberRanks& ranks, const std::function<void()>& phase) {
+  std::optional<RunStop> stop;
+  try {
+    phase();
+  } catch (const RunStop& stopped) {
+    stop = stopped;
+  }
+  RunStop chosen;
+  if (AgreeOnStop(ranks, stop, chosen)) throw chosen;
+}
+
+}  // namespace
+
+std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostream& console,
+                                     MemberRanks& ranks) {
+  const bool writes = ranks.rank == 0;
+  ForecastJob job;
+  OnEveryRank(ranks, [&] {
+    CheckMemberRanks(ranks);
+    SetUpForecast(job, options, writes);
+  });
+  const int members = job.forecast.members;
+  const int days = job.rain.days;
+  std::vector<std::int32_t> gaugePositions;
+  for (const ForecastGauge& gauge : job.gauges) gaugePositions.push_back(gauge.position);
+  ShowStage(writes && StandardErrorIsTerminal(), "runoff_ensemble",
+            "running " + std::to_string(members) + " members over " + std::to_string(days) + " days");
+  MemberRunOptions memberOptions;
+  memberOptions.threads = options.threads;
+  memberOptions.share = ShareOfMembers(members, ranks.rank, ranks.ranks);
+  // Rank 0 holds a row for every member from the start: the others' come into it.
+  memberOptions.rows = writes ? members : memberOptions.share.count;
+  memberOptions.watch = WatchOtherRanks(ranks);
+  EnsembleRun run;
+  OnEveryRank(ranks, [&] { run = RunEnsemble(job.model, job.rain, gaugePositions, memberOptions); });
+  GatherMembers(ranks, run, members, std::size_t(days) * 24);
+  if (!writes) return {};
+  console << "Ran " << members << " members over " << days << " days from "
+          << FormatDate(job.forecast.start);
+  if (ranks.ranks > 1) console << " on " << ranks.ranks << " ranks";
+  console << ", " << run.membersAtOnce << " at once on " << run.threadsPerMember
+          << (run.threadsPerMember == 1 ? " core" : " cores") << " each\n";
+  WriteForecast(job, run, options);
+  job.staged->Commit();
+  for (const std::string& path : job.staged->finals) console << "Wrote " << path << '\n';
   console << std::flush;
-  return staged.finals;
+  return job.staged->finals;
+}
+
+std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostream& console) {
+  MemberRanks alone;
+  return RunForecast(options, console, alone);
 }
 
 EnsembleCommand ParseEnsembleCommand(int argc, const char* const* argv) {
@@ -362,12 +441,45 @@ EnsembleCommand ParseEnsembleCommand(int argc, const char* const* argv) {
   return command;
 }
 
+namespace {
+
+// The command line of each rank (ranks may be given their own, as mpirun allows):
+// a usage error on any rank is one on every rank, and so is a rank asked for the
+// help or the version while another is asked to run, so that no rank goes on to
+// wait for one that has ended.
+EnsembleCommand ParseOnEveryRank(MemberRanks& ranks, int argc, const char* const* argv) {
+  EnsembleCommand command;
+  std::optional<UsageError> usage;
+  try {
+    command = ParseEnsembleCommand(argc, argv);
+  } catch (const UsageError& error) {
+    usage = error;
+  }
+  if (!ranks.mpi) {
+    if (usage) throw *usage;
+    return command;
+  }
+  std::optional<RunStop> notRun;
+  if (usage) notRun = RunStop{usage->message};
+  if (!usage && command.request != Request::Run) notRun = RunStop{};
+  RunStop chosen;
+  if (!AgreeOnStop(ranks, notRun, chosen)) return command;
+  if (usage) throw *usage;
+  if (command.request != Request::Run) return command;
+  throw UsageError{chosen.text.empty() ? "another rank of the job was asked for --help or --version"
+                                       : chosen.text};
+}
+
+}  // namespace
+
 int RunEnsembleProgram(int argc, const char* const* argv) {
-  return RunOptionMode(kProgram, [&] {
-    const EnsembleCommand command = ParseEnsembleCommand(argc, argv);
-    if (command.request != Request::Run) return ShowRequest(kProgram, command.request);
-    RunForecast(command.options, std::cout);
-    return 0;
+  return RunOnMemberRanks([&](MemberRanks& ranks) {
+    return RunOptionMode(kProgram, [&] {
+      const EnsembleCommand command = ParseOnEveryRank(ranks, argc, argv);
+      if (command.request != Request::Run) return ShowRequest(kProgram, command.request);
+      RunForecast(command.options, std::cout, ranks);
+      return 0;
+    });
   });
 }
 

@@ -1,4 +1,5 @@
 // runoff_ensemble [options] --thresholds FILE RAIN RUN_FOLDER
+// mpirun -np K runoff_ensemble [options] --thresholds FILE RAIN RUN_FOLDER
 //
 // A flood forecast: every member of an ensemble of rain run over the basin of
 // RUN_FOLDER from one start, and per cell the share of members whose largest
@@ -12,7 +13,8 @@
 //                                   T-year level (--map-period), small streams
 //                                   left out (--min-area)
 // Everything is checked before any member runs; the files are written under
-// temporary names and renamed into place together at the end.
+// temporary names and renamed into place together at the end. Under mpirun the
+// members are shared over the ranks and rank 0 writes (member_ranks.h).
 #pragma once
 
 #include <iosfwd>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "member_ranks.h"
 #include "option_mode.h"
 #include "rain_step_options.h"
 
@@ -63,6 +66,11 @@ EnsembleCommand ParseEnsembleCommand(int argc, const char* const* argv);
 // The forecast, its report lines on console; gives the paths written. Stops (a
 // RunStop) with a message naming what is at fault, before anything is written.
 std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostream& console);
+// The same over the ranks of an MPI job (member_ranks.h): the members shared out,
+// rank 0 alone printing and writing (the other ranks give no paths); a stop on any
+// rank is thrown on every rank.
+std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostream& console,
+                                     MemberRanks& ranks);
 
 int RunEnsembleProgram(int argc, const char* const* argv);
 

@@ -3,18 +3,39 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <plplot.h>
 
+#include "staged_files.h"
 #include "stop.h"
 
 namespace runoff {
 
+namespace {
+
+// PLplot draws one page at a time in a process, so one staged file serves: the
+// page under way, drawn beside its final name and renamed when it is ended. A page
+// left by a stop is removed with it (at the next page or at exit).
+std::unique_ptr<StagedFiles>& PageUnderWay() {
+  static std::unique_ptr<StagedFiles> page;
+  return page;
+}
+
+}  // namespace
+
 void BeginPngPage(const std::string& path, int width, int height) {
-  std::FILE* probe = std::fopen(path.c_str(), "wb");
+  const std::filesystem::path final(path);
+  std::unique_ptr<StagedFiles>& page = PageUnderWay();
+  page.reset();
+  page = std::make_unique<StagedFiles>(final.parent_path().string(),
+                                       std::vector<std::string>{final.filename().string()});
+  const std::string& temporary = page->temporaries[0];
+  std::FILE* probe = std::fopen(temporary.c_str(), "wb");
   if (probe == nullptr) Stop(path + " cannot be written: " + std::strerror(errno) + ".");
   std::fclose(probe);
   plsdev("pngcairo");
-  plsfnam(path.c_str());
+  plsfnam(temporary.c_str());
   plspage(0, 0, width, height, 0, 0);
   plscolbg(255, 255, 255);
   plinit();
@@ -29,7 +50,13 @@ void BeginPngPage(const std::string& path, int width, int height) {
   pladv(0);
 }
 
-void EndPngPage() { plend(); }
+void EndPngPage() {
+  plend();
+  std::unique_ptr<StagedFiles>& page = PageUnderWay();
+  if (page == nullptr) return;
+  page->Commit();
+  page.reset();
+}
 
 #if defined(RUNOFF_ADDRESS_SANITIZER)
 // PLplot loads its cairo driver through libltdl, and fontconfig keeps its font

@@ -18,7 +18,9 @@ enum PlotColour : int {
   kNoDataGrey = 6,
 };
 
-// Stops when path cannot be written (PLplot itself would end the process).
+// The page is drawn under a temporary name beside path and renamed to path when it
+// is ended, so that an earlier picture of that name stands until the new one is
+// whole. Stops when path cannot be written (PLplot itself would end the process).
 void BeginPngPage(const std::string& path, int width, int height);
 void EndPngPage();
 

@@ -204,7 +204,9 @@ TEST_P(ProgramCommandLines, HelpVersionUsageErrorsAndStops) {
   EXPECT_EQ(stop.output, "");
   EXPECT_EQ(stop.errors.rfind(c.name + ": ", 0), 0u) << stop.errors;
   EXPECT_EQ(stop.errors.find("unknown option"), std::string::npos) << stop.errors;
-  if (c.namesInput) EXPECT_NE(stop.errors.find("missing"), std::string::npos) << stop.errors;
+  if (c.namesInput) {
+    EXPECT_NE(stop.errors.find("missing"), std::string::npos) << stop.errors;
+  }
 
   // After "--" a word that begins with a dash is an operand.
   words = c.options;
@@ -214,7 +216,9 @@ TEST_P(ProgramCommandLines, HelpVersionUsageErrorsAndStops) {
   EXPECT_EQ(dashed.status, 1) << dashed.errors;
   EXPECT_EQ(dashed.errors.rfind(c.name + ": ", 0), 0u) << dashed.errors;
   EXPECT_EQ(dashed.errors.find("unknown option"), std::string::npos) << dashed.errors;
-  if (c.namesInput) EXPECT_NE(dashed.errors.find("-missing"), std::string::npos) << dashed.errors;
+  if (c.namesInput) {
+    EXPECT_NE(dashed.errors.find("-missing"), std::string::npos) << dashed.errors;
+  }
   EXPECT_TRUE(std::filesystem::is_empty(folder_));
 }
 

@@ -23,6 +23,7 @@
 #include "network_area.h"
 #include "share_setup.h"
 #include "generated_basin.h"
+#include "mpi_jobs.h"
 #include "processing_levels.h"
 #include "rain_blocks.h"
 #include "rain_grid.h"
@@ -253,23 +254,6 @@ TEST(ForestShares, ExtractedSharesRunEveryCellOnceWithItsSourcesInSlotOrder) {
 }
 
 // ---- Runs under mpirun ----
-
-std::vector<std::string> MpiRun(int ranks) {
-  // A job that hangs is ended, and killed when it does not end.
-  std::vector<std::string> command = {"/usr/bin/timeout", "-k", "10", "60", RUNOFF_MPIEXEC, "--oversubscribe"};
-  if (geteuid() == 0) command.push_back("--allow-run-as-root");
-  // Containers often forbid one process reading another's memory, which Open MPI's
-  // shared-memory transport does for large messages by default.
-  command.insert(command.end(), {"--mca", "btl_vader_single_copy_mechanism", "none"});
-#ifdef RUNOFF_ADDRESS_SANITIZER
-  // Open MPI leaves allocations of its own at exit (in components it has unloaded by
-  // then, so no suppression can name them); the ranks are checked for everything
-  // but leaks, and the one-process runs for leaks too.
-  command.insert(command.end(), {"-x", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
-#endif
-  command.insert(command.end(), {"-np", std::to_string(ranks)});
-  return command;
-}
 
 const char* const kOutputs[] = {"dischargeDaily.bin", "dischargeHourlyMaxInDay.bin", "dischargeHourly.bin",
                                 "series.csv", "series.nc"};

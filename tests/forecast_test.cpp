@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -195,6 +197,133 @@ std::string StopText(const std::function<void()>& body) {
   }
   return "";
 }
+
+TEST(EnsembleRun, MembersAreSharedInContiguousBlocksInRankOrder) {
+  struct Case {
+    int members, ranks;
+    std::vector<MemberShare> shares;
+  };
+  const Case cases[] = {
+      {5, 3, {{0, 2}, {2, 2}, {4, 1}}},
+      {5, 2, {{0, 3}, {3, 2}}},
+      {5, 6, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 0}}},
+      {51, 3, {{0, 17}, {17, 17}, {34, 17}}},
+      {3, 1, {{0, 3}}},
+  };
+  for (const Case& c : cases) {
+    for (int r = 0; r < c.ranks; ++r) {
+      const MemberShare share = ShareOfMembers(c.members, r, c.ranks);
+      EXPECT_EQ(share.first, c.shares[std::size_t(r)].first) << c.members << " on " << c.ranks << ", rank " << r;
+      EXPECT_EQ(share.count, c.shares[std::size_t(r)].count) << c.members << " on " << c.ranks << ", rank " << r;
+    }
+  }
+  // Laid end to end, the blocks are the members in order, none more than one longer.
+  for (int members = 0; members <= 12; ++members) {
+    for (int ranks = 1; ranks <= 7; ++ranks) {
+      int next = 0, longest = 0, shortest = members;
+      for (int r = 0; r < ranks; ++r) {
+        const MemberShare share = ShareOfMembers(members, r, ranks);
+        EXPECT_EQ(share.first, next) << members << " on " << ranks;
+        next += share.count;
+        longest = std::max(longest, share.count);
+        shortest = std::min(shortest, share.count);
+      }
+      EXPECT_EQ(next, members) << members << " on " << ranks;
+      EXPECT_LE(longest - shortest, 1) << members << " on " << ranks;
+    }
+  }
+}
+
+TEST(EnsembleRun, AShareOfTheMembersIsTheirRowsOfTheWholeRun) {
+  ForecastBasin basin = MakeBasin("ensemble_share");
+  const std::string members = basin.root + "/members";
+  WriteMembers(members, basin.run.parameters, {10.0, 20.0, 30.0, 40.0});
+  Ensemble ensemble;
+  LoadEnsemble(ensemble, basin.root, members);
+  const std::int32_t gauge = ensemble.model.plan.resultSlots[OutletSlot(ensemble.model)];
+  const EnsembleRun whole = RunEnsemble(ensemble.model, ensemble.rain, {gauge}, 2);
+  const std::size_t positions = whole.peaks.positions, hours = 48;
+  struct Case {
+    MemberShare share;
+    int rows;
+  };
+  // A rank's own members; rank 0, with rows for every member.
+  for (const Case& c : {Case{{1, 2}, 0}, Case{{0, 2}, 4}}) {
+    MemberRunOptions options;
+    options.threads = 2;
+    options.share = c.share;
+    options.rows = c.rows;
+    int watched = 0;
+    options.watch = [&](bool stoppedHere) {
+      EXPECT_FALSE(stoppedHere);
+      ++watched;
+      return false;
+    };
+    const EnsembleRun part = RunEnsemble(ensemble.model, ensemble.rain, {gauge}, options);
+    EXPECT_GT(watched, 0);
+    EXPECT_FALSE(part.stoppedElsewhere);
+    const std::size_t rows = std::size_t(std::max(c.rows, c.share.count));
+    ASSERT_EQ(part.peaks.peak.size(), rows * positions);
+    ASSERT_EQ(part.gaugeSeries[0].size(), rows * hours);
+    for (int k = 0; k < c.share.count; ++k) {
+      const int m = c.share.first + k;
+      EXPECT_TRUE(std::equal(part.peaks.Member(k), part.peaks.Member(k) + positions, whole.peaks.Member(m)))
+          << "member " << m;
+      EXPECT_TRUE(std::equal(part.gaugeSeries[0].begin() + std::ptrdiff_t(std::size_t(k) * hours),
+                             part.gaugeSeries[0].begin() + std::ptrdiff_t(std::size_t(k + 1) * hours),
+                             whole.gaugeSeries[0].begin() + std::ptrdiff_t(std::size_t(m) * hours)))
+          << "member " << m;
+    }
+  }
+  RemoveTree(basin.root);
+}
+
+TEST(EnsembleRun, AStopHereIsToldAndAStopElsewhereEndsTheMembers) {
+  ForecastBasin basin = MakeBasin("ensemble_watch");
+  const std::string members = basin.root + "/members";
+  WriteMembers(members, basin.run.parameters, {10.0, 20.0, 30.0, 40.0, 50.0, 60.0});
+  Ensemble ensemble;
+  LoadEnsemble(ensemble, basin.root, members);
+  // Another rank has stopped: the members after the one under way when the watch
+  // heard of it do not run, and nothing is thrown.
+  std::vector<int> loaded;
+  std::mutex guard;
+  std::condition_variable wake;
+  bool watched = false;
+  auto load = ensemble.rain.load;
+  ensemble.rain.load = [&](int m, RainWindows& windows) {
+    loaded.push_back(m);
+    std::unique_lock<std::mutex> lock(guard);
+    wake.wait(lock, [&] { return m == 0 || watched; });
+    load(m, windows);
+  };
+  MemberRunOptions options;
+  options.threads = 1;  // one member at a time
+  options.watch = [&](bool) {
+    std::lock_guard<std::mutex> lock(guard);
+    watched = true;
+    wake.notify_all();
+    return true;
+  };
+  const EnsembleRun ended = RunEnsemble(ensemble.model, ensemble.rain, {}, options);
+  EXPECT_TRUE(ended.stoppedElsewhere);
+  EXPECT_LE(loaded.size(), 2u);
+  // A member here stops: the watch hears of it, and the stop is thrown.
+  ensemble.rain.load = [&](int m, RainWindows& windows) {
+    if (m == 2) Stop("member 3 cannot be read.");
+    load(m, windows);
+  };
+  bool told = false;
+  options.watch = [&](bool stoppedHere) {
+    told = told || stoppedHere;
+    return false;
+  };
+  EXPECT_EQ(StopText([&] { RunEnsemble(ensemble.model, ensemble.rain, {}, options); }),
+            "member 3 cannot be read.\n");
+  EXPECT_TRUE(told);
+  RemoveTree(basin.root);
+}
+
 
 TEST(MemberRain, RefusesMembersThatDoNotAgree) {
   ForecastBasin basin = MakeBasin("ensemble_members");

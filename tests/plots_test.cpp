@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <gdal.h>
+#include <plplot.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <string>
@@ -21,6 +23,7 @@
 #include "hydrograph_report.h"
 #include "hydrograph_tool.h"
 #include "map_plot.h"
+#include "plot_page.h"
 #include "result_frames.h"
 #include "run_dates.h"
 #include "stop.h"
@@ -439,6 +442,26 @@ TEST_F(SmallBasin, FramesShareOneScale) {
     pictures += entry.path().extension() == ".png";
   }
   EXPECT_EQ(pictures, 24u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder + "/frames"),
+                          std::filesystem::directory_iterator()),
+            24);  // no temporary left beside them
+}
+
+TEST_F(SmallBasin, EarlierPictureStandsUntilTheNewOneIsWhole) {
+  const std::string picture = folder + "/p.png";
+  WriteTextFile(picture, "earlier");
+  BeginPngPage(picture, 320, 200);
+  plcol0(kBlack);
+  plvpor(0.1, 0.9, 0.1, 0.9);
+  plwind(0, 1, 0, 1);
+  plbox("bcnst", 0, 0, "bcnst", 0, 0);
+  pllab("hour", "discharge", "a page drawn in two steps");
+  EXPECT_EQ(ReadWholeFile(picture), "earlier");
+  EndPngPage();
+  ExpectDrawn(picture, 320, 200);
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  }
 }
 
 TEST(MapScale, SquareRootAndLogarithmicPositions) {
