@@ -22,17 +22,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The text of the stop that body raises, or "" when it returns.
-template <typename Body>
-std::string StopText(Body&& body) {
-  try {
-    body();
-  } catch (const RunStop& stop) {
-    return stop.text;
-  }
-  return "";
-}
-
 // ---------------------------------------------------------------------------
 // Fit measures.
 

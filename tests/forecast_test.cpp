@@ -189,15 +189,6 @@ TEST(EnsembleRun, SharesGrowWithTheMembersRain) {
   RemoveTree(basin.root);
 }
 
-std::string StopText(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const RunStop& stop) {
-    return stop.text;
-  }
-  return "";
-}
-
 TEST(EnsembleRun, MembersAreSharedInContiguousBlocksInRankOrder) {
   struct Case {
     int members, ranks;
@@ -323,7 +314,6 @@ TEST(EnsembleRun, AStopHereIsToldAndAStopElsewhereEndsTheMembers) {
   EXPECT_TRUE(told);
   RemoveTree(basin.root);
 }
-
 
 TEST(MemberRain, RefusesMembersThatDoNotAgree) {
   ForecastBasin basin = MakeBasin("ensemble_members");

@@ -14,6 +14,7 @@
 #include "gauge_record.h"
 #include "observed_series.h"
 #include "stop.h"
+#include "test_support.h"
 
 namespace runoff {
 
@@ -21,16 +22,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kCubicFoot = 0.028316846592;  // m3, by the definition of the foot
-
-template <typename Body>
-std::string StopText(Body&& body) {
-  try {
-    body();
-  } catch (const RunStop& stop) {
-    return stop.text;
-  }
-  return "";
-}
 
 // Lines joined with CR LF, as GRDC writes them.
 std::string CrLf(const std::vector<std::string>& lines) {

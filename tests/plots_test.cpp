@@ -38,17 +38,6 @@ const CivilDate kJuly1{2020, 7, 1};
 const std::string kHydrograph = DISCHARGE_HYDROGRAPH;
 const std::string kMap = DISCHARGE_MAP;
 
-// The text of the stop that body raises, or "" when it returns.
-template <typename Body>
-std::string StopText(Body&& body) {
-  try {
-    body();
-  } catch (const RunStop& stop) {
-    return stop.text;
-  }
-  return "";
-}
-
 // ---------------------------------------------------------------------------
 // A small generated basin with synthetic results: the water balance by hand.
 

@@ -109,6 +109,15 @@ ProgramResult RunCommand(const std::vector<std::string>& command, const std::str
   return CollectOutput(child.pid, child.output);
 }
 
+std::string StopText(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const RunStop& stop) {
+    return stop.text;
+  }
+  return "";
+}
+
 std::string MakeScratchFolder(const std::string& label) {
   std::string pattern = (fs::temp_directory_path() / ("runoff_" + label + "_XXXXXX")).string();
   std::vector<char> name(pattern.begin(), pattern.end());

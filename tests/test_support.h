@@ -42,6 +42,9 @@ ProgramResult RunProgram(const std::string& program, const std::string& folder,
 // standard output and standard error together.
 ProgramResult RunCommand(const std::vector<std::string>& command, const std::string& folder);
 
+// The text of the stop (RunStop) that body raises, or "" when it returns.
+std::string StopText(const std::function<void()>& body);
+
 // A new empty folder below the system's temporary folder, removed by the caller
 // through RemoveTree (or left for inspection when a test fails).
 std::string MakeScratchFolder(const std::string& label);
