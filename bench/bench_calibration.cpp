@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   CopyTree(RUNOFF_EXAMPLE_DIR, folder);
 
   auto start = std::chrono::steady_clock::now();
-  if (RunInFolder(folder, [] { return RunSimulation(); }).status != 0) return 1;
+  if (RunInFolder(folder, [] { return RunSimulation({}, StandardOutputLog()); }).status != 0) return 1;
   std::printf("runoff_simulation of the whole folder: %.3f s\n", Seconds(start));
 
   {

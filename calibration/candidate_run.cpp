@@ -5,7 +5,6 @@
 
 #include "result_files.h"
 #include "run_plan.h"
-#include "silent_console.h"
 #include "stop.h"
 #include "time_loop.h"
 
@@ -47,10 +46,7 @@ void PrepareCandidateModel(CandidateModel& model, const BasinModel& basin,
                                 std::size_t(target.column - 1));
   }
   model.area = BasinStudyArea(basin, inBasins);
-  {
-    SilentConsole silent;  // the level count line
-    model.levels = BuildProcessingLevels(basin.grid);
-  }
+  model.levels = BuildProcessingLevels(basin.grid);
   model.rainPoints = CreateRainGrid(p, false);
   LoopOptions loop;
   model.windowDays = WindowDays(loop);
@@ -62,7 +58,6 @@ CandidateRun SimulateCandidate(CandidateModel& model, const RunParameters& param
   CandidateRun run;
   run.stop = FirstRangeViolation(parameters, AllRangeRules());
   if (!run.stop.empty()) return run;
-  SilentConsole silent;
   try {
     RunPlan plan = MakeRunPlan(model.area, model.rivers, model.levels, model.rainPoints, parameters);
     std::vector<std::int32_t> positions;
@@ -84,8 +79,7 @@ CandidateRun SimulateCandidate(CandidateModel& model, const RunParameters& param
       }
       return true;
     };
-    ResultFileSet unused;  // never opened: every window goes to the sink
-    RunTimeLoop(plan, model.levels, parameters, model.rain, unused, loop);
+    RunTimeLoop(plan, model.levels, parameters, model.rain, loop);
     run.ran = true;
   } catch (const RunStop& stop) {
     run.stop = stop.text;

@@ -9,6 +9,7 @@
 #include "arguments.h"
 #include "distributed_simulation.h"
 #include "option_mode.h"
+#include "simulation.h"
 #include "simulator_command.h"
 #include "stop.h"
 
@@ -96,7 +97,6 @@ int RunInFolder(int argc, const char* const* argv) {
   int folders = 0;
   Request request = Request::Run;
   DistributedOptions options;
-  options.state.program = kProgram.name;
   OutputChoice outputs;
   Argument argument;
   while (NextArgument(line, argument)) {
@@ -125,7 +125,9 @@ int RunInFolder(int argc, const char* const* argv) {
   options.seriesFormat = outputs.seriesFormat;
   CheckStateFilesBuilt(options.state);
   StateFilesFromStart(options.state);
-  if (chdir(folder.c_str()) != 0) Stop("cannot enter the run folder " + folder + ": " + std::strerror(errno));
+  CheckRunFolder(folder);
+  options.runFolder = folder;
+  options.log = MakeProgramLog(&std::cout, kProgram.name, false).log;
   return RunDistributedSimulation(options, [](const RunStop& stop) {
     std::cerr << StopMessage(kProgram, stop.text) << std::flush;
   });
@@ -146,7 +148,9 @@ int RunDistributedProgram(int argc, const char* const* argv, int threadSupport) 
     return 1;
   }
   if (argc <= 1) {
-    return RunDistributedSimulation({}, [](const RunStop& stop) { ReportStop(stop, std::cout); });
+    DistributedOptions options;
+    options.log = MakeProgramLog(&std::cout, kProgram.name, false).log;
+    return RunDistributedSimulation(options, [](const RunStop& stop) { ReportStop(stop, std::cout); });
   }
   return RunOptionMode(kProgram, [&] { return RunInFolder(argc, argv); });
 }

@@ -26,6 +26,7 @@ namespace runoff {
 namespace {
 
 struct RunSetup {
+  BasinFolder folder;
   RunParameters parameters;
   RiverList rivers;
   ProcessingLevels levels;
@@ -48,21 +49,23 @@ struct RunSetup {
 // before the loop: the share and its part of the frames, and only on rank 0, or
 // when states are asked for, what stays of the whole.
 void SetUpRun(RunSetup& run, const DistributedOptions& options, const LoopOptions& loop,
-              ResultFileSet* results, int rank, int ranks) {
-  run.parameters = ReadRunParameters();
+              ResultFileSet* results, int rank, int ranks, const EngineLog& log) {
+  const BasinFolder& folder = run.folder;
+  run.parameters = ReadRunParameters(InBasin(folder, kParameterFileName), log);
   CheckRunLength(run.parameters);
-  CheckOutputFolder();
-  run.rivers = ReadRiverList();
+  CheckOutputFolder(folder);
+  run.rivers = ReadRiverList(InBasin(folder, std::string(kTopoFolder) + kRiverListFile), log);
   SimulationOptions chosen;
   chosen.hourlyGrids = options.hourlyGrids;
   chosen.seriesSource = options.seriesSource;
   chosen.seriesFormat = options.seriesFormat;
-  run.outputs = ChosenOutputs(chosen, run.parameters);
+  run.outputs = ChosenOutputs(chosen, run.parameters, folder);
   const int rows = run.parameters.areaRows, columns = run.parameters.areaColumns;
   run.rainGrid = CreateRainGrid(run.parameters, false);
   {
-    const NetworkArea network = LoadNetworkArea(rows, columns, run.rivers);
+    const NetworkArea network = LoadNetworkArea(rows, columns, run.rivers, InBasin(folder, kTopoFolder));
     run.levels = BuildProcessingLevels(network.accumulation);
+    Tell(log, LevelCountLine(run.levels));
     RunOrder order = MakeRunOrder(network, run.rivers, run.levels);
     run.shares = ShareForest(order.reader, order.sourceBegin, order.sources,
                              OrderWorkPerCell(run.parameters.spaceStep), ranks);
@@ -74,7 +77,8 @@ void SetUpRun(RunSetup& run, const DistributedOptions& options, const LoopOption
     }
     run.share = SetUpShareByParts(order, network, run.shares, rank, run.rainGrid, run.parameters,
                                   [&](const std::vector<std::int64_t>& cells) {
-                                    return ReadElevationsOf(cells, rows, columns);
+                                    return ReadElevationsOf(cells, rows, columns,
+                                                            InBasin(folder, std::string(kTopoFolder) + kElevationRaster));
                                   });
     run.rainPoints = NarrowRainPoints(run.share.plan);
     if (!options.gatherResults) {
@@ -84,12 +88,17 @@ void SetUpRun(RunSetup& run, const DistributedOptions& options, const LoopOption
     }
   }
   ReturnFreedMemory();
-  PrintDuration(run.parameters);
-  CheckRainFile(run.rainGrid, run.parameters.durationDays);
+  Tell(log, "Total simulation time is " + std::to_string(run.parameters.durationDays) + " days.\n\n");
+  const std::string rainFile = InBasin(folder, kRainFile);
+  CheckRainFile(run.rainGrid, run.parameters.durationDays, {rainFile, ShownInBasin(kRainFile)}, log);
   OpenRainWindows(run.rain, run.rainGrid, run.parameters.durationDays, WindowDays(loop) * 24,
-                  WindowsAhead(loop) + 1, std::string("./") + kRainFile, std::move(run.rainPoints));
+                  WindowsAhead(loop) + 1, OpenRainFileBlocks(rainFile, run.rainGrid.rows, run.rainGrid.columns),
+                  std::move(run.rainPoints));
   run.rainGrid = RainGrid{};
-  if (results) OpenResultFileSet(*results, "./output/", run.outputs, run.parameters.areaColumns);
+  if (results) {
+    OpenResultFileSet(*results, InBasin(folder, kOutputFolder), ShownInBasin(kOutputFolder), run.outputs,
+                      run.parameters.areaColumns);
+  }
 }
 
 void CheckCutTags(const ForestShares& shares, MPI_Comm comm) {
@@ -120,9 +129,8 @@ std::optional<RunStop> RunShare(RunSetup& run, LoopOptions& loop, const ForestSh
     return TakeShareWindow(pump, w, dayCount, means, stride);
   };
   std::optional<RunStop> stop;
-  ResultFileSet none;  // the ranks after rank 0 write no files
   try {
-    RunTimeLoop(share.plan, run.levels, run.parameters, run.rain, pump.rank == 0 ? results : none, loop);
+    RunTimeLoop(share.plan, run.levels, run.parameters, run.rain, loop);
   } catch (const RunStop& stopped) {
     stop = stopped;
     ReportLocalStop(pump, stopped.text);
@@ -176,12 +184,16 @@ int RunDistributedSimulation(const DistributedOptions& options,
   LoopOptions loop;
   loop.threads = options.threads;
   RunSetup run;
+  run.folder.root = options.runFolder;
+  // Rank 0 tells the console; the others keep what they would tell to themselves.
+  EngineLog log = options.log;
+  if (rank != 0) log.console = nullptr;
   ResultFileSet results;
   ShareStates states;
   std::optional<RunStop> stop;
   try {
-    SetUpRun(run, options, loop, rank == 0 ? &results : nullptr, rank, ranks);
-    PrepareShareStates(states, options.state, run.parameters, run.wholeCells);
+    SetUpRun(run, options, loop, rank == 0 ? &results : nullptr, rank, ranks, log);
+    PrepareShareStates(states, run.folder, options.state, run.parameters, run.wholeCells, log);
   } catch (const RunStop& stopped) {
     stop = stopped;
   }
@@ -227,10 +239,7 @@ int RunDistributedSimulation(const DistributedOptions& options,
   ReturnFreedMemory();
 
   const int levelCount = int(run.levels.levels.size());
-  if (rank == 0) {
-    std::cout << "Runoff simulation starts." << std::endl;
-    if (levelCount > 0) std::cout.precision(3);
-  }
+  Tell(log, "Runoff simulation starts.\n");
   // A result file that could not be created: no cell runs, as in the one-process run.
   RemoteLinks links;
   if (!resultsFailed) {
@@ -256,11 +265,11 @@ int RunDistributedSimulation(const DistributedOptions& options,
     std::vector<char> finished(std::size_t(levelOf.count), 0);
     std::map<int, std::string> warnings;
     for (const std::vector<char>& pack : packs) UnpackLoopConsole(pack, finished, warnings);
-    PrintLoopConsole(std::cout, levelOf, levelCount, finished, warnings);
-    std::cout << std::endl << "Runoff simulation ends." << std::endl;
+    TellLoopConsole(log, levelOf, levelCount, finished, warnings);
+    Tell(log, "\nRunoff simulation ends.\n");
     try {
       if (stateStop) throw *stateStop;
-      CommitResultFiles(results);
+      CommitResultFiles(results, log);
     } catch (const RunStop& stopped) {
       printStop(stopped);
       status = 1;

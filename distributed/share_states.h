@@ -23,6 +23,7 @@ namespace runoff {
 
 struct ShareStates {
   StateOptions options;
+  BasinFolder folder;
   RunParameters parameters;
   RunIdentity identity;                   // of the whole run
   std::vector<std::int64_t> cellIndex;    // of the whole run, by position
@@ -40,8 +41,8 @@ struct ShareStates {
 // Refuses what the distributed program does not do and reads a warm start; the
 // study-area cell of each position of the whole run gives its identity (taken only
 // when a state is read or written).
-void PrepareShareStates(ShareStates& states, const StateOptions& options, const RunParameters& parameters,
-                        std::vector<std::int64_t>& wholeCells);
+void PrepareShareStates(ShareStates& states, const BasinFolder& folder, const StateOptions& options,
+                        const RunParameters& parameters, std::vector<std::int64_t>& wholeCells, const EngineLog& log);
 // Whether the states want ForestShares::owner after the loop.
 bool StatesNeedOwners(const ShareStates& states);
 // Puts a warm start into the share and gives the loop its options.

@@ -100,15 +100,15 @@ void ReadStudyRasterRow(RasterReader& raster, const std::string& name);
 
 // Reads modDem.bin and places every cell (position, width, elevation, border flag),
 // clearing its links.
-void LoadElevation(CellGrid& grid, const RunParameters& parameters,
-                   const std::string& path = std::string("./") + kTopoFolder + kElevationRaster);
+void LoadElevation(CellGrid& grid, const RunParameters& parameters, const std::string& path);
 void PlaceCell(GridCell& cell, int row, int column, float elevation,
                const RunParameters& parameters);
 void ClearLinks(GridCell& cell);
 
 // Reads flowDir.bin, flowAcc.bin and riverNum.bin together and links every cell with
 // a river number to its downstream neighbour.
-void LoadFlowNetwork(CellGrid& grid, const std::string& folder = std::string("./") + kTopoFolder);
+// folder: the topoData/ folder of the run, with its "/".
+void LoadFlowNetwork(CellGrid& grid, const std::string& folder);
 // Stops on a direction code of a set-up cell outside 0 to 8 (row from 1 at the south,
 // column from 1 at the west).
 void CheckDirectionCode(std::int32_t code, int fileRow, int fileColumn);

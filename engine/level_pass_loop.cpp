@@ -1,6 +1,5 @@
 #include "level_pass_loop.h"
 
-#include <iostream>
 
 #include "kinematic_wave.h"
 #include "rain_grid.h"
@@ -24,23 +23,22 @@ void SimulateCell(GridCell& cell, const RunParameters& parameters, std::string& 
 }
 
 void RunTimeLoopInLevelPasses(CellGrid& grid, const RiverList& rivers, const ProcessingLevels& levels,
-                 const RunParameters& parameters) {
-  std::cout << "Runoff simulation starts." << std::endl;
+                 const RunParameters& parameters, const EngineLog& log) {
+  Tell(log, "Runoff simulation starts.\n");
   const int levelCount = static_cast<int>(levels.levels.size());
   std::string warnings;
   for (int k = 0; k < levelCount; ++k) {
-    std::cout.precision(3);
-    std::cout << ProgressLine(k, levelCount);
+    Tell(log, ProgressLine(k, levelCount));
     for (GridCell& cell : grid.cells) {
       if (cell.flowAccumulation != levels.levels[k] || !IsSelected(cell, rivers)) continue;
       SimulateCell(cell, parameters, warnings);
       if (!warnings.empty()) {
-        std::cout << warnings << std::flush;
+        Tell(log, warnings);
         warnings.clear();
       }
     }
   }
-  std::cout << std::endl << "Runoff simulation ends." << std::endl;
+  Tell(log, "\nRunoff simulation ends.\n");
 }
 
 }  // namespace runoff

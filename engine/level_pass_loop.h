@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cell_grid.h"
+#include "engine_log.h"
 #include "processing_levels.h"
 #include "river_list.h"
 #include "run_parameters.h"
@@ -19,8 +20,8 @@ namespace runoff {
 // are appended to warnings.
 void SimulateCell(GridCell& cell, const RunParameters& parameters, std::string& warnings);
 
-// The loop with its console lines; hourly means are not formed here.
-void RunTimeLoopInLevelPasses(CellGrid& grid, const RiverList& rivers,
-                              const ProcessingLevels& levels, const RunParameters& parameters);
+// The loop with its console lines told to log; hourly means are not formed here.
+void RunTimeLoopInLevelPasses(CellGrid& grid, const RiverList& rivers, const ProcessingLevels& levels,
+                              const RunParameters& parameters, const EngineLog& log);
 
 }  // namespace runoff

@@ -43,8 +43,8 @@ struct NetworkArea {
 
 // Checks modDem.bin as LoadStudyArea does (its stops come first), then reads
 // flowDir.bin, flowAcc.bin and riverNum.bin with the stops of LoadStudyArea.
-NetworkArea LoadNetworkArea(int areaRows, int areaColumns, const RiverList& rivers,
-                            const std::string& folder = "./topoData/");
+// folder: the topoData/ folder of the run, with its "/".
+NetworkArea LoadNetworkArea(int areaRows, int areaColumns, const RiverList& rivers, const std::string& folder);
 // The same from a study area in memory.
 NetworkArea NetworkOf(const StudyArea& area, const RiverList& rivers);
 
@@ -54,7 +54,7 @@ UpstreamSlots UpstreamOf(const NetworkArea& area, int row, int column);
 using ElevationSource = std::function<std::vector<float>(const std::vector<std::int64_t>& cells)>;
 // Reads them from modDem.bin, only the rows that hold them.
 std::vector<float> ReadElevationsOf(const std::vector<std::int64_t>& cells, int areaRows, int areaColumns,
-                                    const std::string& path = "./topoData/modDem.bin");
+                                    const std::string& path);
 
 // The full record of a set-up cell as NetworkCell builds it from a StudyArea, with
 // the elevations of the cell and of its downstream cell given.

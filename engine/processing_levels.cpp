@@ -1,7 +1,6 @@
 #include "processing_levels.h"
 
 #include <algorithm>
-#include <iostream>
 
 namespace runoff {
 
@@ -17,8 +16,6 @@ ProcessingLevels BuildProcessingLevels(const std::vector<std::int32_t>& flowAccu
   std::sort(levels.begin(), levels.end());
   levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
   levels.shrink_to_fit();
-  std::cout << "*** Number of different kind of cell accumulattion number : " << levels.size()
-            << std::endl;
   return result;
 }
 
@@ -27,6 +24,11 @@ ProcessingLevels BuildProcessingLevels(const CellGrid& grid) {
   accumulations.reserve(grid.cells.size());
   for (const GridCell& cell : grid.cells) accumulations.push_back(cell.flowAccumulation);
   return BuildProcessingLevels(accumulations);
+}
+
+std::string LevelCountLine(const ProcessingLevels& levels) {
+  return "*** Number of different kind of cell accumulattion number : " + std::to_string(levels.levels.size()) +
+         "\n";
 }
 
 }  // namespace runoff

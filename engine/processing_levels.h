@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "cell_grid.h"
@@ -14,9 +15,11 @@ struct ProcessingLevels {
   std::vector<int> levels;  // ascending, each once
 };
 
-// Builds the levels from every cell of the grid and prints their number.
+// Builds the levels from every cell of the grid.
 ProcessingLevels BuildProcessingLevels(const CellGrid& grid);
 // The same from the accumulations of every cell alone (any order).
 ProcessingLevels BuildProcessingLevels(const std::vector<std::int32_t>& flowAccumulations);
+// The console line that tells their number.
+std::string LevelCountLine(const ProcessingLevels& levels);
 
 }  // namespace runoff

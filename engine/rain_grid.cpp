@@ -1,7 +1,6 @@
 #include "rain_grid.h"
 
 #include <cmath>
-#include <iostream>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -100,8 +99,10 @@ namespace {
 // Reads the hour blocks of days 1 to durationDays in order, handing each to take
 // (day, hour, north-first values).
 template <typename Take>
-void ReadRainBlocks(const RainGrid& rainGrid, int durationDays, const std::string& path, Take take) {
-  std::cout << "Read " << path << std::endl;
+void ReadRainBlocks(const RainGrid& rainGrid, int durationDays, const RainFileName& name, const EngineLog& log,
+                    Take take) {
+  const std::string& path = name.path;
+  Tell(log, "Read " + (name.shown.empty() ? path : name.shown) + "\n");
   RainFileReader in;
   if (!OpenRainFile(in, path)) StopWithText("ROF file cannot open.\n");
   std::vector<float> block(std::size_t(rainGrid.rows) * std::size_t(rainGrid.columns));
@@ -125,8 +126,8 @@ void StopOnShortRain(int day, int hour) {
        ", hour " + std::to_string(hour) + ".");
 }
 
-void ReadRainFile(RainGrid& rainGrid, int durationDays, const std::string& path) {
-  ReadRainBlocks(rainGrid, durationDays, path, [&](int day, int hour, const float* value) {
+void ReadRainFile(RainGrid& rainGrid, int durationDays, const RainFileName& name, const EngineLog& log) {
+  ReadRainBlocks(rainGrid, durationDays, name, log, [&](int day, int hour, const float* value) {
     // The block's rows run from north to south; row index 0 is the south.
     const std::size_t slot = std::size_t(day) * 24 + (hour - 1);
     for (int j = rainGrid.rows - 1; j >= 0; --j) {
@@ -135,8 +136,8 @@ void ReadRainFile(RainGrid& rainGrid, int durationDays, const std::string& path)
   });
 }
 
-void CheckRainFile(const RainGrid& rainGrid, int durationDays, const std::string& path) {
-  ReadRainBlocks(rainGrid, durationDays, path, [](int, int, const float*) {});
+void CheckRainFile(const RainGrid& rainGrid, int durationDays, const RainFileName& name, const EngineLog& log) {
+  ReadRainBlocks(rainGrid, durationDays, name, log, [](int, int, const float*) {});
 }
 
 double LateralInflow(float rain, float width, double flowLength) {

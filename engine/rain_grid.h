@@ -3,7 +3,7 @@
 //
 // The rain grid has its own size, spacing and position; row 0 is its southernmost
 // row (the opposite of the cell grid). Rain is in mm/h, positions in degrees.
-// "./input/rain.dat" lists each hour block's rows from north to south.
+// "input/rain.dat" lists each hour block's rows from north to south.
 #pragma once
 
 #include <string>
@@ -52,12 +52,16 @@ void FindNearestRainPoint(GridCell& cell, RainGrid& rainGrid);
 
 // Reads the hour blocks of days 1 to durationDays. Stops when the file cannot be
 // opened, ends early or holds a value that is not a number.
-void ReadRainFile(RainGrid& rainGrid, int durationDays,
-                  const std::string& path = std::string("./") + kRainFile);
+// The file and the name the console gives it ("Read " and the name; the path when
+// shown is empty).
+struct RainFileName {
+  std::string path;
+  std::string shown;
+};
+void ReadRainFile(RainGrid& rainGrid, int durationDays, const RainFileName& name, const EngineLog& log);
 // The same reading with the same console and stops, keeping nothing: a run that
 // reads its rain window by window finds a bad file before the time loop starts.
-void CheckRainFile(const RainGrid& rainGrid, int durationDays,
-                   const std::string& path = std::string("./") + kRainFile);
+void CheckRainFile(const RainGrid& rainGrid, int durationDays, const RainFileName& name, const EngineLog& log);
 // The stop of a file that ends early at (day, hour).
 [[noreturn]] void StopOnShortRain(int day, int hour);
 

@@ -1,13 +1,22 @@
 #include "rain_window.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "stop.h"
 
 namespace runoff {
 
+RainBlockReader OpenRainFileBlocks(const std::string& path, int rows, int columns) {
+  auto file = std::make_shared<RainFileReader>();
+  if (!OpenRainFile(*file, path)) StopWithText("ROF file cannot open.\n");
+  return [file, rows, columns](RainBlockHeading& heading, float* northFirst) {
+    return ReadRainBlock(*file, rows, columns, heading, northFirst);
+  };
+}
+
 void OpenRainWindows(RainWindows& rain, const RainGrid& grid, int durationDays, int windowHours,
-                     int slots, const std::string& path, std::vector<int> keptPoints) {
+                     int slots, RainBlockReader reader, std::vector<int> keptPoints) {
   rain.rows = grid.rows;
   rain.columns = grid.columns;
   rain.kept = std::move(keptPoints);
@@ -20,7 +29,7 @@ void OpenRainWindows(RainWindows& rain, const RainGrid& grid, int durationDays, 
   rain.previousHour.assign(std::size_t(rain.points), 0.0f);  // the dry day before the run
   rain.values.assign(std::size_t(slots) * std::size_t(windowHours + 1) * std::size_t(rain.points),
                      0.0f);
-  if (!OpenRainFile(rain.reader, path)) StopWithText("ROF file cannot open.\n");
+  rain.reader = std::move(reader);
 }
 
 void LoadRainWindow(RainWindows& rain, int w) {
@@ -33,7 +42,7 @@ void LoadRainWindow(RainWindows& rain, int w) {
   RainBlockHeading heading;
   for (int hour = w * rain.windowHours; hour < last; ++hour) {
     // The file was read whole before the run; it can only fail here if it changed.
-    if (!ReadRainBlock(rain.reader, rain.rows, rain.columns, heading, rain.block.data())) {
+    if (!rain.reader(heading, rain.block.data())) {
       StopOnShortRain(hour / 24 + 1, hour % 24 + 1);
     }
     float* out = slot + std::size_t(hour - w * rain.windowHours + 1) * points;

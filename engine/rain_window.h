@@ -1,4 +1,5 @@
-// The rain of the hours the time loop is working on, read from "./input/rain.dat"
+// The rain of the hours the time loop is working on, read from a source of hour
+// blocks (the text file input/rain.dat, or any reader giving blocks as it does)
 // window by window as the run proceeds instead of for the whole period at once, so
 // that a long run needs no more memory for its rain than a short one.
 //
@@ -7,6 +8,7 @@
 // lateral inflow needs (the dry day before the run for the first window).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,13 +17,20 @@
 
 namespace runoff {
 
+// The hour blocks of a rain source, one per call from the run's first hour on: the
+// heading and rows x columns values in the order of rain.dat (rows north to south,
+// each west to east). False when the source ends or cannot give the block.
+using RainBlockReader = std::function<bool(RainBlockHeading& heading, float* northFirst)>;
+// The blocks of a rain.dat; stops with "ROF file cannot open." when it cannot be opened.
+RainBlockReader OpenRainFileBlocks(const std::string& path, int rows, int columns);
+
 struct RainWindows {
   int points = 0;
   int rows = 0, columns = 0;
   int windowHours = 0;
   int slots = 0;
   int durationHours = 0;
-  RainFileReader reader;
+  RainBlockReader reader;
   std::vector<float> block;         // one hour as the file lists it (north first)
   std::vector<float> previousHour;  // the last hour read, by point
   std::vector<float> values;        // [slot][hour of the window + 1][point]
@@ -30,13 +39,12 @@ struct RainWindows {
   std::vector<int> kept;            // the grid points held (point n is kept[n]); empty: all
 };
 
-// Opens the file (already checked by CheckRainFile) for windows of windowHours,
+// Takes the blocks of reader (a file already checked by CheckRainFile) for windows of windowHours,
 // slots of them held at once. With keptPoints (grid point indices, ascending) only
 // those points are held, point n of the windows being keptPoints[n]: for a process
 // that runs some of the cells, whose rain points are then numbered so.
 void OpenRainWindows(RainWindows& rain, const RainGrid& grid, int durationDays, int windowHours,
-                     int slots, const std::string& path = "./input/rain.dat",
-                     std::vector<int> keptPoints = {});
+                     int slots, RainBlockReader reader, std::vector<int> keptPoints = {});
 // Reads the hours of window w (the next one in the file) into its slot, which must
 // no longer be in use; nothing to do when every window is held.
 void LoadRainWindow(RainWindows& rain, int w);

@@ -4,7 +4,6 @@
 #include <csignal>
 
 #include <cstdio>
-#include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,8 +118,8 @@ std::vector<std::int64_t> FrameValueIndex(const std::vector<TableCell>& cells, i
   return index;
 }
 
-void OpenResultFileSet(ResultFileSet& set, const std::string& folder, const ResultOutputs& outputs,
-                       int areaColumns) {
+void OpenResultFileSet(ResultFileSet& set, const std::string& folder, const std::string& shownFolder,
+                       const ResultOutputs& outputs, int areaColumns) {
   const char* names[kResultTargets] = {kDailyMeanFile, kDailyMaxFile, kHourlyFile,
                                        SeriesTableFile(outputs.seriesFormat)};
   set.written[kHourlyTarget] = outputs.hourlyGrids;
@@ -133,6 +132,7 @@ void OpenResultFileSet(ResultFileSet& set, const std::string& folder, const Resu
   for (int i = 0; i < kResultTargets; ++i) {
     ResultTarget& target = set.files[i];
     target.path = folder + names[i];
+    target.shown = shownFolder + names[i];
     if (!set.written[i]) continue;
     // A result name that is something else than a regular file (a link, a device, a
     // folder) is refused at its opening: a link is not followed out of the folder,
@@ -218,12 +218,12 @@ bool AppendResultDays(ResultFileSet& set, int dayCount, const std::vector<std::i
   return AppendSeriesDays(set, dayCount, columnSlots, means, stride);
 }
 
-void StopOnResultFailure(const ResultFileSet& set) {
+void StopOnResultFailure(const ResultFileSet& set, const EngineLog& log) {
   if (set.failedFile < 0) return;
   for (int i = 0; i < set.linesBeforeFailure; ++i) {
-    if (set.written[i]) std::cout << "Write " << set.files[i].path << std::endl;
+    if (set.written[i]) Tell(log, "Write " + set.files[i].shown + "\n");
   }
-  Stop(set.files[set.failedFile].path + " cannot be written.");
+  Stop(set.files[set.failedFile].shown + " cannot be written.");
 }
 
 namespace {
@@ -256,10 +256,10 @@ bool MakeSeriesNetcdf(ResultFileSet& set) {
 
 }  // namespace
 
-void CommitResultFiles(ResultFileSet& set) {
-  StopOnResultFailure(set);
+void CommitResultFiles(ResultFileSet& set, const EngineLog& log) {
+  StopOnResultFailure(set, log);
   for (int i = 0; i < kResultTargets; ++i) {
-    if (set.written[i]) std::cout << "Write " << set.files[i].path << std::endl;
+    if (set.written[i]) Tell(log, "Write " + set.files[i].shown + "\n");
   }
   for (int i = 0; i < kResultTargets; ++i) {
     if (set.written[i] && !CloseResultWriter(set.files[i].writer)) Fail(set, i, kResultTargets);
@@ -282,7 +282,7 @@ void CommitResultFiles(ResultFileSet& set) {
     }
   }
   if (set.failedFile >= 0) {
-    Stop(set.files[set.failedFile].path + " cannot be written.");
+    Stop(set.files[set.failedFile].shown + " cannot be written.");
   }
   set.committed = true;
   ForgetTemporaryNames();
@@ -307,9 +307,9 @@ std::vector<std::int32_t> GridResultSlots(const CellGrid& grid, const RiverList&
   return slots;
 }
 
-void WriteResultFiles(const CellGrid& grid, const RiverList& rivers,
-                      const RunParameters& parameters, const std::string& folder,
-                      const ResultOutputs& outputs) {
+void WriteResultFiles(const CellGrid& grid, const RiverList& rivers, const RunParameters& parameters,
+                      const std::string& folder, const std::string& shownFolder, const ResultOutputs& outputs,
+                      const EngineLog& log) {
   // The means of every cell side by side, so that the writer of the streamed run
   // serves here too.
   const std::size_t hours = std::size_t(parameters.durationDays) * 24;
@@ -328,9 +328,9 @@ void WriteResultFiles(const CellGrid& grid, const RiverList& rivers,
     slot = index;
   }
   ResultFileSet set;
-  OpenResultFileSet(set, folder, outputs, parameters.areaColumns);
+  OpenResultFileSet(set, folder, shownFolder, outputs, parameters.areaColumns);
   AppendResultDays(set, parameters.durationDays, slots, means.data(), std::max<std::size_t>(hours, 1));
-  CommitResultFiles(set);
+  CommitResultFiles(set, log);
 }
 
 void ReleaseCellStorage(GridCell& cell) {

@@ -1,5 +1,5 @@
 // The simulator's results: the discharge statistics of every selected cell, written
-// to the three result files of "./output/" (result_frames.h of the run folder for
+// to the three result files of the run folder's output/ (result_frames.h of the run folder for
 // the format). Cells that are not selected hold the no-data value. All statistics
 // are formed in single precision.
 //
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_log.h"
 #include "result_frames.h"
 #include "cell_grid.h"
 #include "river_list.h"
@@ -48,7 +49,8 @@ inline std::int64_t CellOfFrameIndex(std::int64_t k, int rows, int columns) {
 }
 
 struct ResultTarget {
-  std::string path;           // the result name, as the console shows it
+  std::string path;           // the result name in the run folder
+  std::string shown;          // the same as the console shows it ("./output/...")
   std::string temporaryPath;  // written here until the run has succeeded; empty: in place
   ResultWriter writer;
 };
@@ -98,9 +100,9 @@ struct ResultFileSet {
 
 // The value index within a frame (file order) of each cell.
 std::vector<std::int64_t> FrameValueIndex(const std::vector<TableCell>& cells, int areaColumns);
-// Creates the temporary files in folder; prints nothing. A failure is kept in the
+// Creates the temporary files in folder (shown as shownFolder); tells nothing. A failure is kept in the
 // set and reported by CommitResultFiles. areaColumns places the series cells.
-void OpenResultFileSet(ResultFileSet& set, const std::string& folder = "./output/",
+void OpenResultFileSet(ResultFileSet& set, const std::string& folder, const std::string& shownFolder,
                        const ResultOutputs& outputs = {}, int areaColumns = 0);
 // The series table's lines of dayCount days: column n takes its 24 x dayCount
 // hourly means from means + columnSlots[n] x stride (or no data, or 0, as
@@ -112,10 +114,10 @@ bool AppendSeriesDays(ResultFileSet& set, int dayCount, const std::vector<std::i
 // from means + slots[k] x stride. False once any file has failed.
 bool AppendResultDays(ResultFileSet& set, int dayCount, const std::vector<std::int32_t>& slots,
                       const float* means, std::size_t stride);
-// Prints the "Write" lines, closes the files and renames them into place; stops
+// Tells the "Write" lines, closes the files and renames them into place; stops
 // after the line of the first file that could not be written. A run without hourly
 // grids removes the hourly file of an earlier run, which would not match the others.
-void CommitResultFiles(ResultFileSet& set);
+void CommitResultFiles(ResultFileSet& set, const EngineLog& log);
 // For the program's entry: SIGINT and SIGTERM remove the temporary files of the run in
 // progress, then end the process by the signal as it would have ended without this.
 void RemoveTemporaryResultsOnInterrupt();
@@ -123,7 +125,7 @@ void RemoveTemporaryResultsOnInterrupt();
 // the set opened last, which a resumed run goes on with.
 void KeepTemporaryResultsOnInterrupt();
 // The console of a failed set and its stop; nothing when no file has failed.
-void StopOnResultFailure(const ResultFileSet& set);
+void StopOnResultFailure(const ResultFileSet& set, const EngineLog& log);
 
 // The slots of the file order for cells whose hourly means are given per cell in
 // grid order (the plain loop): slot = index into grid.cells, or kNoDataSlot.
@@ -131,9 +133,9 @@ std::vector<std::int32_t> GridResultSlots(const CellGrid& grid, const RiverList&
 
 // Writes the three files from the hourlyMeans of the selected cells (a selected cell
 // without them was never simulated and is written as 0).
-void WriteResultFiles(const CellGrid& grid, const RiverList& rivers,
-                      const RunParameters& parameters, const std::string& folder = "./output/",
-                      const ResultOutputs& outputs = {});
+void WriteResultFiles(const CellGrid& grid, const RiverList& rivers, const RunParameters& parameters,
+                      const std::string& folder, const std::string& shownFolder, const ResultOutputs& outputs,
+                      const EngineLog& log);
 
 // Releases the discharge arrays, the outflow series and the hourly means of a cell.
 void ReleaseCellStorage(GridCell& cell);

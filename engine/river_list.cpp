@@ -1,18 +1,17 @@
 #include "river_list.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "river_list_file.h"
 #include "stop.h"
 
 namespace runoff {
 
-RiverList ReadRiverList(const std::string& path) {
+RiverList ReadRiverList(const std::string& path, const EngineLog& log) {
   std::string text;
   if (!ReadRiverListText(path, text)) Stop("riverNumList.dat cannot open.");
   const int count = static_cast<int>(SplitRiverList(text).records.size());
-  std::cout << "Number of rivers for simulation : " << count << "\n" << std::endl;
+  Tell(log, "Number of rivers for simulation : " + std::to_string(count) + "\n\n");
 
   if (!ReadRiverListText(path, text)) Stop("riverNumList.dat cannot open.");
   const RiverListText lines = SplitRiverList(text);

@@ -1,11 +1,12 @@
 // The rivers to simulate: the river number of every record of
-// "./topoData/riverNumList.dat" (river_list_file.h), in file order. Lines that hold
+// "topoData/riverNumList.dat" (river_list_file.h), in file order. Lines that hold
 // only white space are skipped and not counted.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "engine_log.h"
 #include "raster_file.h"
 #include "river_list_file.h"
 
@@ -16,10 +17,9 @@ struct RiverList {
   std::vector<int> sortedNumbers;  // the same, sorted and unique, for membership tests
 };
 
-// Reads the list twice (count, then records), printing the river count between the
+// Reads the list twice (count, then records), telling the river count between the
 // two readings. Stops when the file cannot be opened or a line is not a record.
-RiverList ReadRiverList(const std::string& path = std::string("./") + kTopoFolder +
-                                                  kRiverListFile);
+RiverList ReadRiverList(const std::string& path, const EngineLog& log);
 
 // Whether riverNumber is one of the listed numbers.
 bool IsListed(const RiverList& rivers, int riverNumber);

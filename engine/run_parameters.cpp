@@ -1,6 +1,6 @@
 #include "run_parameters.h"
 
-#include <iostream>
+#include <sstream>
 #include <string>
 
 #include "stop.h"
@@ -9,82 +9,92 @@ namespace runoff {
 
 namespace {
 
-void Line(const char* text) { std::cout << text << std::endl; }
+// One line of the echo, formatted as a fresh stream formats it (six significant
+// digits), whatever the caller's console holds.
+struct EchoLine {
+  const EngineLog& log;
+  std::ostringstream text;
+  template <typename T>
+  EchoLine& operator<<(const T& value) {
+    text << value;
+    return *this;
+  }
+  ~EchoLine() {
+    text << '\n';
+    Tell(log, text.str());
+  }
+};
 
 // The echo as reading goes: a heading when it is reached, a line with values once
 // they are read; it ends where a value is missing, so that the stop follows exactly
 // the lines before it. Gives whether every value was read.
-bool EchoParameters(const RunParameters& p, int valuesRead) {
+bool EchoParameters(const RunParameters& p, int valuesRead, const EngineLog& log) {
+  auto Line = [&](const char* text) { EchoLine{log} << text; };
   auto have = [&](int number) { return valuesRead >= number; };
   Line("1) Reading parameters for study area.");
   if (!have(2)) return false;
-  std::cout << "  Number of col : " << p.areaColumns << "  Number of row : " << p.areaRows
-            << std::endl;
+  EchoLine{log} << "  Number of col : " << p.areaColumns << "  Number of row : " << p.areaRows;
   if (!have(4)) return false;
-  std::cout << " Sorth West corner Longitude (degree) : " << p.areaSouthWestLongitude
-            << " Latitude (deg) : " << p.areaSouthWestLatitude << std::endl;
+  EchoLine{log} << " Sorth West corner Longitude (degree) : " << p.areaSouthWestLongitude
+            << " Latitude (deg) : " << p.areaSouthWestLatitude;
 
   Line("2) Reading parameters for input data.");
   if (!have(6)) return false;
-  std::cout << "  Number of col : " << p.inputColumns << "  Number of row : " << p.inputRows
-            << std::endl;
+  EchoLine{log} << "  Number of col : " << p.inputColumns << "  Number of row : " << p.inputRows;
   if (!have(7)) return false;
-  std::cout << "  Input data grid size of x-direction : " << p.inputCellSizeX << std::endl;
+  EchoLine{log} << "  Input data grid size of x-direction : " << p.inputCellSizeX;
   if (!have(8)) return false;
-  std::cout << "  Input data grid size of y-direction : " << p.inputCellSizeY << std::endl;
+  EchoLine{log} << "  Input data grid size of y-direction : " << p.inputCellSizeY;
   if (!have(9)) return false;
-  std::cout << "  Longitude of the center of the Southwest corner of input data (degree) : "
-            << p.inputSouthWestLongitude << std::endl;
+  EchoLine{log} << "  Longitude of the center of the Southwest corner of input data (degree) : "
+            << p.inputSouthWestLongitude;
   if (!have(10)) return false;
-  std::cout << "  Latitude of the center of the Southwest corner of input data (degree) : "
-            << p.inputSouthWestLatitude << std::endl;
+  EchoLine{log} << "  Latitude of the center of the Southwest corner of input data (degree) : "
+            << p.inputSouthWestLatitude;
 
   Line("3) Reading parameters for simuration duration.");
   if (!have(11)) return false;
-  std::cout << "  Simulation duration (days) : " << p.durationDays << std::endl;
+  EchoLine{log} << "  Simulation duration (days) : " << p.durationDays;
 
   Line("4) Reading parameters for finite difference condition.");
   if (!have(12)) return false;
-  std::cout << "  Finite difference time step (sec) : " << p.timeStepSeconds << std::endl;
+  EchoLine{log} << "  Finite difference time step (sec) : " << p.timeStepSeconds;
   if (!have(13)) return false;
-  std::cout << "  Finite difference space step : " << p.spaceStep << std::endl;
+  EchoLine{log} << "  Finite difference space step : " << p.spaceStep;
   if (!have(14)) return false;
-  std::cout << "  Finite difference weight : " << p.differenceWeight << std::endl;
+  EchoLine{log} << "  Finite difference weight : " << p.differenceWeight;
 
   Line("5) Reading parameters for kinematic wave model.");
   if (!have(15)) return false;
-  std::cout << "  Manning roughmess coefficient for slope [m-s unit] : " << p.slopeManning
-            << std::endl;
+  EchoLine{log} << "  Manning roughmess coefficient for slope [m-s unit] : " << p.slopeManning;
   if (!have(16)) return false;
-  std::cout << "  Hydraulic conductivity [m-s] : " << p.hydraulicConductivity << std::endl;
+  EchoLine{log} << "  Hydraulic conductivity [m-s] : " << p.hydraulicConductivity;
   if (!have(17)) return false;
-  std::cout << "  Depth of capillary and non-capillary soil layers [m] : " << p.soilDepth
-            << std::endl;
+  EchoLine{log} << "  Depth of capillary and non-capillary soil layers [m] : " << p.soilDepth;
   if (!have(18)) return false;
-  std::cout << "  Depth of capillary soil layers [m] : " << p.capillaryDepth << std::endl;
+  EchoLine{log} << "  Depth of capillary soil layers [m] : " << p.capillaryDepth;
   if (!have(19)) return false;
-  std::cout << "  Exponent constant of unsaturated hydraulic conductivity : "
-            << p.conductivityExponent << std::endl;
+  EchoLine{log} << "  Exponent constant of unsaturated hydraulic conductivity : "
+            << p.conductivityExponent;
   if (!have(20)) return false;
-  std::cout << "  Manning roughmess coefficient for channel [m-s unit] : " << p.channelManning
-            << std::endl;
+  EchoLine{log} << "  Manning roughmess coefficient for channel [m-s unit] : " << p.channelManning;
   if (!have(21)) return false;
-  std::cout << "  Area to classify slope and channel : " << p.channelAreaThreshold << std::endl;
+  EchoLine{log} << "  Area to classify slope and channel : " << p.channelAreaThreshold;
 
   Line("6) Reading itinial discharge for kinematic wave model.");
   if (!have(22)) return false;
-  std::cout << "  Initial runoff height [mm/hr] : " << p.initialRunoffHeight << std::endl;
+  EchoLine{log} << "  Initial runoff height [mm/hr] : " << p.initialRunoffHeight;
   return true;
 }
 
 }  // namespace
 
-RunParameters ReadRunParameters(const std::string& path) {
-  Line("Reading parameters for runoff simulation.");
+RunParameters ReadRunParameters(const std::string& path, const EngineLog& log) {
+  Tell(log, "Reading parameters for runoff simulation.\n");
   const ParameterReading reading = ReadParameterFile(path, kParameterCount);
   if (!reading.opened) Stop("param-event.dat cannot open.");
   const RunParameters p = ToRunParameters(reading);
-  if (!EchoParameters(p, reading.valuesRead)) {
+  if (!EchoParameters(p, reading.valuesRead, log)) {
     Stop("param-event.dat: value " + std::to_string(reading.valuesRead + 1) +
          " is missing or not a number.");
   }

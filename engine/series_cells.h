@@ -22,7 +22,6 @@ inline constexpr const char* kGaugeSeries = "gauges";
 // Stops when the file cannot be read, a line is no cell, a cell lies outside the
 // study area, or no cell is named.
 std::vector<TableCell> ReadSeriesCells(const std::string& source, const RunParameters& parameters,
-                                       const std::string& riverListPath = std::string("./") + kTopoFolder +
-                                                                          kRiverListFile);
+                                       const std::string& riverListPath);
 
 }  // namespace runoff

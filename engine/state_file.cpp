@@ -57,12 +57,12 @@ std::uint32_t ValueChecksum(const RunState& state) {
 
 bool StateFilesBuilt() { return false; }
 
-void WriteStateFile(const std::string& path, const RunState&) {
-  Stop(path + " cannot be written: this build has no netCDF library for state files.");
+void WriteStateFile(const std::string& path, const RunState&, const std::string& shown) {
+  Stop((shown.empty() ? path : shown) + " cannot be written: this build has no netCDF library for state files.");
 }
 
-RunState ReadStateFile(const std::string& path) {
-  Stop(path + " cannot be read: this build has no netCDF library for state files.");
+RunState ReadStateFile(const std::string& path, const std::string& shown) {
+  Stop((shown.empty() ? path : shown) + " cannot be read: this build has no netCDF library for state files.");
 }
 
 #else
@@ -294,11 +294,12 @@ bool StartsLikeHdf5(const std::string& path, bool& readable) {
 
 bool StateFilesBuilt() { return true; }
 
-void WriteStateFile(const std::string& path, const RunState& state) {
+void WriteStateFile(const std::string& path, const RunState& state, const std::string& shown) {
+  const std::string& name = shown.empty() ? path : shown;
   const std::string temporary = path + ".partial";
   ::unlink(temporary.c_str());
   try {
-    WriteNetcdf(temporary, path, state);
+    WriteNetcdf(temporary, name, state);
   } catch (...) {
     ::unlink(temporary.c_str());
     throw;
@@ -306,16 +307,16 @@ void WriteStateFile(const std::string& path, const RunState& state) {
   if (!SyncToDisk(temporary) || std::rename(temporary.c_str(), path.c_str()) != 0) {
     const std::string reason = std::strerror(errno);
     ::unlink(temporary.c_str());
-    Stop(path + " cannot be written: " + reason + ".");
+    Stop(name + " cannot be written: " + reason + ".");
   }
   SyncToDisk(FolderOf(path));  // the new name itself
 }
 
-RunState ReadStateFile(const std::string& path) {
-  Reader r{path, {}};
+RunState ReadStateFile(const std::string& path, const std::string& shown) {
+  Reader r{shown.empty() ? path : shown, {}};
   bool readable = false;
   const bool hdf5 = StartsLikeHdf5(path, readable);
-  if (!readable) Stop(path + ": cannot be opened: " + std::strerror(errno) + ".");
+  if (!readable) Stop(r.path + ": cannot be opened: " + std::strerror(errno) + ".");
   QuietHdf5OnThisThread();
   const int opened = nc_open(path.c_str(), NC_NOWRITE, &r.file.id);
   if (opened != NC_NOERR) {

@@ -31,12 +31,13 @@ bool StateFilesBuilt();
 // HDF5 prints its error stack on every thread but the one that used netCDF first.
 void QuietHdf5OnThisThread();
 
-// Stops with "PATH cannot be written: why." when the file cannot be written.
-void WriteStateFile(const std::string& path, const RunState& state);
+// Stops with "PATH cannot be written: why." when the file cannot be written; the
+// messages name the file shown (path when it is empty).
+void WriteStateFile(const std::string& path, const RunState& state, const std::string& shown = {});
 
 // Stops with "PATH: what is wrong." when the file is missing, truncated or damaged,
 // not a state file, of another layout, or fails its checksum.
-RunState ReadStateFile(const std::string& path);
+RunState ReadStateFile(const std::string& path, const std::string& shown = {});
 
 // Stops, naming the file and what differs, when the state is not one of this run.
 void CheckStateIdentity(const std::string& path, const RunState& state, const RunIdentity& run);

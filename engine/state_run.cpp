@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,12 +38,12 @@ std::string FileChecksum(const std::string& path) {
 }
 
 // The inputs and the options that make a run's results, one "name=value" per line.
-std::string RunInputs(const StateOptions& options, const ResultOutputs& outputs) {
+std::string RunInputs(const BasinFolder& basin, const StateOptions& options, const ResultOutputs& outputs) {
   std::string inputs;
   for (const char* path : {"param-event.dat", "topoData/riverNumList.dat", "topoData/modDem.bin",
                            "topoData/flowDir.bin", "topoData/flowAcc.bin", "topoData/riverNum.bin",
                            "input/rain.dat"}) {
-    inputs += std::string(path) + "=" + FileChecksum(path) + "\n";
+    inputs += std::string(path) + "=" + FileChecksum(InBasin(basin, path)) + "\n";
   }
   std::ostringstream saved;
   for (int day : options.saveDays) saved << day << ',';
@@ -90,6 +89,12 @@ std::string StatePath(const StateRun& run, int day) {
   return StateFileOfDay(run.folder, run.dated, run.firstDay, day);
 }
 
+// A file of the output folder as the messages name it ("./output/...").
+std::string Shown(const StateRun& run, const std::string& path) {
+  if (path.compare(0, run.folder.size(), run.folder) != 0) return path;
+  return run.shownFolder + path.substr(run.folder.size());
+}
+
 std::string DayDate(const StateRun& run, int day) { return DateOfDay(run.dated, run.firstDay, day); }
 
 bool SavesDay(const StateRun& run, int day) {
@@ -119,12 +124,13 @@ bool MakeResultsDurable(ResultFileSet& results) {
 // Goes on from the checkpoint when its run is this one and its files are all there;
 // false (with a note) when the run must start from its beginning.
 bool ResumeFromCheckpoint(StateRun& run, const RunIdentity& identity) {
-  const std::string path = run.folder + kCheckpointFile;
-  if (FileBytes(path) < 0) {
-    PrintStateNote(run.options.program, "no checkpoint " + path + ": the run starts from its beginning.");
+  const std::string file = run.folder + kCheckpointFile;
+  const std::string path = Shown(run, file);
+  if (FileBytes(file) < 0) {
+    Note(run.log, "no checkpoint " + path + ": the run starts from its beginning.");
     return false;
   }
-  const RunState state = ReadStateFile(path);
+  const RunState state = ReadStateFile(file, path);
   std::string inputs;
   std::vector<long long> bytes;
   for (const auto& [name, text] : state.notes) {
@@ -160,7 +166,7 @@ bool ResumeFromCheckpoint(StateRun& run, const RunIdentity& identity) {
       }
     }
     if (kept[i].empty()) {
-      PrintStateNote(run.options.program, "the files counted by " + path + " are gone: the run starts from its beginning.");
+      Note(run.log, "the files counted by " + path + " are gone: the run starts from its beginning.");
       return false;
     }
   }
@@ -168,10 +174,10 @@ bool ResumeFromCheckpoint(StateRun& run, const RunIdentity& identity) {
     if (kept[i].empty()) continue;
     run.resumedFiles[i] = run.folder + names[i] + kResumeSuffix;
     if (kept[i] != run.resumedFiles[i] && std::rename(kept[i].c_str(), run.resumedFiles[i].c_str()) != 0) {
-      Stop(kept[i] + " cannot be renamed: " + std::strerror(errno) + ".");
+      Stop(Shown(run, kept[i]) + " cannot be renamed: " + std::strerror(errno) + ".");
     }
     if (::truncate(run.resumedFiles[i].c_str(), bytes[std::size_t(i)]) != 0) {
-      Stop(run.resumedFiles[i] + " cannot be cut: " + std::strerror(errno) + ".");
+      Stop(Shown(run, run.resumedFiles[i]) + " cannot be cut: " + std::strerror(errno) + ".");
     }
   }
   run.balanceBytes = bytes[kResultTargets];
@@ -191,7 +197,7 @@ bool TakeDay(StateRun& run, int window, const float* means, std::size_t stride) 
       const std::string line = WaterBalanceLine(day, rain, outflow, held, run.heldBefore);
       run.heldBefore = held;
       if (std::fwrite(line.data(), 1, line.size(), run.balance) != line.size()) {
-        Stop(run.balancePath + " cannot be written.");
+        Stop(Shown(run, run.balancePath) + " cannot be written.");
       }
       run.balanceBytes += (long long)line.size();
     }
@@ -199,11 +205,11 @@ bool TakeDay(StateRun& run, int window, const float* means, std::size_t stride) 
     if (!save && !check) return true;
     RunState state = MakeRunState(*run.plan, run.parameters, CapturedNodes(run.capture, window),
                                   CapturedInflow(run.capture, window), day, DayDate(run, day));
-    if (save) WriteStateFile(StatePath(run, day), state);
+    if (save) WriteStateFile(StatePath(run, day), state, Shown(run, StatePath(run, day)));
     if (check) {
-      if (!MakeResultsDurable(*run.results)) Stop(run.folder + " cannot take the result frames of a checkpoint.");
+      if (!MakeResultsDurable(*run.results)) Stop(run.shownFolder + " cannot take the result frames of a checkpoint.");
       if (run.balance && (std::fflush(run.balance) != 0 || ::fsync(::fileno(run.balance)) != 0)) {
-        Stop(run.balancePath + " cannot be written.");
+        Stop(Shown(run, run.balancePath) + " cannot be written.");
       }
       std::string bytes;
       for (int i = 0; i < kResultTargets; ++i) {
@@ -214,7 +220,7 @@ bool TakeDay(StateRun& run, int window, const float* means, std::size_t stride) 
       }
       bytes += std::to_string(run.balance ? run.balanceBytes : -1);
       state.notes = {{kInputsNote, run.inputs}, {kBytesNote, bytes}};
-      WriteStateFile(run.folder + kCheckpointFile, state);
+      WriteStateFile(run.folder + kCheckpointFile, state, run.shownFolder + kCheckpointFile);
     }
   } catch (const RunStop& stop) {
     run.failure = stop.text;
@@ -235,18 +241,19 @@ std::string DateOfDay(bool dated, const CivilDate& firstDay, int day) {
 }
 
 std::vector<double> WarmStartPlan(const std::string& path, RunPlan& plan, const RunParameters& parameters,
-                                  const char* program) {
-  return ApplyRunState(ReadWarmStart(path, MakeRunIdentity(plan, parameters), program), plan);
+                                  const std::string& rainFile, const EngineLog& log) {
+  return ApplyRunState(ReadWarmStart(path, MakeRunIdentity(plan, parameters), rainFile, log), plan);
 }
 
-RunState ReadWarmStart(const std::string& path, const RunIdentity& identity, const char* program) {
+RunState ReadWarmStart(const std::string& path, const RunIdentity& identity, const std::string& rainFile,
+                       const EngineLog& log) {
   RunState state = ReadStateFile(path);
   CheckStateIdentity(path, state, identity);
   CivilDate firstDay;
-  if (FirstHeadingDate(std::string("./") + kRainFile, firstDay) && !state.date.empty()) {
+  if (FirstHeadingDate(rainFile, firstDay) && !state.date.empty()) {
     const std::string before = FormatDate(AddDays(firstDay, -1));
     if (state.date != before) {
-      PrintStateNote(program, path + " is the state of " + state.date + ", not of " + before +
+      Note(log, path + " is the state of " + state.date + ", not of " + before +
                      ", the day before the rain's first day.");
     }
   }
@@ -310,17 +317,17 @@ void StateFilesFromStart(StateOptions& options) {
   if (getcwd(here, sizeof here)) warm = std::string(here) + "/" + warm;
 }
 
-void PrintStateNote(const char* program, const std::string& note) {
-  std::cerr << ProgramMessage(program, "note: " + note) << std::flush;
-}
-
 StateRun::~StateRun() {
   if (balance) std::fclose(balance);
 }
 
-void PrepareStateRun(StateRun& run, const StateOptions& options, const RunParameters& parameters,
-                     const ResultOutputs& outputs, RunPlan& plan) {
+void PrepareStateRun(StateRun& run, const BasinFolder& basin, const StateOptions& options,
+                     const RunParameters& parameters, const ResultOutputs& outputs, RunPlan& plan,
+                     const EngineLog& log) {
   run.options = options;
+  run.basin = basin;
+  run.folder = InBasin(basin, kOutputFolder);
+  run.log = log;
   run.parameters = parameters;
   run.loopParameters = parameters;
   run.plan = &plan;
@@ -333,12 +340,12 @@ void PrepareStateRun(StateRun& run, const StateOptions& options, const RunParame
            std::to_string(parameters.durationDays) + ".");
     }
   }
-  run.dated = FirstHeadingDate(std::string("./") + kRainFile, run.firstDay);
+  run.dated = FirstHeadingDate(InBasin(basin, kRainFile), run.firstDay);
   const RunIdentity identity = MakeRunIdentity(plan, parameters);
   run.heldBefore = PlanWaterHeld(plan, plan.nodeState.data());
-  if (options.checkpointDays > 0 || options.resume) run.inputs = RunInputs(options, outputs);
+  if (options.checkpointDays > 0 || options.resume) run.inputs = RunInputs(basin, options, outputs);
   if (!(options.resume && ResumeFromCheckpoint(run, identity)) && !options.warmStart.empty()) {
-    run.startInflow = WarmStartPlan(options.warmStart, plan, parameters, options.program);
+    run.startInflow = WarmStartPlan(options.warmStart, plan, parameters, InBasin(basin, kRainFile), log);
     run.heldBefore = PlanWaterHeld(plan, plan.nodeState.data());
   }
   run.loopParameters.durationDays = parameters.durationDays - run.daysDone;
@@ -370,7 +377,7 @@ void StartStateRun(StateRun& run, RainWindows& rain, ResultFileSet& results) {
   if (run.options.checkpointDays > 0) KeepTemporaryResultsOnInterrupt();
   RainBlockHeading heading;
   for (int hour = 0; hour < run.daysDone * 24; ++hour) {
-    if (!ReadRainBlock(rain.reader, rain.rows, rain.columns, heading, rain.block.data())) {
+    if (!rain.reader(heading, rain.block.data())) {
       StopOnShortRain(hour / 24 + 1, hour % 24 + 1);
     }
   }
@@ -385,7 +392,7 @@ void StartStateRun(StateRun& run, RainWindows& rain, ResultFileSet& results) {
       if (std::rename(run.resumedFiles[i].c_str(), temporary.c_str()) != 0 ||
           (writer.file = std::fopen(temporary.c_str(), "r+b")) == nullptr ||
           std::fseek(writer.file, 0, SEEK_END) != 0) {
-        Stop(temporary + " cannot be written: " + std::strerror(errno) + ".");
+        Stop(Shown(run, temporary) + " cannot be written: " + std::strerror(errno) + ".");
       }
     }
     results.seriesHours = std::int64_t(run.daysDone) * 24;
@@ -396,7 +403,7 @@ void StartStateRun(StateRun& run, RainWindows& rain, ResultFileSet& results) {
     const std::string& resumed = run.resumedFiles[kResultTargets];
     if (!resumed.empty()) {
       if (std::rename(resumed.c_str(), temporary.c_str()) != 0) {
-        Stop(temporary + " cannot be written: " + std::strerror(errno) + ".");
+        Stop(Shown(run, temporary) + " cannot be written: " + std::strerror(errno) + ".");
       }
       run.balance = std::fopen(temporary.c_str(), "ab");
     } else {
@@ -406,7 +413,7 @@ void StartStateRun(StateRun& run, RainWindows& rain, ResultFileSet& results) {
         run.balanceBytes = (long long)std::strlen(kWaterBalanceHeader);
       }
     }
-    if (!run.balance) Stop(run.balancePath + " cannot be written: " + std::strerror(errno) + ".");
+    if (!run.balance) Stop(Shown(run, run.balancePath) + " cannot be written: " + std::strerror(errno) + ".");
   }
 }
 
@@ -421,7 +428,7 @@ void CommitStateRun(StateRun& run) {
     run.balance = nullptr;
     const std::string temporary = run.balancePath + kPartialSuffix;
     if (!closed || std::rename(temporary.c_str(), run.balancePath.c_str()) != 0) {
-      Stop(run.balancePath + " cannot be written.");
+      Stop(Shown(run, run.balancePath) + " cannot be written.");
     }
   }
   if (run.options.checkpointDays > 0 || run.options.resume) ::unlink((run.folder + kCheckpointFile).c_str());

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "arguments.h"
+#include "basin_folder.h"
+#include "engine_log.h"
 #include "rain_blocks.h"
 #include "rain_window.h"
 #include "result_files.h"
@@ -42,7 +44,6 @@ struct StateOptions {
   int checkpointDays = 0;
   bool resume = false;
   bool waterBalance = false;
-  const char* program = "runoff_simulation";  // the program whose notes these are
   bool Any() const {
     return !saveDays.empty() || saveAtEnd || !warmStart.empty() || checkpointDays > 0 || resume || waterBalance;
   }
@@ -61,22 +62,20 @@ void CheckStateFilesBuilt(const StateOptions& options);
 // enters its run folder first.
 void StateFilesFromStart(StateOptions& options);
 
-// Notes of a run (a warm start of another date, a resume without checkpoint): on
-// standard error, so that the console stays that of the run.
-void PrintStateNote(const char* program, const std::string& note);
-
 // output/state_YYYY-MM-DD.nc of day (from 1) of a run whose first day is firstDay,
 // or output/state_dayN.nc of a run without dates.
 std::string StateFileOfDay(const std::string& folder, bool dated, const CivilDate& firstDay, int day);
 // "YYYY-MM-DD" of the day, or empty.
 std::string DateOfDay(bool dated, const CivilDate& firstDay, int day);
-// Reads the state at path for a run of the given identity, noting a date other than
-// the day before the rain's first day. Stops naming the file and what is wrong.
-RunState ReadWarmStart(const std::string& path, const RunIdentity& identity, const char* program);
+// Reads the state at path for a run of the given identity, noting to log a date
+// other than the day before the first day of rainFile. Stops naming the file and
+// what is wrong.
+RunState ReadWarmStart(const std::string& path, const RunIdentity& identity, const std::string& rainFile,
+                       const EngineLog& log);
 // The same for the plan of a whole run, into which it puts the state; gives the
 // lateral inflow of the hour before the first, by position.
 std::vector<double> WarmStartPlan(const std::string& path, RunPlan& plan, const RunParameters& parameters,
-                                  const char* program);
+                                  const std::string& rainFile, const EngineLog& log);
 
 struct StateRun {
   StateOptions options;
@@ -85,7 +84,10 @@ struct StateRun {
   int daysDone = 0;              // before the loop
   bool dated = false;
   CivilDate firstDay;
-  std::string folder = "./output/";
+  BasinFolder basin;
+  std::string folder = "./output/";       // the run folder's output/
+  std::string shownFolder = "./output/";  // as the messages name it
+  EngineLog log;                          // the notes
   RunPlan* plan = nullptr;
   RainWindows* rain = nullptr;
   ResultFileSet* results = nullptr;
@@ -106,8 +108,9 @@ struct StateRun {
 // After the plan is set up and before the rain windows and result files are opened:
 // checks the options against the run and puts a warm start's or a checkpoint's state
 // into the plan. Stops before anything is written.
-void PrepareStateRun(StateRun& run, const StateOptions& options, const RunParameters& parameters,
-                     const ResultOutputs& outputs, RunPlan& plan);
+void PrepareStateRun(StateRun& run, const BasinFolder& basin, const StateOptions& options,
+                     const RunParameters& parameters, const ResultOutputs& outputs, RunPlan& plan,
+                     const EngineLog& log);
 // The loop's options for it (windows of one day, the capture, the warm start).
 void UseStateRun(StateRun& run, LoopOptions& loop);
 // After the rain windows and the result files are opened: skips the rain of the days

@@ -40,7 +40,8 @@ struct StudyArea {
 StudyArea CreateStudyArea(int areaRows, int areaColumns);
 // Reads modDem.bin, then flowDir.bin, flowAcc.bin and riverNum.bin together, with the
 // stops of LoadElevation and LoadFlowNetwork.
-void LoadStudyArea(StudyArea& area, const std::string& folder = "./topoData/");
+// folder: the topoData/ folder of the run, with its "/".
+void LoadStudyArea(StudyArea& area, const std::string& folder);
 
 // Reads flowDir.bin, flowAcc.bin and riverNum.bin together, in file order, with the
 // stops of LoadFlowNetwork (a direction code outside 0 to 8 on an interior cell with

@@ -4,13 +4,11 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
 
-#include "progress_meter.h"
 #include "stop.h"
 
 #ifdef RUNOFF_HAVE_TBB
@@ -100,7 +98,7 @@ struct ArrivingCell {
 struct ConsoleOrder {
   const RunPlan& plan;
   int levelCount;
-  ProgressMeter* meter = nullptr;  // wiped from the terminal before the console prints
+  const EngineLog& log;
   std::vector<std::atomic<bool>> finished;
   std::mutex warningsGuard;
   std::map<int, std::string> warnings;  // few cells warn at all
@@ -109,8 +107,8 @@ struct ConsoleOrder {
   int nextLevel = 0;
   bool collect = false;  // a share of a distributed run: its process prints the console
 
-  ConsoleOrder(const RunPlan& p, int levels)
-      : plan(p), levelCount(levels), finished(std::size_t(p.Count())) {}
+  ConsoleOrder(const RunPlan& p, int levels, const EngineLog& l)
+      : plan(p), levelCount(levels), log(l), finished(std::size_t(p.Count())) {}
 
   void AddWarnings(int position, const std::string& text) {
     std::lock_guard<std::mutex> lock(warningsGuard);
@@ -119,8 +117,7 @@ struct ConsoleOrder {
 
   void PrintLevelsUpTo(int level) {
     for (; nextLevel <= level && nextLevel < levelCount; ++nextLevel) {
-      WipeProgressLine(meter);
-      std::cout << ProgressLine(nextLevel, levelCount);
+      Tell(log, ProgressLine(nextLevel, levelCount));
     }
   }
 
@@ -137,10 +134,7 @@ struct ConsoleOrder {
           warnings.erase(found);
         }
       }
-      if (!text.empty()) {
-        WipeProgressLine(meter);
-        std::cout << text << std::flush;
-      }
+      if (!text.empty()) Tell(log, text);
       ++nextPosition;
     }
   }
@@ -163,10 +157,9 @@ struct ConsoleOrder {
 // The state of the run shared by the threads.
 struct Schedule {
   RunPlan& plan;
-  ProgressMeter* progress = nullptr;  // the progress line on a terminal, when shown
+  std::atomic<long long>* progress = nullptr;  // node updates done, when the log follows them
   const LoopConstants& constants;
   RainWindows& rain;
-  ResultFileSet& results;
   const WindowSink& takeWindow;
   RemoteLinks* remote = nullptr;
   DayCapture* capture = nullptr;
@@ -205,15 +198,13 @@ struct Schedule {
 
   std::atomic<long long> nodeUpdates{0}, powCalls{0};
 
-  Schedule(RunPlan& p, const ProcessingLevels& levels, RainWindows& r, ResultFileSet& set,
-           const WindowSink& sink, RemoteLinks* links, int days, int windowDays, int ahead)
+  Schedule(RunPlan& p, const ProcessingLevels& levels, RainWindows& r, const WindowSink& sink, RemoteLinks* links, int days, int windowDays, int ahead, const EngineLog& log)
       : plan(p),
         constants(p.constants),
         rain(r),
-        results(set),
         takeWindow(sink),
         remote(links),
-        console(p, int(levels.levels.size())),
+        console(p, int(levels.levels.size()), log),
         count(p.Count()),
         hours(days * 24),
         blockHours(BlockHours(p.constants.stepsPerHour)),
@@ -302,9 +293,7 @@ struct Schedule {
            cellsInWindow[std::size_t(windowsWritten)].load(std::memory_order_acquire) == 0) {
       const int w = windowsWritten;
       const int days = std::min(windowHours, hours - w * windowHours) / 24;
-      const bool taken = takeWindow ? takeWindow(w, days, WindowMeans(w), std::size_t(windowHours))
-                                    : AppendResultDays(results, days, plan.resultSlots, WindowMeans(w),
-                                                       std::size_t(windowHours));
+      const bool taken = takeWindow(w, days, WindowMeans(w), std::size_t(windowHours));
       if (!taken || (CapturesWindow(capture, w) && !capture->windowDone(w, WindowMeans(w), std::size_t(windowHours)))) {
         stopped.store(true);
         return;
@@ -362,7 +351,7 @@ struct Schedule {
       if (g == 0 && startLateralInflow) block.previousLateralInflow = startLateralInflow + p;
       const long long updatesBefore = work.nodeUpdates;
       RunCellBlock(block, constants, rain, warnings, work);
-      CountNodeUpdates(progress, work.nodeUpdates - updatesBefore);
+      if (progress) progress->fetch_add(work.nodeUpdates - updatesBefore, std::memory_order_relaxed);
       if (Leaves(p)) {
         remote->leave(p, block.firstHour, block.hourCount, block.outflow);
         buffers.Give(block.outflow);
@@ -491,33 +480,30 @@ std::string ProgressLine(int k, int levelCount) {
 }
 
 void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParameters& parameters,
-                 RainWindows& rain, ResultFileSet& results, const LoopOptions& options) {
+                 RainWindows& rain, const LoopOptions& options) {
   RemoteLinks* const remote = options.remote;
   const int levelCount = int(levels.levels.size());
-  const bool prints = !remote && !options.quiet;
-  if (prints) {
-    std::cout << "Runoff simulation starts." << std::endl;
-    if (levelCount > 0) std::cout.precision(3);
-  }
+  const bool prints = !remote && options.log.console;
+  if (prints) Tell(options.log, "Runoff simulation starts.\n");
 
-  Schedule schedule(plan, levels, rain, results, options.takeWindow, remote,
-                    parameters.durationDays, WindowDays(options), WindowsAhead(options));
+  Schedule schedule(plan, levels, rain, options.takeWindow, remote,
+                    parameters.durationDays, WindowDays(options), WindowsAhead(options), options.log);
   schedule.console.collect = !prints;
   schedule.capture = options.capture;
   schedule.startLateralInflow = options.startLateralInflow;
-  if (results.failedFile >= 0) schedule.stopped.store(true);
+  if (options.runNoCell || !options.takeWindow) schedule.stopped.store(true);
   for (int w = 0; w < std::min(schedule.windowCount, schedule.slotCount); ++w) LoadRainWindow(rain, w);
 
-  ProgressMeter meter;
-  if (options.showProgress) {
+  std::atomic<long long> nodeUpdatesDone{0};
+  if (options.log.progress) {
     long long cellsThatStep = 0;
     for (const LoopCell& cell : plan.cells) {
       cellsThatStep += cell.kind == kChannelCell || cell.kind == kSlopeCell;
     }
     const long long total = cellsThatStep * parameters.spaceStep * parameters.stepsPerHour *
                             (long long)parameters.durationDays * 24;
-    schedule.progress = schedule.console.meter = &meter;
-    StartProgressMeter(meter, total, schedule.console.printing);
+    schedule.progress = &nodeUpdatesDone;
+    options.log.progress(total, &nodeUpdatesDone);
   }
 
   std::vector<std::pair<int, int>> starts;
@@ -593,7 +579,7 @@ void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParamet
   // Windows that need no cell (a run without cells) are written here.
   if (!schedule.stopped.load()) schedule.WriteFinishedWindows([](std::vector<std::pair<int, int>>) {});
 
-  if (schedule.progress) StopProgressMeter(meter);
+  if (schedule.progress) options.log.progress(0, nullptr);
   if (options.counters) {
     options.counters->nodeUpdates += schedule.nodeUpdates;
     options.counters->powCalls += schedule.powCalls;
@@ -608,9 +594,8 @@ void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParamet
     return;
   }
   if (!prints) return;
-  schedule.console.meter = nullptr;
   schedule.console.PrintRest();
-  std::cout << std::endl << "Runoff simulation ends." << std::endl;
+  Tell(options.log, "\nRunoff simulation ends.\n");
 }
 
 }  // namespace runoff

@@ -16,8 +16,8 @@
 //   its daily and hourly frames are appended to the result files and its hourly
 //   means dropped. Cells run ahead of the oldest unfinished window by a bounded
 //   number of windows, which bounds the means, the rain and the step outflow held.
-// The console output (progress lines, solver warnings) comes out exactly in the
-// order of the levels.
+// The console (progress lines, solver warnings) goes to the log of the options,
+// exactly in the order of the levels.
 #pragma once
 
 #include <cstddef>
@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "cell_solver.h"
+#include "engine_log.h"
 #include "processing_levels.h"
 #include "rain_window.h"
-#include "result_files.h"
 #include "run_plan.h"
 #include "run_parameters.h"
 #include "state_capture.h"
@@ -78,8 +78,9 @@ struct LoopOptions {
   int windowDays = 0;      // 0: the measured default
   int windowsAhead = -1;   // below 0: the measured default
   CellRunCounters* counters = nullptr;
-  bool showProgress = false;  // the progress line of progress_meter.h on standard error's terminal
-  WindowSink takeWindow;      // empty: each window is appended to the result files
+  WindowSink takeWindow;      // where every finished window goes; empty: no cell runs
+  // No cell runs, only the console lines are told (a sink that failed before the start).
+  bool runNoCell = false;
   RemoteLinks* remote = nullptr;  // a share of a run over processes (needs oneTBB)
   // States or water held at the ends of chosen windows (state_capture.h); the
   // windows must then be days.
@@ -87,23 +88,24 @@ struct LoopOptions {
   // A warm start: by position, the lateral inflow of the hour before the first,
   // which a cold run takes from the dry day before it.
   const double* startLateralInflow = nullptr;
-  // Prints nothing (no opening and closing lines, progress lines or warnings, and
-  // the console's precision is left alone), so that several runs may go at once in
-  // one process.
-  bool quiet = false;
+  // The console and the progress of the loop; a log without console tells nothing
+  // (no opening and closing lines, progress lines or warnings), so that several
+  // runs may go at once in one process.
+  EngineLog log;
 };
 
 // The window and the run-ahead bound that options leave to the loop.
 int WindowDays(const LoopOptions& options);
 int WindowsAhead(const LoopOptions& options);
 
-// Runs the loop with its console lines, appending each window's frames to results
-// (opened by the caller, committed by the caller after the loop). rain must be
-// opened for windows of WindowDays days and WindowsAhead + 1 slots; the loop loads
-// them. A result file that fails stops the work at once: the loop then prints the
-// rest of its lines as far as the cells have run and returns.
+// Runs the loop with its console lines told to options.log, handing each finished
+// window to options.takeWindow. rain must be opened for windows of WindowDays days
+// and WindowsAhead + 1 slots; the loop loads them. A sink that fails stops the work
+// at once: the loop then tells the rest of its lines as far as the cells have run
+// and returns.
+// The plain loop kept as the reference is level_pass_loop.h.
 void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParameters& parameters,
-                 RainWindows& rain, ResultFileSet& results, const LoopOptions& options = {});
+                 RainWindows& rain, const LoopOptions& options);
 
 // The progress line of level index k of levelCount (three significant digits).
 std::string ProgressLine(int k, int levelCount);

@@ -3,7 +3,6 @@
 #include <fstream>
 
 #include "model_geometry.h"
-#include "silent_console.h"
 #include "stop.h"
 #include "study_area.h"
 
@@ -33,8 +32,7 @@ RunParameters ReadEnsembleParameters(const std::string& runFolder) {
   // runs; this run folder is one of the command line's.
   const std::string path = InFolder(runFolder, kParameterFileName);
   if (!std::ifstream(path)) Stop(path + " cannot be opened.");
-  SilentConsole silent;  // the simulator's echo
-  return ReadRunParameters(path);
+  return ReadRunParameters(path, EngineLog{});  // without the simulator's echo
 }
 
 void LoadEnsembleModel(EnsembleModel& model, const std::string& runFolder,
@@ -44,8 +42,7 @@ void LoadEnsembleModel(EnsembleModel& model, const std::string& runFolder,
   model.parameters.durationDays = horizonDays;
   const RunParameters& p = model.parameters;
   const std::string topo = InFolder(runFolder, kTopoFolder);
-  SilentConsole silent;  // the river count and the level count
-  model.rivers = ReadRiverList(topo + kRiverListFile);
+  model.rivers = ReadRiverList(topo + kRiverListFile, EngineLog{});
   model.riverRecords = ReadRiverRecords(topo + kRiverListFile);
   StudyArea area = CreateStudyArea(p.areaRows, p.areaColumns);
   LoadStudyArea(area, topo);

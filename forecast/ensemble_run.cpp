@@ -94,7 +94,6 @@ EnsembleRun RunEnsemble(const EnsembleModel& model, EnsembleRain& rain,
         LoopOptions loop;
         loop.threads = run.threadsPerMember;
         loop.windowDays = int(windowHours / 24);
-        loop.quiet = true;
         if (!model.startLateralInflow.empty()) loop.startLateralInflow = model.startLateralInflow.data();
         loop.takeWindow = [&](int window, int dayCount, const float* means, std::size_t stride) {
           const std::size_t count = std::size_t(dayCount) * 24;
@@ -111,8 +110,7 @@ EnsembleRun RunEnsemble(const EnsembleModel& model, EnsembleRain& rain,
           // The ensemble has stopped: the rest of this member is of no use.
           return !stopping.load();
         };
-        ResultFileSet unused;  // never opened: every window goes to the sink
-        RunTimeLoop(plan, model.levels, model.parameters, windows, unused, loop);
+        RunTimeLoop(plan, model.levels, model.parameters, windows, loop);
       }
     } catch (...) {
       std::lock_guard<std::mutex> lock(failureGuard);

@@ -134,7 +134,7 @@ TEST(CandidateRun, SeriesIsTheSimulatorsResultForThatCell) {
   SetTruth(truth.parameters);
   WriteRunFolder(truthFolder, truth);
   for (const std::string& f : {folder, truthFolder}) {
-    ASSERT_EQ(RunInFolder(f, [] { return RunSimulation(); }).status, 0);
+    ASSERT_EQ(RunInFolder(f, [] { return RunSimulation({}, StandardOutputLog()); }).status, 0);
   }
   for (const CandidateCase& c : cases) {
     SCOPED_TRACE(c.name);

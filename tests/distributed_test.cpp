@@ -351,11 +351,11 @@ struct WholeSetup {
   RunPlan plan;
 };
 void SetUpWhole(WholeSetup& whole) {
-  whole.parameters = ReadRunParameters();
-  whole.rivers = ReadRiverList();
+  whole.parameters = ReadRunParameters("./param-event.dat", EngineLog{});
+  whole.rivers = ReadRiverList("./topoData/riverNumList.dat", EngineLog{});
   whole.area = CreateStudyArea(whole.parameters.areaRows, whole.parameters.areaColumns);
   whole.rainGrid = CreateRainGrid(whole.parameters, false);
-  LoadStudyArea(whole.area);
+  LoadStudyArea(whole.area, "./topoData/");
   whole.levels = BuildProcessingLevels(whole.area.accumulation);
   whole.plan = MakeRunPlan(whole.area, whole.rivers, whole.levels, whole.rainGrid, whole.parameters);
 }
@@ -393,7 +393,7 @@ void ExpectSetUpByPartsAsWhole(const RunFolder& folder, const std::string& label
     const ProcessingLevels& levels = setup.levels;
     const RunPlan& whole = setup.plan;
 
-    const NetworkArea network = LoadNetworkArea(parameters.areaRows, parameters.areaColumns, rivers);
+    const NetworkArea network = LoadNetworkArea(parameters.areaRows, parameters.areaColumns, rivers, "./topoData/");
     const NetworkArea inMemory = NetworkOf(area, rivers);
     EXPECT_EQ(network.links, inMemory.links) << label;
     EXPECT_EQ(network.accumulation, inMemory.accumulation) << label;

@@ -20,3 +20,6 @@ if(RUNOFF_NETCDF_TARGET)
   target_link_libraries(simulator_state_test PRIVATE ${RUNOFF_NETCDF_TARGET})
   target_compile_definitions(simulator_state_test PRIVATE RUNOFF_HAVE_NETCDF)
 endif()
+# The engine through its face, in this process.
+add_runoff_test(engine_test SOURCES engine_test.cpp LIBS runoff_simulator)
+add_dependencies(engine_test runoff_simulation)

@@ -1,0 +1,121 @@
+#include "engine.h"
+
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "study_area.h"
+
+namespace runoff {
+
+void CheckRunLength(const RunParameters& parameters) {
+  // The hours of the run are counted in an int: a longer period cannot be run.
+  if (parameters.durationDays > std::numeric_limits<int>::max() / 24) {
+    Stop("param-event.dat: durationDays must be at most " +
+         std::to_string(std::numeric_limits<int>::max() / 24) + ".");
+  }
+}
+
+void CheckOutputFolder(const BasinFolder& folder) {
+  const std::string path = InBasin(folder, kOutputFolder);
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || access(path.c_str(), W_OK | X_OK) != 0) {
+    Stop(ShownInBasin(kOutputFolder) + " cannot be written.");
+  }
+}
+
+void LoadBasin(Basin& basin, const std::string& runFolder, const LoadOptions& options, const EngineLog& log) {
+  basin.folder.root = runFolder;
+  const BasinFolder& folder = basin.folder;
+  basin.parameters = ReadRunParameters(InBasin(folder, kParameterFileName), log);
+  const RunParameters& p = basin.parameters;
+  CheckRunLength(p);
+  if (options.checkOutputFolder) CheckOutputFolder(folder);
+  basin.rivers = ReadRiverList(InBasin(folder, std::string(kTopoFolder) + kRiverListFile), log);
+  if (options.afterRivers) options.afterRivers(p, basin.rivers);
+  StudyArea area = CreateStudyArea(p.areaRows, p.areaColumns);
+  basin.rainPoints = CreateRainGrid(p, false);
+  LoadStudyArea(area, InBasin(folder, kTopoFolder));
+  basin.levels = BuildProcessingLevels(area.accumulation);
+  Tell(log, LevelCountLine(basin.levels));
+  basin.plan = MakeRunPlan(area, basin.rivers, basin.levels, basin.rainPoints, p);
+  area = StudyArea{};
+  if (options.tellDuration) {
+    Tell(log, "Total simulation time is " + std::to_string(p.durationDays) + " days.\n\n");
+  }
+}
+
+RunRain RainFromFile() {
+  RunRain source;
+  source.check = [](const Basin& basin, const EngineLog& log) {
+    CheckRainFile(basin.rainPoints, basin.parameters.durationDays,
+                  {InBasin(basin.folder, kRainFile), ShownInBasin(kRainFile)}, log);
+  };
+  source.open = [](const Basin& basin) {
+    return OpenRainFileBlocks(InBasin(basin.folder, kRainFile), basin.rainPoints.rows, basin.rainPoints.columns);
+  };
+  return source;
+}
+
+RunRain RainFromBlocks(std::function<RainBlockReader(const Basin& basin)> open,
+                           std::function<void(const Basin& basin, const EngineLog& log)> check) {
+  RunRain source;
+  source.open = std::move(open);
+  source.check = std::move(check);
+  return source;
+}
+
+RunRain RainHeld(RainWindows& windows) {
+  RunRain source;
+  source.held = &windows;
+  return source;
+}
+
+void RunBasin(Basin& basin, const RunRain& rain, const RunSinks& sinks, const RunOptions& options,
+              const EngineLog& log) {
+  const RunParameters& parameters = basin.parameters;
+  RunPlan& plan = options.plan ? *options.plan : basin.plan;
+  if (rain.check) rain.check(basin, log);
+  const ResultOutputs noFiles;
+  const ResultOutputs& outputs = sinks.resultFiles ? *sinks.resultFiles : noFiles;
+  const StateOptions noStates;
+  StateRun states;
+  PrepareStateRun(states, basin.folder, sinks.states ? *sinks.states : noStates, parameters, outputs, plan, log);
+
+  LoopOptions loop;
+  loop.threads = options.threads;
+  loop.windowDays = rain.held ? rain.held->windowHours / 24 : options.windowDays;
+  loop.windowsAhead = options.windowsAhead;
+  loop.counters = options.counters;
+  loop.log = log;
+  loop.startLateralInflow = options.startLateralInflow;
+  UseStateRun(states, loop);
+
+  RainWindows opened;
+  RainWindows& windows = rain.held ? *rain.held : opened;
+  if (!rain.held) {
+    OpenRainWindows(opened, basin.rainPoints, states.loopParameters.durationDays, WindowDays(loop) * 24,
+                    WindowsAhead(loop) + 1, rain.open(basin));
+  }
+  ResultFileSet results;
+  if (sinks.resultFiles) {
+    OpenResultFileSet(results, InBasin(basin.folder, kOutputFolder), ShownInBasin(kOutputFolder), outputs,
+                      parameters.areaColumns);
+  } else {
+    for (bool& written : results.written) written = false;
+  }
+  StartStateRun(states, windows, results);
+  loop.runNoCell = results.failedFile >= 0;
+  loop.takeWindow = [&](int window, int dayCount, const float* means, std::size_t stride) {
+    if (sinks.takeWindow && !sinks.takeWindow(window, dayCount, means, stride)) return false;
+    return !sinks.resultFiles || AppendResultDays(results, dayCount, plan.resultSlots, means, stride);
+  };
+  RunTimeLoop(plan, basin.levels, states.loopParameters, windows, loop);
+  EndStateLoop(states);
+  if (sinks.resultFiles) CommitResultFiles(results, log);
+  CommitStateRun(states);
+}
+
+std::vector<double> ApplyBasinState(Basin& basin, const RunState& state) { return ApplyRunState(state, basin.plan); }
+
+}  // namespace runoff

@@ -1,0 +1,134 @@
+// The engine's face: the one way into the model for every program.
+//
+//   Basin basin;
+//   LoadBasin(basin, "path/to/run", {}, log);       // parameters, network, cells, levels
+//   RunBasin(basin, RainFromFile(), sinks, {}, log);  // the rain through every cell
+//
+// LoadBasin reads the run folder named by the caller (never the working folder) into
+// an in-memory model: the run parameters, the river list, the cells that run, set
+// up and ordered for the time loop (run_plan.h), and the processing levels.
+// RunBasin steps that model through the period, its rain from a rain source and its
+// results into the sinks the caller attaches: the result files of output/, the
+// states, checkpoints and water balance, or a callback that takes every finished
+// window's hourly means. The loop demands no sink; whatever is not attached is not
+// made. Nothing here writes to the console or ends the process: what a run tells
+// goes to the caller's log (engine_log.h), and a stop is thrown as a RunStop with
+// its exact text (stop.h).
+//
+// A rain source is one more kind of a few: the text file input/rain.dat as the
+// simulator has always read it, any reader of hour blocks (a binary rain file, or
+// values a caller sets hour by hour), or windows already held in memory (an
+// ensemble member's rain).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "basin_folder.h"
+#include "engine_log.h"
+#include "processing_levels.h"
+#include "rain_grid.h"
+#include "rain_window.h"
+#include "result_files.h"
+#include "river_list.h"
+#include "run_parameters.h"
+#include "run_plan.h"
+#include "run_state.h"
+#include "state_run.h"
+#include "stop.h"
+#include "time_loop.h"
+
+namespace runoff {
+
+struct LoadOptions {
+  // Stops, right after the parameters, when output/ cannot be written: a run that
+  // will write its results there must not find out at its end.
+  bool checkOutputFolder = false;
+  // A caller's own reading that belongs between the river list and the study area
+  // (the cells of a series table), so that its stops come where they always came.
+  std::function<void(const RunParameters& parameters, const RiverList& rivers)> afterRivers;
+  // Tells the duration line ("Total simulation time is ...") at the end of the setup.
+  bool tellDuration = true;
+};
+
+// The model in memory. Every path of the run is one of folder's.
+struct Basin {
+  BasinFolder folder;
+  RunParameters parameters;
+  RiverList rivers;
+  ProcessingLevels levels;
+  RainGrid rainPoints;  // the rain grid's positions; the rain comes from the source
+  RunPlan plan;         // the cells that run, with the state they start from
+
+  Basin() = default;
+  Basin(const Basin&) = delete;
+  Basin& operator=(const Basin&) = delete;
+};
+
+// Reads the run folder with the console of the simulator's setup phases (the
+// parameter echo, the river count, the level count, the duration). Stops as the
+// simulator stops on a missing or unusable input.
+void LoadBasin(Basin& basin, const std::string& runFolder, const LoadOptions& options, const EngineLog& log);
+
+// Setup checks that a run over processes (distributed/) shares: the period must be
+// countable in hours; output/ must be a folder that can be written.
+void CheckRunLength(const RunParameters& parameters);
+void CheckOutputFolder(const BasinFolder& folder);
+
+// Where the rain of a run comes from.
+struct RunRain {
+  // Before the run: reads the whole source once to find a fault before any cell
+  // runs (the text file's "Read" line and stops); may be empty.
+  std::function<void(const Basin& basin, const EngineLog& log)> check;
+  // The source's hour blocks from the run's first hour on.
+  std::function<RainBlockReader(const Basin& basin)> open;
+  // Or every window of the period, held already (HoldAllRainWindows): the run's
+  // windows are then those of the held rain.
+  RainWindows* held = nullptr;
+};
+// The run folder's input/rain.dat, as the simulator reads it.
+RunRain RainFromFile();
+// Any reader of hour blocks in the order rain.dat gives them (a binary rain file,
+// or values a caller sets hour by hour); check may be empty.
+RunRain RainFromBlocks(std::function<RainBlockReader(const Basin& basin)> open,
+                           std::function<void(const Basin& basin, const EngineLog& log)> check = {});
+// Windows held in memory, left as they are by the run.
+RunRain RainHeld(RainWindows& windows);
+
+// What a run keeps; nothing is made that is not attached.
+struct RunSinks {
+  // The result files of output/ (daily and hourly grids, series table), under
+  // temporary names until the run has succeeded, then with their "Write" lines.
+  const ResultOutputs* resultFiles = nullptr;
+  // Every finished window's hourly means (time_loop.h), beside or instead of files.
+  WindowSink takeWindow;
+  // States, checkpoints and the water balance (state_run.h), in output/.
+  const StateOptions* states = nullptr;
+};
+
+struct RunOptions {
+  int threads = 0;           // 0: as many as the process may use
+  int windowDays = 0;        // windows of the loop; 0: its default (or the held rain's)
+  int windowsAhead = -1;     // run-ahead of the loop; below 0: its default
+  CellRunCounters* counters = nullptr;  // work of the loop (benchmarks)
+  // Start from this lateral inflow of the hour before the first (by position), as
+  // a state applied to the plan gives it (ApplyBasinState); null: the dry day before.
+  const double* startLateralInflow = nullptr;
+  // Runs this copy of basin.plan instead, so that several runs of one basin may go
+  // at once (each changes the node state of its plan).
+  RunPlan* plan = nullptr;
+};
+
+// Steps the basin through the whole period with the console of the time loop and
+// of the sinks. Stops on a fault of the rain, a sink that cannot be written or a
+// state that does not fit.
+void RunBasin(Basin& basin, const RunRain& rain, const RunSinks& sinks, const RunOptions& options,
+              const EngineLog& log);
+
+// The basin's state as a state file holds it, and back: a state applied to the
+// plan sets its node state and gives the lateral inflow of the hour before the
+// first, by position (RunOptions::startLateralInflow).
+std::vector<double> ApplyBasinState(Basin& basin, const RunState& state);
+
+}  // namespace runoff
