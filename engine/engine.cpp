@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "study_area.h"
 
 namespace runoff {
 
@@ -28,6 +27,7 @@ void LoadBasin(Basin& basin, const std::string& runFolder, const LoadOptions& op
   basin.folder.root = runFolder;
   const BasinFolder& folder = basin.folder;
   basin.parameters = ReadRunParameters(InBasin(folder, kParameterFileName), log);
+  if (options.durationDays > 0) basin.parameters.durationDays = options.durationDays;
   const RunParameters& p = basin.parameters;
   CheckRunLength(p);
   if (options.checkOutputFolder) CheckOutputFolder(folder);
@@ -38,11 +38,18 @@ void LoadBasin(Basin& basin, const std::string& runFolder, const LoadOptions& op
   LoadStudyArea(area, InBasin(folder, kTopoFolder));
   basin.levels = BuildProcessingLevels(area.accumulation);
   Tell(log, LevelCountLine(basin.levels));
+  if (options.selectCells) options.selectCells(area);
   basin.plan = MakeRunPlan(area, basin.rivers, basin.levels, basin.rainPoints, p);
+  if (options.keepStudyArea) basin.area = std::move(area);
   area = StudyArea{};
   if (options.tellDuration) {
     Tell(log, "Total simulation time is " + std::to_string(p.durationDays) + " days.\n\n");
   }
+}
+
+void SetUpBasinCells(Basin& basin, const RunParameters& parameters) {
+  basin.plan = MakeRunPlan(basin.area, basin.rivers, basin.levels, basin.rainPoints, parameters);
+  basin.parameters = parameters;
 }
 
 RunRain RainFromFile() {
@@ -73,8 +80,12 @@ RunRain RainHeld(RainWindows& windows) {
 
 void RunBasin(Basin& basin, const RunRain& rain, const RunSinks& sinks, const RunOptions& options,
               const EngineLog& log) {
+  RunBasin(basin, basin.plan, rain, sinks, options, log);
+}
+
+void RunBasin(const Basin& basin, RunPlan& plan, const RunRain& rain, const RunSinks& sinks,
+              const RunOptions& options, const EngineLog& log) {
   const RunParameters& parameters = basin.parameters;
-  RunPlan& plan = options.plan ? *options.plan : basin.plan;
   if (rain.check) rain.check(basin, log);
   const ResultOutputs noFiles;
   const ResultOutputs& outputs = sinks.resultFiles ? *sinks.resultFiles : noFiles;

@@ -35,8 +35,11 @@
 #include "run_parameters.h"
 #include "run_plan.h"
 #include "run_state.h"
+#include "series_cells.h"
+#include "state_file.h"
 #include "state_run.h"
 #include "stop.h"
+#include "study_area.h"
 #include "time_loop.h"
 
 namespace runoff {
@@ -50,6 +53,16 @@ struct LoadOptions {
   std::function<void(const RunParameters& parameters, const RiverList& rivers)> afterRivers;
   // Tells the duration line ("Total simulation time is ...") at the end of the setup.
   bool tellDuration = true;
+  // Runs this many days instead of the parameter file's (a forecast's horizon); 0:
+  // the file's.
+  int durationDays = 0;
+  // Chooses the cells that run, after the levels are formed from the whole study
+  // area: a cell whose flow accumulation it sets to 0 does not run (a calibration
+  // keeps the upstream basins of its gauges).
+  std::function<void(StudyArea& area)> selectCells;
+  // Keeps the study area in the basin, for SetUpBasinCells and for callers that
+  // read it (a forecast's upstream areas).
+  bool keepStudyArea = false;
 };
 
 // The model in memory. Every path of the run is one of folder's.
@@ -60,6 +73,7 @@ struct Basin {
   ProcessingLevels levels;
   RainGrid rainPoints;  // the rain grid's positions; the rain comes from the source
   RunPlan plan;         // the cells that run, with the state they start from
+  StudyArea area;       // kept only when LoadOptions::keepStudyArea asks for it
 
   Basin() = default;
   Basin(const Basin&) = delete;
@@ -70,6 +84,11 @@ struct Basin {
 // parameter echo, the river count, the level count, the duration). Stops as the
 // simulator stops on a missing or unusable input.
 void LoadBasin(Basin& basin, const std::string& runFolder, const LoadOptions& options, const EngineLog& log);
+
+// Sets up the cells that run anew with other parameters of the same study area
+// and rain grid (a calibration's candidate: its values set in them), from the
+// study area kept at loading. Stops as the setup stops.
+void SetUpBasinCells(Basin& basin, const RunParameters& parameters);
 
 // Setup checks that a run over processes (distributed/) shares: the period must be
 // countable in hours; output/ must be a folder that can be written.
@@ -115,9 +134,6 @@ struct RunOptions {
   // Start from this lateral inflow of the hour before the first (by position), as
   // a state applied to the plan gives it (ApplyBasinState); null: the dry day before.
   const double* startLateralInflow = nullptr;
-  // Runs this copy of basin.plan instead, so that several runs of one basin may go
-  // at once (each changes the node state of its plan).
-  RunPlan* plan = nullptr;
 };
 
 // Steps the basin through the whole period with the console of the time loop and
@@ -125,6 +141,18 @@ struct RunOptions {
 // state that does not fit.
 void RunBasin(Basin& basin, const RunRain& rain, const RunSinks& sinks, const RunOptions& options,
               const EngineLog& log);
+// The same on plan, a copy of basin.plan, so that several runs of one basin may go
+// at once (each changes the node state of its own plan).
+void RunBasin(const Basin& basin, RunPlan& plan, const RunRain& rain, const RunSinks& sinks,
+              const RunOptions& options, const EngineLog& log);
+
+// The same run in the model's plain form, kept as the oracle that the scheduled
+// loop must equal byte for byte (tests and benchmarks compare the two): every cell
+// of the study area as a full record, one pass per level, each cell's outflow for
+// the whole period, the result files written at the end (outputs, which the
+// options' afterRivers may fill). The console is the same.
+void RunBasinInLevelPasses(const std::string& runFolder, const LoadOptions& options, const ResultOutputs& outputs,
+                           const EngineLog& log);
 
 // The basin's state as a state file holds it, and back: a state applied to the
 // plan sets its node state and gives the lateral inflow of the hour before the

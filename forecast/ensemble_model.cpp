@@ -38,17 +38,19 @@ RunParameters ReadEnsembleParameters(const std::string& runFolder) {
 void LoadEnsembleModel(EnsembleModel& model, const std::string& runFolder,
                        const RunParameters& parameters, int horizonDays) {
   model.runFolder = runFolder;
-  model.parameters = parameters;
-  model.parameters.durationDays = horizonDays;
+  LoadOptions load;
+  load.durationDays = horizonDays;
+  load.tellDuration = false;
+  load.keepStudyArea = true;
+  // The river records are read between the river list and the study area, so that
+  // their stops come where the simulator's would.
+  load.afterRivers = [&](const RunParameters&, const RiverList&) {
+    model.riverRecords = ReadRiverRecords(InFolder(runFolder, kTopoFolder) + kRiverListFile);
+  };
+  LoadBasin(model.basin, runFolder, load, EngineLog{});
+  (void)parameters;  // as LoadBasin reads them again, without the echo
   const RunParameters& p = model.parameters;
-  const std::string topo = InFolder(runFolder, kTopoFolder);
-  model.rivers = ReadRiverList(topo + kRiverListFile, EngineLog{});
-  model.riverRecords = ReadRiverRecords(topo + kRiverListFile);
-  StudyArea area = CreateStudyArea(p.areaRows, p.areaColumns);
-  LoadStudyArea(area, topo);
-  model.levels = BuildProcessingLevels(area.accumulation);
-  model.rainPoints = CreateRainGrid(p, false);
-  model.plan = MakeRunPlan(area, model.rivers, model.levels, model.rainPoints, p);
+  const StudyArea& area = model.basin.area;
   model.upstreamArea.assign(std::size_t(model.plan.Count()), 0.0f);
   for (std::size_t i = 0; i < model.plan.resultSlots.size(); ++i) {
     const std::int32_t position = model.plan.resultSlots[i];

@@ -9,7 +9,6 @@
 #include <mutex>
 #include <thread>
 
-#include "time_loop.h"
 
 #ifdef RUNOFF_HAVE_TBB
 #include <oneapi/tbb/info.h>
@@ -91,11 +90,11 @@ EnsembleRun RunEnsemble(const EnsembleModel& model, EnsembleRain& rain,
         }
         RainWindows& windows = rain.load ? loaded : rain.members[std::size_t(member)].windows;
         const std::size_t windowHours = std::size_t(windows.windowHours);
-        LoopOptions loop;
-        loop.threads = run.threadsPerMember;
-        loop.windowDays = int(windowHours / 24);
-        if (!model.startLateralInflow.empty()) loop.startLateralInflow = model.startLateralInflow.data();
-        loop.takeWindow = [&](int window, int dayCount, const float* means, std::size_t stride) {
+        RunOptions memberRun;
+        memberRun.threads = run.threadsPerMember;
+        if (!model.startLateralInflow.empty()) memberRun.startLateralInflow = model.startLateralInflow.data();
+        RunSinks sinks;
+        sinks.takeWindow = [&](int window, int dayCount, const float* means, std::size_t stride) {
           const std::size_t count = std::size_t(dayCount) * 24;
           for (std::size_t p = 0; p < positions; ++p) {
             const float* own = means + p * stride;
@@ -110,7 +109,7 @@ EnsembleRun RunEnsemble(const EnsembleModel& model, EnsembleRain& rain,
           // The ensemble has stopped: the rest of this member is of no use.
           return !stopping.load();
         };
-        RunTimeLoop(plan, model.levels, model.parameters, windows, loop);
+        RunBasin(model.basin, plan, RainHeld(windows), sinks, memberRun, EngineLog{});
       }
     } catch (...) {
       std::lock_guard<std::mutex> lock(failureGuard);

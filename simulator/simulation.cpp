@@ -5,14 +5,10 @@
 #include <mutex>
 #include <string>
 
-#include "cell_grid.h"
-#include "cell_hydraulics.h"
-#include "level_pass_loop.h"
 #include "model_geometry.h"
 #include "option_mode.h"
 #include "progress_meter.h"
 #include "run_start.h"
-#include "series_cells.h"
 
 namespace runoff {
 
@@ -73,66 +69,12 @@ EngineLog StandardOutputLog() { return MakeProgramLog(&std::cout, "runoff_simula
 
 namespace {
 
-// Nearest rain point, hydraulics, initial state and kind of every interior cell with
-// a river number, north to south and west to east.
-void SetUpCells(CellGrid& grid, RainGrid& rainGrid, const RunParameters& parameters) {
-  for (GridCell& cell : grid.cells) {
-    if (!IsSetUp(cell)) continue;
-    FindNearestRainPoint(cell, rainGrid);
-    InitHydraulics(cell, parameters);
-    InitFlowState(cell, parameters.initialRunoffHeight);
-    ClassifyCell(cell, parameters.channelAreaThreshold);
-  }
-}
-
-void FormHourlyMeans(CellGrid& grid, const RiverList& rivers, const RunParameters& parameters) {
-  for (GridCell& cell : grid.cells) {
-    if (IsSelected(cell, rivers)) {
-      cell.hourlyMeans = HourlyMeans(cell, parameters.durationDays, parameters.stepsPerHour);
-    }
-  }
-}
-
-// The model as written: every cell of the study area as a full record, one pass per
-// level, each cell's outflow for the whole period, the files written at the end.
-// The scheduled run must give its bytes; tests and benchmarks compare the two.
-void RunInLevelPasses(const SimulationOptions& options, const EngineLog& log) {
-  BasinFolder folder{options.runFolder};
-  const RunParameters parameters = ReadRunParameters(InBasin(folder, kParameterFileName), log);
-  CheckRunLength(parameters);
-  CheckOutputFolder(folder);
-  const RiverList rivers = ReadRiverList(InBasin(folder, std::string(kTopoFolder) + kRiverListFile), log);
-  const ResultOutputs outputs = ChosenOutputs(options, parameters, folder);
-  CellGrid grid = CreateCellGrid(parameters.areaRows, parameters.areaColumns);
-  RainGrid rainGrid = CreateRainGrid(parameters);
-  LoadElevation(grid, parameters, InBasin(folder, std::string(kTopoFolder) + kElevationRaster));
-  LoadFlowNetwork(grid, InBasin(folder, kTopoFolder));
-  BuildUpstreamLists(grid);
-  SetUpCells(grid, rainGrid, parameters);
-  const ProcessingLevels levels = BuildProcessingLevels(grid);
-  Tell(log, LevelCountLine(levels));
-  Tell(log, "Total simulation time is " + std::to_string(parameters.durationDays) + " days.\n\n");
-  ReadRainFile(rainGrid, parameters.durationDays, {InBasin(folder, kRainFile), ShownInBasin(kRainFile)}, log);
-  RunTimeLoopInLevelPasses(grid, rivers, levels, parameters, log);
-  FormHourlyMeans(grid, rivers, parameters);
-  WriteResultFiles(grid, rivers, parameters, InBasin(folder, kOutputFolder), ShownInBasin(kOutputFolder), outputs,
-                   log);
-  for (GridCell& cell : grid.cells) {
-    if (IsSetUp(cell)) ReleaseCellStorage(cell);
-  }
-}
-
-// The same results in bounded memory: the study area in compact arrays until the
-// cells that run are set up, then only those, run window by window on all cores
-// while the rain is read and the results are written as the windows finish.
-void RunScheduled(const SimulationOptions& options, const EngineLog& log) {
+// The results in bounded memory: the study area in compact arrays until the cells
+// that run are set up, then only those, run window by window on all cores while
+// the rain is read and the results are written as the windows finish.
+void RunScheduled(const SimulationOptions& options, const LoadOptions& load, const ResultOutputs& outputs,
+                  const EngineLog& log) {
   Basin basin;
-  ResultOutputs outputs;
-  LoadOptions load;
-  load.checkOutputFolder = true;
-  load.afterRivers = [&](const RunParameters& parameters, const RiverList&) {
-    outputs = ChosenOutputs(options, parameters, BasinFolder{options.runFolder});
-  };
   LoadBasin(basin, options.runFolder, load, log);
   RunSinks sinks;
   sinks.resultFiles = &outputs;
@@ -148,10 +90,16 @@ void RunScheduled(const SimulationOptions& options, const EngineLog& log) {
 }  // namespace
 
 int RunSimulation(const SimulationOptions& options, const EngineLog& log) {
+  ResultOutputs outputs;
+  LoadOptions load;
+  load.checkOutputFolder = true;
+  load.afterRivers = [&](const RunParameters& parameters, const RiverList&) {
+    outputs = ChosenOutputs(options, parameters, BasinFolder{options.runFolder});
+  };
   if (options.levelPasses) {
-    RunInLevelPasses(options, log);
+    RunBasinInLevelPasses(options.runFolder, load, outputs, log);
   } else {
-    RunScheduled(options, log);
+    RunScheduled(options, load, outputs, log);
   }
   return 0;
 }

@@ -69,7 +69,7 @@ void LoadModel(LoadedModel& loaded, const std::string& folder,
   loaded.basin = LoadBasinModel(LoadFinishedRun(folder, std::nullopt));
   LoadBasinRain(loaded.basin, folder);
   for (const CellRequest& request : requests) loaded.targets.push_back(ResolveCell(loaded.basin, request));
-  PrepareCandidateModel(loaded.model, loaded.basin, loaded.targets);
+  PrepareCandidateModel(loaded.model, folder, loaded.basin, loaded.targets);
 }
 
 // A simulated cell in the middle of a basin: the one whose accumulation is nearest

@@ -137,7 +137,7 @@ TEST_F(EngineFace, TakesTheWindowsWithoutFilesAndFromHeldRain) {
   const int hours = basin.parameters.durationDays * 24;
   // The hourly means of every cell that runs, from the file's rain and from the
   // same rain held in memory (as an ensemble member holds its own).
-  auto collect = [&](const RunRain& rain, RunPlan* plan) {
+  auto collect = [&](const RunRain& rain, RunPlan& plan) {
     std::vector<float> means(std::size_t(basin.plan.Count()) * std::size_t(hours));
     RunSinks sinks;
     sinks.takeWindow = [&](int window, int dayCount, const float* values, std::size_t stride) {
@@ -151,17 +151,16 @@ TEST_F(EngineFace, TakesTheWindowsWithoutFilesAndFromHeldRain) {
     };
     RunOptions options;
     options.windowDays = 1;
-    options.plan = plan;
-    RunBasin(basin, rain, sinks, options, EngineLog{});
+    RunBasin(basin, plan, rain, sinks, options, EngineLog{});
     return means;
   };
   RunPlan copy = basin.plan;
-  const std::vector<float> fromFile = collect(RainFromFile(), &copy);
+  const std::vector<float> fromFile = collect(RainFromFile(), copy);
   RainGrid whole = CreateRainGrid(basin.parameters);
   ReadRainFile(whole, basin.parameters.durationDays, {run + "/input/rain.dat", {}}, EngineLog{});
   RainWindows held;
   HoldAllRainWindows(held, whole, basin.parameters.durationDays, 24);
-  const std::vector<float> fromMemory = collect(RainHeld(held), nullptr);
+  const std::vector<float> fromMemory = collect(RainHeld(held), basin.plan);
   EXPECT_TRUE(fromFile == fromMemory);
   EXPECT_FALSE(std::filesystem::exists(run + "/output"));
   // The oracle's hourly grids hold those means for the cells that run.
