@@ -46,15 +46,14 @@ CandidateRun SimulateCandidate(CandidateModel& model, const RunParameters& param
     const std::size_t windowHours = std::size_t(model.rain.windowHours);
     run.series.assign(positions.size(),
                       std::vector<float>(std::size_t(parameters.durationDays) * 24, 0.0f));
-    RunSinks sinks;
-    sinks.takeWindow = [&](int window, int dayCount, const float* means, std::size_t stride) {
+    const RunSinks sinks = {WindowCallback([&](int window, int dayCount, const float* means, std::size_t stride) {
       for (std::size_t t = 0; t < positions.size(); ++t) {
         const float* own = means + std::size_t(positions[t]) * stride;
         std::copy(own, own + std::size_t(dayCount) * 24,
                   run.series[t].begin() + std::ptrdiff_t(std::size_t(window) * windowHours));
       }
       return true;
-    };
+    })};
     RunOptions options;
     options.threads = model.threads;
     RunBasin(model.basin, RainHeld(model.rain), sinks, options, EngineLog{});

@@ -83,16 +83,15 @@ void RunBasin(Basin& basin, const RunRain& rain, const RunSinks& sinks, const Ru
   RunBasin(basin, basin.plan, rain, sinks, options, log);
 }
 
+RunSink WindowCallback(WindowSink takeWindow) {
+  RunSink sink;
+  sink.takeWindow = std::move(takeWindow);
+  return sink;
+}
+
 void RunBasin(const Basin& basin, RunPlan& plan, const RunRain& rain, const RunSinks& sinks,
               const RunOptions& options, const EngineLog& log) {
-  const RunParameters& parameters = basin.parameters;
   if (rain.check) rain.check(basin, log);
-  const ResultOutputs noFiles;
-  const ResultOutputs& outputs = sinks.resultFiles ? *sinks.resultFiles : noFiles;
-  const StateOptions noStates;
-  StateRun states;
-  PrepareStateRun(states, basin.folder, sinks.states ? *sinks.states : noStates, parameters, outputs, plan, log);
-
   LoopOptions loop;
   loop.threads = options.threads;
   loop.windowDays = rain.held ? rain.held->windowHours / 24 : options.windowDays;
@@ -100,31 +99,45 @@ void RunBasin(const Basin& basin, RunPlan& plan, const RunRain& rain, const RunS
   loop.counters = options.counters;
   loop.log = log;
   loop.startLateralInflow = options.startLateralInflow;
-  UseStateRun(states, loop);
+
+  StartOfRun start;
+  start.lateralInflow = options.startLateralInflow;
+  start.windowsAhead = WindowsAhead(loop);
+  for (const RunSink& sink : sinks) {
+    if (sink.prepare) sink.prepare(plan, start);
+  }
+  if (start.capture) loop.windowDays = 1;
+  loop.capture = start.capture;
+  loop.startLateralInflow = start.lateralInflow;
+  RunParameters parameters = basin.parameters;
+  parameters.durationDays -= start.daysDone;
 
   RainWindows opened;
   RainWindows& windows = rain.held ? *rain.held : opened;
   if (!rain.held) {
-    OpenRainWindows(opened, basin.rainPoints, states.loopParameters.durationDays, WindowDays(loop) * 24,
-                    WindowsAhead(loop) + 1, rain.open(basin));
+    RainBlockReader reader = rain.open(basin);
+    // A resumed run goes on with the rain of the first day not yet run.
+    std::vector<float> block(std::size_t(basin.rainPoints.rows) * std::size_t(basin.rainPoints.columns));
+    RainBlockHeading heading;
+    for (int hour = 0; hour < start.daysDone * 24; ++hour) {
+      if (!reader(heading, block.data())) StopOnShortRain(hour / 24 + 1, hour % 24 + 1);
+    }
+    OpenRainWindows(opened, basin.rainPoints, parameters.durationDays, WindowDays(loop) * 24, WindowsAhead(loop) + 1,
+                    std::move(reader));
   }
-  ResultFileSet results;
-  if (sinks.resultFiles) {
-    OpenResultFileSet(results, InBasin(basin.folder, kOutputFolder), ShownInBasin(kOutputFolder), outputs,
-                      parameters.areaColumns);
-  } else {
-    for (bool& written : results.written) written = false;
+  for (const RunSink& sink : sinks) {
+    if (sink.open && !sink.open(windows, start)) loop.runNoCell = true;
   }
-  StartStateRun(states, windows, results);
-  loop.runNoCell = results.failedFile >= 0;
   loop.takeWindow = [&](int window, int dayCount, const float* means, std::size_t stride) {
-    if (sinks.takeWindow && !sinks.takeWindow(window, dayCount, means, stride)) return false;
-    return !sinks.resultFiles || AppendResultDays(results, dayCount, plan.resultSlots, means, stride);
+    for (const RunSink& sink : sinks) {
+      if (sink.takeWindow && !sink.takeWindow(window, dayCount, means, stride)) return false;
+    }
+    return true;
   };
-  RunTimeLoop(plan, basin.levels, states.loopParameters, windows, loop);
-  EndStateLoop(states);
-  if (sinks.resultFiles) CommitResultFiles(results, log);
-  CommitStateRun(states);
+  RunTimeLoop(plan, basin.levels, parameters, windows, loop);
+  for (const RunSink& sink : sinks) {
+    if (sink.close) sink.close();
+  }
 }
 
 std::vector<double> ApplyBasinState(Basin& basin, const RunState& state) { return ApplyRunState(state, basin.plan); }

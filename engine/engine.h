@@ -8,10 +8,10 @@
 // an in-memory model: the run parameters, the river list, the cells that run, set
 // up and ordered for the time loop (run_plan.h), and the processing levels.
 // RunBasin steps that model through the period, its rain from a rain source and its
-// results into the sinks the caller attaches: the result files of output/, the
-// states, checkpoints and water balance, or a callback that takes every finished
-// window's hourly means. The loop demands no sink; whatever is not attached is not
-// made. Nothing here writes to the console or ends the process: what a run tells
+// results into the sinks the caller attaches: a callback that takes every finished
+// window's hourly means, or the writers of output/ (the result files, the series,
+// the states, checkpoints and water balance: output_sinks.h, a room of their own).
+// The loop demands no sink; whatever is not attached is not made. Nothing here writes to the console or ends the process: what a run tells
 // goes to the caller's log (engine_log.h), and a stop is thrown as a RunStop with
 // its exact text (stop.h).
 //
@@ -30,14 +30,12 @@
 #include "processing_levels.h"
 #include "rain_grid.h"
 #include "rain_window.h"
-#include "result_files.h"
+#include "result_frames.h"
 #include "river_list.h"
 #include "run_parameters.h"
 #include "run_plan.h"
 #include "run_state.h"
-#include "series_cells.h"
-#include "state_file.h"
-#include "state_run.h"
+#include "state_capture.h"
 #include "stop.h"
 #include "study_area.h"
 #include "time_loop.h"
@@ -115,16 +113,32 @@ RunRain RainFromBlocks(std::function<RainBlockReader(const Basin& basin)> open,
 // Windows held in memory, left as they are by the run.
 RunRain RainHeld(RainWindows& windows);
 
-// What a run keeps; nothing is made that is not attached.
-struct RunSinks {
-  // The result files of output/ (daily and hourly grids, series table), under
-  // temporary names until the run has succeeded, then with their "Write" lines.
-  const ResultOutputs* resultFiles = nullptr;
-  // Every finished window's hourly means (time_loop.h), beside or instead of files.
-  WindowSink takeWindow;
-  // States, checkpoints and the water balance (state_run.h), in output/.
-  const StateOptions* states = nullptr;
+// Where a run starts, as its sinks set it before the rain is opened.
+struct StartOfRun {
+  int daysDone = 0;  // days of the period already run (a resumed checkpoint); the loop runs the rest
+  const double* lateralInflow = nullptr;  // of the hour before the first, by position
+  // The states or water held at the ends of chosen days (state_capture.h); the
+  // windows are then days. One sink at most captures.
+  DayCapture* capture = nullptr;
+  int windowsAhead = 0;  // given by the engine: the windows a capture must hold beyond the oldest
 };
+
+// What a run keeps: each sink is a few hooks, called in this order, any of them
+// empty. Nothing is made that no sink makes.
+struct RunSink {
+  // Before the rain is opened: may put a state into the plan and move the start.
+  std::function<void(RunPlan& plan, StartOfRun& start)> prepare;
+  // After the rain is opened, before any cell runs: opens what it writes; false
+  // when that failed, so that no cell runs and close reports it.
+  std::function<bool(RainWindows& rain, const StartOfRun& start)> open;
+  // Every finished window's hourly means (time_loop.h); false stops the run.
+  WindowSink takeWindow;
+  // After the loop: completes what it wrote, or stops.
+  std::function<void()> close;
+};
+using RunSinks = std::vector<RunSink>;
+// A sink that only takes the windows.
+RunSink WindowCallback(WindowSink takeWindow);
 
 struct RunOptions {
   int threads = 0;           // 0: as many as the process may use
@@ -145,14 +159,6 @@ void RunBasin(Basin& basin, const RunRain& rain, const RunSinks& sinks, const Ru
 // at once (each changes the node state of its own plan).
 void RunBasin(const Basin& basin, RunPlan& plan, const RunRain& rain, const RunSinks& sinks,
               const RunOptions& options, const EngineLog& log);
-
-// The same run in the model's plain form, kept as the oracle that the scheduled
-// loop must equal byte for byte (tests and benchmarks compare the two): every cell
-// of the study area as a full record, one pass per level, each cell's outflow for
-// the whole period, the result files written at the end (outputs, which the
-// options' afterRivers may fill). The console is the same.
-void RunBasinInLevelPasses(const std::string& runFolder, const LoadOptions& options, const ResultOutputs& outputs,
-                           const EngineLog& log);
 
 // The basin's state as a state file holds it, and back: a state applied to the
 // plan sets its node state and gives the lateral inflow of the hour before the

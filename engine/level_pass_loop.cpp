@@ -1,8 +1,6 @@
 #include "level_pass_loop.h"
 
 
-#include "cell_hydraulics.h"
-#include "engine.h"
 #include "kinematic_wave.h"
 #include "rain_grid.h"
 #include "time_loop.h"
@@ -41,57 +39,6 @@ void RunTimeLoopInLevelPasses(CellGrid& grid, const RiverList& rivers, const Pro
     }
   }
   Tell(log, "\nRunoff simulation ends.\n");
-}
-
-namespace {
-
-// Nearest rain point, hydraulics, initial state and kind of every interior cell with
-// a river number, north to south and west to east.
-void SetUpCells(CellGrid& grid, RainGrid& rainGrid, const RunParameters& parameters) {
-  for (GridCell& cell : grid.cells) {
-    if (!IsSetUp(cell)) continue;
-    FindNearestRainPoint(cell, rainGrid);
-    InitHydraulics(cell, parameters);
-    InitFlowState(cell, parameters.initialRunoffHeight);
-    ClassifyCell(cell, parameters.channelAreaThreshold);
-  }
-}
-
-void FormHourlyMeans(CellGrid& grid, const RiverList& rivers, const RunParameters& parameters) {
-  for (GridCell& cell : grid.cells) {
-    if (IsSelected(cell, rivers)) {
-      cell.hourlyMeans = HourlyMeans(cell, parameters.durationDays, parameters.stepsPerHour);
-    }
-  }
-}
-
-}  // namespace
-
-void RunBasinInLevelPasses(const std::string& runFolder, const LoadOptions& options, const ResultOutputs& outputs,
-                           const EngineLog& log) {
-  const BasinFolder folder{runFolder};
-  const RunParameters parameters = ReadRunParameters(InBasin(folder, kParameterFileName), log);
-  CheckRunLength(parameters);
-  if (options.checkOutputFolder) CheckOutputFolder(folder);
-  const RiverList rivers = ReadRiverList(InBasin(folder, std::string(kTopoFolder) + kRiverListFile), log);
-  if (options.afterRivers) options.afterRivers(parameters, rivers);
-  CellGrid grid = CreateCellGrid(parameters.areaRows, parameters.areaColumns);
-  RainGrid rainGrid = CreateRainGrid(parameters);
-  LoadElevation(grid, parameters, InBasin(folder, std::string(kTopoFolder) + kElevationRaster));
-  LoadFlowNetwork(grid, InBasin(folder, kTopoFolder));
-  BuildUpstreamLists(grid);
-  SetUpCells(grid, rainGrid, parameters);
-  const ProcessingLevels levels = BuildProcessingLevels(grid);
-  Tell(log, LevelCountLine(levels));
-  Tell(log, "Total simulation time is " + std::to_string(parameters.durationDays) + " days.\n\n");
-  ReadRainFile(rainGrid, parameters.durationDays, {InBasin(folder, kRainFile), ShownInBasin(kRainFile)}, log);
-  RunTimeLoopInLevelPasses(grid, rivers, levels, parameters, log);
-  FormHourlyMeans(grid, rivers, parameters);
-  WriteResultFiles(grid, rivers, parameters, InBasin(folder, kOutputFolder), ShownInBasin(kOutputFolder), outputs,
-                   log);
-  for (GridCell& cell : grid.cells) {
-    if (IsSetUp(cell)) ReleaseCellStorage(cell);
-  }
 }
 
 }  // namespace runoff

@@ -16,6 +16,7 @@
 
 #include "engine_log.h"
 #include "result_frames.h"
+#include "run_plan.h"
 #include "cell_grid.h"
 #include "river_list.h"
 #include "run_parameters.h"
@@ -35,18 +36,6 @@ float DailyMaxDischarge(const float* hourlyMeans);
 // The hourly means of every day and hour of a cell, day-major (durationDays x 24).
 std::vector<float> HourlyMeans(const GridCell& cell, int durationDays, int stepsPerHour);
 
-// Where the values of a study-area cell come from, in the file order of the cells:
-// a slot of the means given to AppendResultDays, or one of these.
-constexpr std::int32_t kNoDataSlot = -1;     // not selected: -9999
-constexpr std::int32_t kNeverRunSlot = -2;   // selected, never simulated: 0
-// The file order of a study-area cell (row x columns + column, the rows from the
-// north) and back: the southernmost row comes first.
-inline std::int64_t FrameIndexOf(std::int64_t cell, int rows, int columns) {
-  return (rows - 1 - cell / columns) * std::int64_t(columns) + cell % columns;
-}
-inline std::int64_t CellOfFrameIndex(std::int64_t k, int rows, int columns) {
-  return (rows - 1 - k / columns) * std::int64_t(columns) + k % columns;
-}
 
 struct ResultTarget {
   std::string path;           // the result name in the run folder

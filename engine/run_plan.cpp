@@ -4,7 +4,6 @@
 #include <new>
 
 #include "cell_hydraulics.h"
-#include "result_files.h"
 #include "stop.h"
 
 namespace runoff {

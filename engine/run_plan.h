@@ -20,6 +20,19 @@
 
 namespace runoff {
 
+// Where the values of a study-area cell come from, in the file order of the cells:
+// a position of the plan (the slot of its means in a window), or one of these.
+constexpr std::int32_t kNoDataSlot = -1;     // not selected: -9999
+constexpr std::int32_t kNeverRunSlot = -2;   // selected, never simulated: 0
+// The file order of a study-area cell (row x columns + column, the rows from the
+// north) and back: the southernmost row comes first.
+inline std::int64_t FrameIndexOf(std::int64_t cell, int rows, int columns) {
+  return (rows - 1 - cell / columns) * std::int64_t(columns) + cell % columns;
+}
+inline std::int64_t CellOfFrameIndex(std::int64_t k, int rows, int columns) {
+  return (rows - 1 - k / columns) * std::int64_t(columns) + k % columns;
+}
+
 // What the steps need of one cell (cell_grid.h names the fields).
 struct LoopCell {
   double spaceStepLength = 0;
@@ -55,7 +68,7 @@ struct RunPlan {
   std::vector<int> sources;       //   sourceBegin[p + 1]), in upstream slot order
   std::vector<int> startOrder;    // positions without sources, branch by branch
   // For each study-area cell in the result files' order (south row first, west to
-  // east): its position, kNoDataSlot or kNeverRunSlot (result_files.h).
+  // east): its position, kNoDataSlot or kNeverRunSlot.
   std::vector<std::int32_t> resultSlots;
 
   int Count() const { return int(cells.size()); }

@@ -7,7 +7,6 @@
 
 #include "cell_grid.h"
 #include "program_version.h"
-#include "result_files.h"
 
 namespace runoff {
 

@@ -375,12 +375,6 @@ void StartStateRun(StateRun& run, RainWindows& rain, ResultFileSet& results) {
   run.results = &results;
   if (!run.options.Any()) return;
   if (run.options.checkpointDays > 0) KeepTemporaryResultsOnInterrupt();
-  RainBlockHeading heading;
-  for (int hour = 0; hour < run.daysDone * 24; ++hour) {
-    if (!rain.reader(heading, rain.block.data())) {
-      StopOnShortRain(hour / 24 + 1, hour % 24 + 1);
-    }
-  }
   if (results.failedFile < 0 && run.daysDone > 0) {
     for (int i = 0; i < kResultTargets; ++i) {
       if (!results.written[i] || run.resumedFiles[i].empty()) continue;

@@ -113,8 +113,8 @@ void PrepareStateRun(StateRun& run, const BasinFolder& basin, const StateOptions
                      const EngineLog& log);
 // The loop's options for it (windows of one day, the capture, the warm start).
 void UseStateRun(StateRun& run, LoopOptions& loop);
-// After the rain windows and the result files are opened: skips the rain of the days
-// done, takes the resumed result frames back and opens the water balance.
+// After the rain windows (from the first day not done) and the result files are
+// opened: takes the resumed result frames back and opens the water balance.
 void StartStateRun(StateRun& run, RainWindows& rain, ResultFileSet& results);
 // After the loop: stops when a state could not be written.
 void EndStateLoop(StateRun& run);

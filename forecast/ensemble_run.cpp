@@ -93,8 +93,7 @@ EnsembleRun RunEnsemble(const EnsembleModel& model, EnsembleRain& rain,
         RunOptions memberRun;
         memberRun.threads = run.threadsPerMember;
         if (!model.startLateralInflow.empty()) memberRun.startLateralInflow = model.startLateralInflow.data();
-        RunSinks sinks;
-        sinks.takeWindow = [&](int window, int dayCount, const float* means, std::size_t stride) {
+        const RunSinks sinks = {WindowCallback([&](int window, int dayCount, const float* means, std::size_t stride) {
           const std::size_t count = std::size_t(dayCount) * 24;
           for (std::size_t p = 0; p < positions; ++p) {
             const float* own = means + p * stride;
@@ -108,7 +107,7 @@ EnsembleRun RunEnsemble(const EnsembleModel& model, EnsembleRain& rain,
           }
           // The ensemble has stopped: the rest of this member is of no use.
           return !stopping.load();
-        };
+        })};
         RunBasin(model.basin, plan, RainHeld(windows), sinks, memberRun, EngineLog{});
       }
     } catch (...) {

@@ -76,9 +76,8 @@ void RunScheduled(const SimulationOptions& options, const LoadOptions& load, con
                   const EngineLog& log) {
   Basin basin;
   LoadBasin(basin, options.runFolder, load, log);
-  RunSinks sinks;
-  sinks.resultFiles = &outputs;
-  sinks.states = &options.state;
+  OutputSinks written;
+  const RunSinks sinks = {AttachOutputs(written, basin, outputs, options.state, log)};
   RunOptions run;
   run.threads = options.threads;
   run.windowDays = options.windowDays;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine.h"
+#include "output_sinks.h"
 
 namespace runoff {
 

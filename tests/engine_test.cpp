@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine.h"
+#include "output_sinks.h"
 #include "generated_basin.h"
 #include "simulation.h"
 #include "test_support.h"
@@ -96,11 +97,12 @@ TEST_F(EngineFace, RunsInAFolderOutsideTheWorkingFolderSilentlyWithTheOraclesByt
       load.checkOutputFolder = true;
       LoadBasin(basin, run, load, heard.Log());
       const ResultOutputs files;
-      RunSinks sinks;
-      sinks.resultFiles = &files;
+      const StateOptions states;
+      OutputSinks written;
       RunOptions options;
       options.threads = threads;
-      RunBasin(basin, RainFromFile(), sinks, options, heard.Log());
+      RunBasin(basin, RainFromFile(), {AttachOutputs(written, basin, files, states, heard.Log())}, options,
+               heard.Log());
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << threads;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << threads;
@@ -139,8 +141,7 @@ TEST_F(EngineFace, TakesTheWindowsWithoutFilesAndFromHeldRain) {
   // same rain held in memory (as an ensemble member holds its own).
   auto collect = [&](const RunRain& rain, RunPlan& plan) {
     std::vector<float> means(std::size_t(basin.plan.Count()) * std::size_t(hours));
-    RunSinks sinks;
-    sinks.takeWindow = [&](int window, int dayCount, const float* values, std::size_t stride) {
+    const RunSinks sinks = {WindowCallback([&](int window, int dayCount, const float* values, std::size_t stride) {
       for (int p = 0; p < basin.plan.Count(); ++p) {
         for (int h = 0; h < dayCount * 24; ++h) {
           means[std::size_t(p) * std::size_t(hours) + std::size_t(window * 24 + h)] =
@@ -148,7 +149,7 @@ TEST_F(EngineFace, TakesTheWindowsWithoutFilesAndFromHeldRain) {
         }
       }
       return true;
-    };
+    })};
     RunOptions options;
     options.windowDays = 1;
     RunBasin(basin, plan, rain, sinks, options, EngineLog{});
@@ -190,8 +191,9 @@ TEST_F(EngineFace, StopsAsValuesWithTheSimulatorsTexts) {
   Basin basin;
   LoadBasin(basin, run, {}, heard.Log());
   const ResultOutputs files;
-  RunSinks sinks;
-  sinks.resultFiles = &files;
+  const StateOptions states;
+  OutputSinks written;
+  const RunSinks sinks = {AttachOutputs(written, basin, files, states, heard.Log())};
   EXPECT_EQ(StopText([&] { RunBasin(basin, RainFromFile(), sinks, {}, heard.Log()); }), "ROF file cannot open.\n");
   EXPECT_TRUE(heard.console.ends_with("Read ./input/rain.dat\n")) << heard.console;
   EXPECT_EQ(StopText([&] { Basin other; LoadBasin(other, run + "/missing", {}, EngineLog{}); }),
