@@ -4,7 +4,6 @@
 
 #include "model_geometry.h"
 #include "stop.h"
-#include "study_area.h"
 
 namespace runoff {
 

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "option_mode.h"
-#include "run_state.h"
+#include "engine.h"
 #include "state_file.h"
 #include "state_run.h"
 #include "stop.h"
