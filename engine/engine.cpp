@@ -65,7 +65,7 @@ RunRain RainFromFile() {
 }
 
 RunRain RainFromBlocks(std::function<RainBlockReader(const Basin& basin)> open,
-                           std::function<void(const Basin& basin, const EngineLog& log)> check) {
+                       std::function<void(const Basin& basin, const EngineLog& log)> check) {
   RunRain source;
   source.open = std::move(open);
   source.check = std::move(check);

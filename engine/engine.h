@@ -11,14 +11,16 @@
 // results into the sinks the caller attaches: a callback that takes every finished
 // window's hourly means, or the writers of output/ (the result files, the series,
 // the states, checkpoints and water balance: output_sinks.h, a room of their own).
-// The loop demands no sink; whatever is not attached is not made. Nothing here writes to the console or ends the process: what a run tells
-// goes to the caller's log (engine_log.h), and a stop is thrown as a RunStop with
-// its exact text (stop.h).
+// The loop demands no sink; whatever is not attached is not made.
 //
-// A rain source is one more kind of a few: the text file input/rain.dat as the
+// Nothing here writes to the console or ends the process: what a run tells goes to
+// the caller's log (engine_log.h), and a stop is thrown as a RunStop with its exact
+// text (stop.h).
+//
+// The rain of a run is one kind of a few: the text file input/rain.dat as the
 // simulator has always read it, any reader of hour blocks (a binary rain file, or
-// values a caller sets hour by hour), or windows already held in memory (an
-// ensemble member's rain).
+// values a caller sets hour by hour: RainFromBlocks), or windows already held in
+// memory (an ensemble member's rain).
 #pragma once
 
 #include <functional>
@@ -109,7 +111,7 @@ RunRain RainFromFile();
 // Any reader of hour blocks in the order rain.dat gives them (a binary rain file,
 // or values a caller sets hour by hour); check may be empty.
 RunRain RainFromBlocks(std::function<RainBlockReader(const Basin& basin)> open,
-                           std::function<void(const Basin& basin, const EngineLog& log)> check = {});
+                       std::function<void(const Basin& basin, const EngineLog& log)> check = {});
 // Windows held in memory, left as they are by the run.
 RunRain RainHeld(RainWindows& windows);
 
@@ -160,9 +162,10 @@ void RunBasin(Basin& basin, const RunRain& rain, const RunSinks& sinks, const Ru
 void RunBasin(const Basin& basin, RunPlan& plan, const RunRain& rain, const RunSinks& sinks,
               const RunOptions& options, const EngineLog& log);
 
-// The basin's state as a state file holds it, and back: a state applied to the
-// plan sets its node state and gives the lateral inflow of the hour before the
-// first, by position (RunOptions::startLateralInflow).
+// A state (run_state.h, as a state file holds it) applied to the basin's plan: sets
+// its node state and gives the lateral inflow of the hour before the first, by
+// position (RunOptions::startLateralInflow). The states of chosen days are taken
+// from a run by a sink's capture (StartOfRun::capture).
 std::vector<double> ApplyBasinState(Basin& basin, const RunState& state);
 
 }  // namespace runoff

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -155,7 +156,8 @@ TEST_F(EngineFace, TakesTheWindowsWithoutFilesAndFromHeldRain) {
     RunBasin(basin, plan, rain, sinks, options, EngineLog{});
     return means;
   };
-  RunPlan copy = basin.plan;
+  const RunPlan initial = basin.plan;  // each run below changes the node state of its plan
+  RunPlan copy = initial;
   const std::vector<float> fromFile = collect(RainFromFile(), copy);
   RainGrid whole = CreateRainGrid(basin.parameters);
   ReadRainFile(whole, basin.parameters.durationDays, {run + "/input/rain.dat", {}}, EngineLog{});
@@ -163,6 +165,21 @@ TEST_F(EngineFace, TakesTheWindowsWithoutFilesAndFromHeldRain) {
   HoldAllRainWindows(held, whole, basin.parameters.durationDays, 24);
   const std::vector<float> fromMemory = collect(RainHeld(held), basin.plan);
   EXPECT_TRUE(fromFile == fromMemory);
+  // A reader of hour blocks of its own (as a binary rain file or a coupled model
+  // gives them): the blocks north first, from values set in memory.
+  const RunRain blocks = RainFromBlocks([&](const Basin& b) -> RainBlockReader {
+    auto hour = std::make_shared<int>(0);
+    return [&b, &whole, hour](RainBlockHeading&, float* northFirst) {
+      const int day = *hour / 24 + 1, index = *hour % 24;
+      ++*hour;
+      for (int j = b.rainPoints.rows - 1; j >= 0; --j) {
+        for (int i = 0; i < b.rainPoints.columns; ++i) *northFirst++ = whole.At(j, i).Rain(day, index);
+      }
+      return true;
+    };
+  });
+  RunPlan again = initial;
+  EXPECT_TRUE(collect(blocks, again) == fromFile);
   EXPECT_FALSE(std::filesystem::exists(run + "/output"));
   // The oracle's hourly grids hold those means for the cells that run.
   const std::string& hourly = oracle.files[2];
