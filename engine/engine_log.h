@@ -15,7 +15,8 @@ namespace runoff {
 struct EngineLog {
   // The console of the run: echo lines, counts, the time loop's opening, progress
   // and closing lines, solver warnings, the "Write" lines. Each text carries its own
-  // line ends.
+  // line ends. Called from one thread at a time, though not always the caller's
+  // (the loop's workers tell the lines of the cells they finish).
   std::function<void(std::string_view text)> console;
   // A note about the run that is no part of its console (a warm start of another
   // date, a resume without checkpoint): the note alone, without line end.
