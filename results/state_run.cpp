@@ -182,19 +182,43 @@ bool ResumeFromCheckpoint(StateRun& run, const RunIdentity& identity) {
   }
   run.balanceBytes = bytes[kResultTargets];
   run.daysDone = state.day;
-  run.startInflow = ApplyRunState(state, *run.plan);
+  // A run over processes puts the checkpoint into each process's share itself.
+  if (run.plan) run.startInflow = ApplyRunState(state, *run.plan);
   run.heldBefore = HeldVolume(state.waterHeld.data(), int(state.waterHeld.size()));
   return true;
 }
 
 bool TakeDay(StateRun& run, int window, const float* means, std::size_t stride) {
+  DayValues values;
+  if (run.options.waterBalance) {
+    values.rainVolume = WindowRainVolume(*run.plan, *run.rain, window, window * 24, 24);
+    values.outflowVolume = WindowOutflowVolume(*run.plan, means, stride, 24);
+    values.heldVolume = HeldVolume(CapturedHeld(run.capture, window), run.plan->Count());
+  }
+  const int day = run.daysDone + window + 1;
+  if (SavesDay(run, day) || ChecksDay(run, day)) {
+    values.nodes = CapturedNodes(run.capture, window);
+    values.inflow = CapturedInflow(run.capture, window);
+  }
+  return TakeStateDay(run, window, values);
+}
+
+}  // namespace
+
+bool DayTakenByStates(const StateOptions& options, int durationDays, int day, bool& states) {
+  const bool saves = (options.saveAtEnd && day == durationDays) ||
+                     std::binary_search(options.saveDays.begin(), options.saveDays.end(), day);
+  const bool checks = options.checkpointDays > 0 && day % options.checkpointDays == 0 && day < durationDays;
+  states = saves || checks;
+  return states || options.waterBalance;
+}
+
+bool TakeStateDay(StateRun& run, int window, const DayValues& values) {
   const int day = run.daysDone + window + 1;
   try {
     if (run.options.waterBalance) {
-      const double rain = WindowRainVolume(*run.plan, *run.rain, window, window * 24, 24);
-      const double outflow = WindowOutflowVolume(*run.plan, means, stride, 24);
-      const double held = HeldVolume(CapturedHeld(run.capture, window), run.plan->Count());
-      const std::string line = WaterBalanceLine(day, rain, outflow, held, run.heldBefore);
+      const double held = values.heldVolume;
+      const std::string line = WaterBalanceLine(day, values.rainVolume, values.outflowVolume, held, run.heldBefore);
       run.heldBefore = held;
       if (std::fwrite(line.data(), 1, line.size(), run.balance) != line.size()) {
         Stop(Shown(run, run.balancePath) + " cannot be written.");
@@ -203,8 +227,9 @@ bool TakeDay(StateRun& run, int window, const float* means, std::size_t stride) 
     }
     const bool save = SavesDay(run, day), check = ChecksDay(run, day);
     if (!save && !check) return true;
-    RunState state = MakeRunState(*run.plan, run.parameters, CapturedNodes(run.capture, window),
-                                  CapturedInflow(run.capture, window), day, DayDate(run, day));
+    RunState state = run.plan ? MakeRunState(*run.plan, run.parameters, values.nodes, values.inflow, day, DayDate(run, day))
+                              : MakeRunState(run.identity, run.cellIndex, values.nodes, values.inflow, values.held, day,
+                                             DayDate(run, day));
     if (save) WriteStateFile(StatePath(run, day), state, Shown(run, StatePath(run, day)));
     if (check) {
       if (!MakeResultsDurable(*run.results)) Stop(run.shownFolder + " cannot take the result frames of a checkpoint.");
@@ -228,8 +253,6 @@ bool TakeDay(StateRun& run, int window, const float* means, std::size_t stride) 
   }
   return true;
 }
-
-}  // namespace
 
 std::string StateFileOfDay(const std::string& folder, bool dated, const CivilDate& firstDay, int day) {
   if (dated) return folder + "state_" + FormatDate(AddDays(firstDay, day - 1)) + ".nc";
@@ -341,13 +364,41 @@ void PrepareStateRun(StateRun& run, const BasinFolder& basin, const StateOptions
     }
   }
   run.dated = FirstHeadingDate(InBasin(basin, kRainFile), run.firstDay);
-  const RunIdentity identity = MakeRunIdentity(plan, parameters);
+  run.identity = MakeRunIdentity(plan, parameters);
+  const RunIdentity& identity = run.identity;
   run.heldBefore = PlanWaterHeld(plan, plan.nodeState.data());
   if (options.checkpointDays > 0 || options.resume) run.inputs = RunInputs(basin, options, outputs);
   if (!(options.resume && ResumeFromCheckpoint(run, identity)) && !options.warmStart.empty()) {
     run.startInflow = WarmStartPlan(options.warmStart, plan, parameters, InBasin(basin, kRainFile), log);
     run.heldBefore = PlanWaterHeld(plan, plan.nodeState.data());
   }
+  run.loopParameters.durationDays = parameters.durationDays - run.daysDone;
+}
+
+void PrepareSpreadStateRun(StateRun& run, const BasinFolder& basin, const StateOptions& options,
+                           const RunParameters& parameters, const ResultOutputs& outputs,
+                           std::vector<std::int64_t> cellIndex, const EngineLog& log) {
+  run.options = options;
+  run.basin = basin;
+  run.folder = InBasin(basin, kOutputFolder);
+  run.log = log;
+  run.parameters = parameters;
+  run.loopParameters = parameters;
+  run.plan = nullptr;
+  run.seriesFile = SeriesTableFile(outputs.seriesFormat);
+  if (!options.Any()) return;
+  CheckStateFilesBuilt(options);
+  for (int day : options.saveDays) {
+    if (day > parameters.durationDays) {
+      Stop("--save-state: day " + std::to_string(day) + " is after the run's last day, day " +
+           std::to_string(parameters.durationDays) + ".");
+    }
+  }
+  run.dated = FirstHeadingDate(InBasin(basin, kRainFile), run.firstDay);
+  run.identity = MakeRunIdentity(cellIndex, parameters);
+  run.cellIndex = std::move(cellIndex);
+  if (options.checkpointDays > 0 || options.resume) run.inputs = RunInputs(basin, options, outputs);
+  run.resumed = options.resume && ResumeFromCheckpoint(run, run.identity);
   run.loopParameters.durationDays = parameters.durationDays - run.daysDone;
 }
 

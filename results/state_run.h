@@ -88,7 +88,10 @@ struct StateRun {
   std::string folder = "./output/";       // the run folder's output/
   std::string shownFolder = "./output/";  // as the messages name it
   EngineLog log;                          // the notes
-  RunPlan* plan = nullptr;
+  RunPlan* plan = nullptr;       // null: a run over processes, its cells in their shares
+  RunIdentity identity;          // of the whole run
+  std::vector<std::int64_t> cellIndex;  // a run over processes: the study-area cell of each position
+  bool resumed = false;          // went on from a checkpoint
   RainWindows* rain = nullptr;
   ResultFileSet* results = nullptr;
   std::vector<double> startInflow;  // a warm start's or checkpoint's last-hour inflow
@@ -111,6 +114,32 @@ struct StateRun {
 void PrepareStateRun(StateRun& run, const BasinFolder& basin, const StateOptions& options,
                      const RunParameters& parameters, const ResultOutputs& outputs, RunPlan& plan,
                      const EngineLog& log);
+// The same for a run over processes on the process that writes (PrepareStateRun
+// for a plan of the whole run): the cell of each position of the whole run gives
+// its identity. A resumed checkpoint is not put into any plan here: each process
+// puts it into its share. A warm start is each process's as well; heldBefore is then
+// the caller's to set.
+void PrepareSpreadStateRun(StateRun& run, const BasinFolder& basin, const StateOptions& options,
+                           const RunParameters& parameters, const ResultOutputs& outputs,
+                           std::vector<std::int64_t> cellIndex, const EngineLog& log);
+
+// What the end of a captured day gives the states and the water balance, by
+// position of the whole run: node discharges and last-hour inflow (a saved or
+// checkpoint day), the water held in each cell, and the volumes of the day (m3).
+struct DayValues {
+  const double* nodes = nullptr;
+  const double* inflow = nullptr;
+  const double* held = nullptr;
+  double rainVolume = 0, outflowVolume = 0, heldVolume = 0;
+};
+// Whether day (of a run of durationDays) is one the states or the water balance
+// take; states: whether it needs the node discharges (a saved or checkpoint day).
+bool DayTakenByStates(const StateOptions& options, int durationDays, int day, bool& states);
+// The water balance line, the state files and the checkpoint of window's day, with
+// the result frames so far made safe first. False (the reason kept for EndStateLoop)
+// when something could not be written.
+bool TakeStateDay(StateRun& run, int window, const DayValues& values);
+
 // The loop's options for it (windows of one day, the capture, the warm start).
 void UseStateRun(StateRun& run, LoopOptions& loop);
 // After the rain windows (from the first day not done) and the result files are
