@@ -22,6 +22,7 @@ constexpr ProgramText kProgram{
     "Usage: mpirun -np K runoff_simulation_mpi [--threads N] [--shares] [--gather]\n"
     "                                          [--hourly all|none] [--series FILE|gauges]\n"
     "                                          [--series-format csv|nc]\n"
+    "                                          [--scheme specified|conservative]\n"
     "                                          [--save-state DAY[,DAY...]|end] [--warm-start FILE]\n"
     "                                          [--checkpoint-days N] [--resume] [--water-balance]\n"
     "                                          [RUN_FOLDER]\n",
@@ -53,6 +54,8 @@ Options:
                  output/series.nc (nc: CF-1.8 NetCDF-4, the same file as
                  runoff_simulation --series-format nc writes; needs a build with
                  netCDF)
+  --scheme specified|conservative
+                 the kinematic wave scheme, as runoff_simulation --scheme
   --save-state DAY[,DAY...]|end
                  after those days (end: the last), rank 0 writes the states of
                  every cell, the same files as runoff_simulation --save-state
@@ -126,6 +129,7 @@ int RunInFolder(int argc, const char* const* argv) {
       options.reportShares = true;
     } else if (TakeOutputArgument(line, argument, outputs)) {
     } else if (TakeStateArgument(line, argument, options.state)) {
+    } else if (TakeSchemeArgument(line, argument, options.scheme)) {
     } else if (argument.name == "--gather") {
       ExpectNoValue(argument);
       options.gatherResults = true;

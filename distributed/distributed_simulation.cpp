@@ -3,6 +3,7 @@
 #include <iostream>
 #include <optional>
 
+#include "cell_storage.h"
 #include "forest_shares.h"
 #include "loop_console.h"
 #include "message_pump.h"
@@ -53,7 +54,9 @@ void SetUpRun(RunSetup& run, const DistributedOptions& options, const LoopOption
               ResultFileSet* results, int rank, int ranks, const EngineLog& log) {
   const BasinFolder& folder = run.folder;
   run.parameters = ReadRunParameters(InBasin(folder, kParameterFileName), log);
+  run.parameters.scheme = options.scheme;
   CheckRunLength(run.parameters);
+  CheckScheme(run.parameters);
   CheckOutputFolder(folder);
   run.rivers = ReadRiverList(InBasin(folder, std::string(kTopoFolder) + kRiverListFile), log);
   SimulationOptions chosen;
@@ -355,7 +358,7 @@ int RunDistributedSimulation(const DistributedOptions& options,
   // The water held before the first day, unless a checkpoint told it.
   if (spread.wanted && stateOptions.waterBalance && !resultsFailed) {
     const double held = HeldBefore(run, pump.gather, rank, comm);
-    if (rank == 0 && !spread.run.resumed) spread.run.heldBefore = held;
+    if (rank == 0 && !spread.run.resumed) spread.run.heldBefore = spread.run.totals.heldAtStart = held;
   }
   run.framePart = {};
   run.resultSlots = {};

@@ -33,6 +33,7 @@ struct DistributedOptions {
   StateOptions state = {};  // --save-state and --warm-start (share_states.h)
   MPI_Comm comm = MPI_COMM_WORLD;
   std::string runFolder = ".";  // every file of the run lies in it
+  int scheme = 0;               // the kinematic wave scheme (cell_storage.h)
   EngineLog log;                // the console (told by rank 0 alone) and the notes
 };
 

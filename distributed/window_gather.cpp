@@ -21,7 +21,7 @@ std::vector<float>& WindowMeansLocked(WindowGather& gather, int window) {
 
 // Rank 0: the day's values of the whole run from every rank's, and the states and
 // water balance of the day (frames: the gathered means of the window).
-bool TakeSpreadDay(WindowGather& gather, int window, const std::vector<float>& frames,
+bool TakeSpreadDay(WindowGather& gather, int window, const std::vector<float>& /*frames*/,
                    const std::vector<std::vector<double>>& byRank) {
   WindowGather::SpreadDays& spread = gather.spread;
   const std::size_t count = spread.gatheredOf.size();
@@ -30,8 +30,6 @@ bool TakeSpreadDay(WindowGather& gather, int window, const std::vector<float>& f
   const bool nodes = spread.capture->keepNodes;
   std::vector<double> wholeNodes(nodes ? count * perCell : 0), wholeInflow(nodes ? count : 0), wholeHeld(count);
   DayValues values;
-  const double stepsSeconds =
-      double(spread.plan->constants.stepsPerHour) * spread.plan->constants.timeStepSeconds;
   for (std::size_t p = 0; p < count; ++p) {
     const std::int64_t g = spread.gatheredOf[p];
     const std::size_t rank =
@@ -44,12 +42,9 @@ bool TakeSpreadDay(WindowGather& gather, int window, const std::vector<float>& f
     }
     wholeHeld[p] = own[0];
     if (!spread.waterBalance) continue;
-    // In the order of the one-process run: cell by cell, hour by hour.
-    for (int h = 0; h < 24; ++h) values.rainVolume += own[1 + h];
-    if (spread.outlet[p]) {
-      const float* means = frames.data() + std::size_t(g) * 24;
-      for (int h = 0; h < 24; ++h) values.outflowVolume += double(means[h]) * stepsSeconds;
-    }
+    // In the order of the one-process run, cell by cell (water_balance.cpp).
+    values.rainVolume += own[1];
+    if (spread.outlet[p]) values.outflowVolume += own[2];
   }
   for (std::size_t p = 0; p < count; ++p) values.heldVolume += wholeHeld[p];
   values.nodes = wholeNodes.data();
@@ -62,7 +57,7 @@ bool TakeSpreadDay(WindowGather& gather, int window, const std::vector<float>& f
 
 std::size_t SpreadValuesPerCell(const WindowGather& gather) {
   const DayCapture& capture = *gather.spread.capture;
-  return (capture.keepNodes ? capture.perCell + 1 : 0) + 1 + (gather.spread.waterBalance ? 24 : 0);
+  return (capture.keepNodes ? capture.perCell + 1 : 0) + 1 + (gather.spread.waterBalance ? 2 : 0);
 }
 
 std::vector<double> SpreadValuesOf(const WindowGather& gather, int window) {
@@ -80,13 +75,9 @@ std::vector<double> SpreadValuesOf(const WindowGather& gather, int window) {
     }
     values.push_back(held[q]);
     if (!spread.waterBalance) continue;
-    const LoopCell& cell = spread.plan->cells[std::size_t(q)];
-    // Each hour's term as the one-process water balance adds it (water_balance.cpp);
-    // a cell without rain point adds nothing there, and 0 here.
-    const double area = 926.6 * double(cell.width);
-    for (int h = window * 24; h < window * 24 + 24; ++h) {
-      values.push_back(cell.rainPoint < 0 ? 0.0 : double(WindowRain(*spread.rain, window, h, cell.rainPoint)) * 0.001 * area);
-    }
+    // The rain the cell took and the water that left it over the day.
+    values.push_back(CapturedRain(capture, window)[q]);
+    values.push_back(CapturedOutflow(capture, window)[q]);
   }
   return values;
 }

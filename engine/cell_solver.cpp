@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <new>
 
+#include "cell_storage.h"
+#include "conservative_solver.h"
 #include "kinematic_wave.h"
 #include "rain_grid.h"
 
@@ -289,6 +291,10 @@ void RunCellBlock(const CellBlock& block, const LoopConstants& run, const RainWi
     }
     return;
   }
+  if (run.scheme == kConservativeScheme) {
+    RunConservativeCellBlock(block, run, rain, counters);
+    return;
+  }
   thread_local CellState s;
   PrepareState(s, run.spaceSteps, block.nodeState);
   const NodeConstants node = MakeNodeConstants(cell, run);
@@ -304,6 +310,8 @@ void RunCellBlock(const CellBlock& block, const LoopConstants& run, const RainWi
   }
   const int stepsPerHour = run.stepsPerHour;
   long long powCalls = 0;
+  double rainApplied = 0, outflowVolume = 0;
+  const double dt = run.timeStepSeconds;
   std::size_t index = 0;  // step within the block
   for (int h = 0; h < block.hourCount; ++h) {
     const HourInflow lateralInflow =
@@ -323,6 +331,11 @@ void RunCellBlock(const CellBlock& block, const LoopConstants& run, const RainWi
         SlopeStep(cell.flowWidth, s, node, slope, lateral, warnings, powCalls);
       }
       const float out = static_cast<float>(s.q1[s.n]);
+      if (block.rainApplied) {
+        const double lateralDx = lateral * node.dx;
+        for (int j = 1; j <= s.n; ++j) rainApplied += dt * lateralDx;
+        outflowVolume += double(out) * dt;
+      }
       if (block.outflow) block.outflow[index] = out;
       hourSum += out;
       s.q0.swap(s.q1);  // the new state becomes the old one; q1 is rewritten next step
@@ -331,6 +344,8 @@ void RunCellBlock(const CellBlock& block, const LoopConstants& run, const RainWi
     block.hourlyMeans[h] = hourSum / static_cast<float>(stepsPerHour);
   }
   std::copy(s.q0.begin(), s.q0.end(), block.nodeState);
+  if (block.rainApplied) *block.rainApplied += rainApplied;
+  if (block.outflowVolume) *block.outflowVolume += outflowVolume;
   counters.nodeUpdates += (long long)index * s.n;
   counters.powCalls += powCalls;
 }

@@ -39,9 +39,15 @@ struct CellBlock {
   // The lateral inflow of the hour before the block's first, when it is not that
   // of the rain (the first block of a warm start).
   const double* previousLateralInflow = nullptr;
+  // When not null, the block adds the rain its steps applied to the cell and the
+  // water that left it (m3): sum over steps of q_l dx dt at every node, and of the
+  // step outflow (as the step outflow holds it) times dt.
+  double* rainApplied = nullptr;
+  double* outflowVolume = nullptr;
 };
 
-// Runs the block; warnings of the solver are appended to warnings.
+// Runs the block with the run's scheme (cell_storage.h); warnings of the solver
+// are appended to warnings.
 void RunCellBlock(const CellBlock& block, const LoopConstants& run, const RainWindows& rain,
                   std::string& warnings, CellRunCounters& counters);
 

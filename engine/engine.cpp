@@ -28,8 +28,10 @@ void LoadBasin(Basin& basin, const std::string& runFolder, const LoadOptions& op
   const BasinFolder& folder = basin.folder;
   basin.parameters = ReadRunParameters(InBasin(folder, kParameterFileName), log);
   if (options.durationDays > 0) basin.parameters.durationDays = options.durationDays;
+  basin.parameters.scheme = options.scheme;
   const RunParameters& p = basin.parameters;
   CheckRunLength(p);
+  CheckScheme(p);
   if (options.checkOutputFolder) CheckOutputFolder(folder);
   basin.rivers = ReadRiverList(InBasin(folder, std::string(kTopoFolder) + kRiverListFile), log);
   if (options.afterRivers) options.afterRivers(p, basin.rivers);

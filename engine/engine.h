@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "basin_folder.h"
+#include "cell_storage.h"
 #include "engine_log.h"
 #include "processing_levels.h"
 #include "rain_grid.h"
@@ -63,6 +64,10 @@ struct LoadOptions {
   // Keeps the study area in the basin, for SetUpBasinCells and for callers that
   // read it (a forecast's upstream areas).
   bool keepStudyArea = false;
+  // The kinematic wave scheme of every run of the basin (cell_storage.h), kept in
+  // its parameters; the conservative scheme stops here on a time step that does not
+  // divide the hour.
+  int scheme = 0;
 };
 
 // The model in memory. Every path of the run is one of folder's.

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "cell_hydraulics.h"
+#include "cell_storage.h"
 #include "stop.h"
 
 namespace runoff {
@@ -45,6 +46,7 @@ LoopConstants MakeLoopConstants(const RunParameters& parameters) {
   k.capillaryDepth = parameters.capillaryDepth;
   k.conductivityExponent = parameters.conductivityExponent;
   k.manningExponent = kManningExponent;
+  k.scheme = parameters.scheme;
   return k;
 }
 
@@ -196,7 +198,12 @@ void SetUpPlanCell(RunPlan& plan, int p, GridCell& cell, RainGrid& rainGrid, con
   out.width = cell.width;
   out.rainPoint = cell.rainPoint ? std::int32_t(cell.rainPoint - rainGrid.points.data()) : -1;
   out.kind = cell.kind;
-  std::copy(cell.dischargeOld.begin(), cell.dischargeOld.end(), plan.NodeState(p));
+  double* nodes = plan.NodeState(p);
+  std::copy(cell.dischargeOld.begin(), cell.dischargeOld.end(), nodes);
+  // The conservative scheme holds the water of each node instead (cell_storage.h).
+  if (plan.constants.scheme == kConservativeScheme) {
+    for (int j = 1; j <= plan.constants.spaceSteps; ++j) nodes[j] = StorageOfDischarge(out, plan.constants, nodes[j]);
+  }
 }
 
 }  // namespace runoff

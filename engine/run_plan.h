@@ -55,13 +55,16 @@ struct LoopConstants {
   double capillaryDepth = 0;
   double conductivityExponent = 0;
   double manningExponent = 0;
+  int scheme = 0;  // kSpecifiedScheme or kConservativeScheme (cell_storage.h)
 };
 LoopConstants MakeLoopConstants(const RunParameters& parameters);
 
 struct RunPlan {
   LoopConstants constants;
   std::vector<LoopCell> cells;    // by position in the order of the levels
-  std::vector<double> nodeState;  // spaceSteps + 1 discharges per position
+  // spaceSteps + 1 discharges per position; in the conservative scheme nodes 1..n
+  // hold the water per metre of flow path (m2) instead, from the setup on.
+  std::vector<double> nodeState;
   std::vector<int> level;         // level index of each position
   std::vector<int> reader;        // position of the cell reading its outflow, or -1
   std::vector<int> sourceBegin;   // sources of position p: sources[sourceBegin[p] ..

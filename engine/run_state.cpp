@@ -6,34 +6,12 @@
 #include <zlib.h>
 
 #include "cell_grid.h"
+#include "cell_storage.h"
 #include "program_version.h"
 
 namespace runoff {
 
 namespace {
-
-// Depth of water over a slope whose discharge per unit width is q: the inverse of
-// the slope's stage-discharge relation (capillary layer, then non-capillary layer,
-// then overland flow, where the depth is found by Newton's method).
-double SlopeDepth(double q, const LoopCell& cell, const LoopConstants& k) {
-  const double vs = cell.saturatedVelocity, beta = k.conductivityExponent;
-  const double dc = k.capillaryDepth, d = k.soilDepth, alpha = cell.coefficient, m = k.manningExponent;
-  if (!(q > 0) || !(vs > 0)) return 0;
-  const double qc = vs / beta * dc;
-  if (q < qc) return dc * std::pow(q * beta / (vs * dc), 1 / beta);
-  const double soilTop = qc + (d - dc) * vs;
-  if (q < soilTop || !(alpha > 0)) return dc + (q - qc) / vs;
-  double h = d + std::pow((q - soilTop) / alpha, 1 / m);
-  for (int step = 0; step < 200; ++step) {
-    const double over = h - d;
-    const double f = soilTop + vs * over + alpha * std::pow(over, m) - q;
-    const double slope = vs + alpha * m * std::pow(over, m - 1);
-    const double next = std::max(d, h - f / slope);
-    if (std::fabs(next - h) <= 1e-13 * h) return next;
-    h = next;
-  }
-  return h;
-}
 
 std::string Area(const RunIdentity& id) {
   std::ostringstream text;
@@ -84,6 +62,7 @@ RunIdentity MakeRunIdentity(const std::vector<std::int64_t>& cellIndex, const Ru
   id.conductivityExponent = parameters.conductivityExponent;
   id.channelManning = parameters.channelManning;
   id.channelAreaThreshold = parameters.channelAreaThreshold;
+  id.scheme = parameters.scheme;
   return id;
 }
 
@@ -103,6 +82,10 @@ std::string IdentityDifference(const RunIdentity& state, const RunIdentity& run)
          << state.cellChecksum << std::dec << " in the state, " << run.cellCount << " cells, checksum "
          << std::hex << run.cellChecksum << " in this run)";
     return text.str();
+  }
+  if (state.scheme != run.scheme) {
+    return std::string("the schemes differ (") + SchemeName(state.scheme) + " in the state, " + SchemeName(run.scheme) +
+           " in this run)";
   }
   std::string differs;
   auto compare = [&](const char* name, double a, double b) {
@@ -130,20 +113,14 @@ std::string IdentityDifference(const RunIdentity& state, const RunIdentity& run)
 
 double CellWaterHeld(const LoopCell& cell, const LoopConstants& constants, const double* nodes) {
   if (cell.kind != kChannelCell && cell.kind != kSlopeCell) return 0;
+  // Nodes 1..n each stand for dx of the flow path; node 0 is the inflow, which the
+  // cell does not hold.
   const int n = constants.spaceSteps;
-  auto section = [&](double q) {
-    if (cell.kind == kChannelCell) {
-      // Q = a A^m over the channel's cross-section A.
-      return q > 0 && cell.coefficient > 0 ? std::pow(q / cell.coefficient, 1 / constants.manningExponent) : 0.0;
-    }
-    return SlopeDepth(q / cell.flowWidth, cell, constants) * cell.flowWidth;
-  };
   double held = 0;
-  double above = section(nodes[0]);
   for (int j = 1; j <= n; ++j) {
-    const double here = section(nodes[j]);
-    held += (above + here) * 0.5 * cell.spaceStepLength;
-    above = here;
+    const double storage =
+        constants.scheme == kConservativeScheme ? nodes[j] : StorageOfDischarge(cell, constants, nodes[j]);
+    held += storage * cell.spaceStepLength;
   }
   return held;
 }

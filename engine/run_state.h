@@ -45,6 +45,9 @@ struct RunIdentity {
   double conductivityExponent = 0;
   double channelManning = 0;
   int channelAreaThreshold = 0;
+  // The kinematic wave scheme (cell_storage.h): its states hold discharges
+  // (specified) or, at nodes 1..n, the water held per metre (conservative).
+  int scheme = 0;
 };
 
 struct RunState {

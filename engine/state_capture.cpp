@@ -16,6 +16,10 @@ void OpenDayCapture(DayCapture& capture, const RunPlan& plan, int slots) {
   capture.perCell = std::size_t(plan.constants.spaceSteps) + 1;
   try {
     capture.held.assign(std::size_t(slots) * count, 0.0);
+    capture.rain.assign(std::size_t(slots) * count, 0.0);
+    capture.outflow.assign(std::size_t(slots) * count, 0.0);
+    capture.rainSoFar.assign(count, 0.0);
+    capture.outflowSoFar.assign(count, 0.0);
     if (capture.keepNodes) {
       capture.nodes.assign(std::size_t(slots) * count * capture.perCell, 0.0);
       capture.inflow.assign(std::size_t(slots) * count, 0.0);
@@ -32,6 +36,10 @@ void CaptureCell(DayCapture& capture, const RunPlan& plan, const RainWindows& ra
   const double* nodes = plan.nodeState.data() + std::size_t(p) * capture.perCell;
   const LoopCell& cell = plan.cells[std::size_t(p)];
   capture.held[slot * count + std::size_t(p)] = CellWaterHeld(cell, plan.constants, nodes);
+  capture.rain[slot * count + std::size_t(p)] = capture.rainSoFar[std::size_t(p)];
+  capture.outflow[slot * count + std::size_t(p)] = capture.outflowSoFar[std::size_t(p)];
+  capture.rainSoFar[std::size_t(p)] = 0;
+  capture.outflowSoFar[std::size_t(p)] = 0;
   if (!capture.keepNodes) return;
   std::copy(nodes, nodes + capture.perCell, capture.nodes.begin() + std::ptrdiff_t((slot * count + std::size_t(p)) * capture.perCell));
   // The lateral inflow the cell's last hour had, as the solver formed it.
@@ -52,6 +60,16 @@ const double* CapturedInflow(const DayCapture& capture, int window) {
 const double* CapturedHeld(const DayCapture& capture, int window) {
   const std::size_t count = capture.held.size() / std::size_t(capture.slots);
   return capture.held.data() + std::size_t(window % capture.slots) * count;
+}
+
+const double* CapturedRain(const DayCapture& capture, int window) {
+  const std::size_t count = capture.held.size() / std::size_t(capture.slots);
+  return capture.rain.data() + std::size_t(window % capture.slots) * count;
+}
+
+const double* CapturedOutflow(const DayCapture& capture, int window) {
+  const std::size_t count = capture.held.size() / std::size_t(capture.slots);
+  return capture.outflow.data() + std::size_t(window % capture.slots) * count;
 }
 
 }  // namespace runoff

@@ -27,6 +27,11 @@ struct DayCapture {
   std::vector<double> nodes;    // [slot][position][node]
   std::vector<double> inflow;   // [slot][position]
   std::vector<double> held;     // [slot][position]
+  // The rain the scheme applied to each cell over the window and the water that left
+  // it (m3), [slot][position]; summed on the way by position (rainSoFar,
+  // outflowSoFar) while the cell runs the window.
+  std::vector<double> rain, outflow;
+  std::vector<double> rainSoFar, outflowSoFar;
   // False stops the run (as a result file that fails does).
   std::function<bool(int window, const float* means, std::size_t stride)> windowDone;
 };
@@ -44,5 +49,7 @@ void CaptureCell(DayCapture& capture, const RunPlan& plan, const RainWindows& ra
 const double* CapturedNodes(const DayCapture& capture, int window);
 const double* CapturedInflow(const DayCapture& capture, int window);
 const double* CapturedHeld(const DayCapture& capture, int window);
+const double* CapturedRain(const DayCapture& capture, int window);
+const double* CapturedOutflow(const DayCapture& capture, int window);
 
 }  // namespace runoff

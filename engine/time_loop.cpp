@@ -349,6 +349,10 @@ struct Schedule {
       block.hourlyMeans = WindowMeans(w) + std::size_t(p) * std::size_t(windowHours) +
                           std::size_t(block.firstHour - w * windowHours);
       if (g == 0 && startLateralInflow) block.previousLateralInflow = startLateralInflow + p;
+      if (CapturesWindow(capture, w)) {
+        block.rainApplied = &capture->rainSoFar[std::size_t(p)];
+        block.outflowVolume = &capture->outflowSoFar[std::size_t(p)];
+      }
       const long long updatesBefore = work.nodeUpdates;
       RunCellBlock(block, constants, rain, warnings, work);
       if (progress) progress->fetch_add(work.nodeUpdates - updatesBefore, std::memory_order_relaxed);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "cell_storage.h"
 #include "stop.h"
 
 #ifdef RUNOFF_HAVE_NETCDF
@@ -150,6 +151,9 @@ void WriteNetcdf(const std::string& path, const std::string& target, const RunSt
   w.Double("conductivity_exponent", id.conductivityExponent);
   w.Double("channel_manning", id.channelManning);
   w.Int("channel_area_threshold", id.channelAreaThreshold);
+  // Written only for the conservative scheme, so that a state of the specified
+  // scheme keeps its bytes.
+  if (id.scheme != kSpecifiedScheme) w.Text(NC_GLOBAL, "scheme", SchemeName(id.scheme));
   const unsigned valueChecksum = ValueChecksum(state);
   w.Check(nc_put_att_uint(w.file.id, NC_GLOBAL, "state_checksum", NC_UINT, 1, &valueChecksum));
   for (const auto& [name, text] : state.notes) w.Text(NC_GLOBAL, name.c_str(), text);
@@ -363,6 +367,10 @@ RunState ReadStateFile(const std::string& path, const std::string& shown) {
     char name[NC_MAX_NAME + 1] = {};
     r.Check(nc_inq_attname(r.file.id, NC_GLOBAL, a, name), "attributes");
     if (std::strncmp(name, "checkpoint_", 11) == 0) state.notes.emplace_back(name, r.Text(NC_GLOBAL, name));
+    if (std::strcmp(name, "scheme") == 0) {
+      id.scheme = SchemeOfName(r.Text(NC_GLOBAL, name));
+      if (id.scheme < 0) r.Fail("an unknown scheme");
+    }
   }
 
   const std::size_t cells = std::size_t(cellCount);

@@ -20,6 +20,7 @@ namespace {
 
 constexpr const char* kInputsNote = "checkpoint_inputs";
 constexpr const char* kBytesNote = "checkpoint_bytes";  // of each result file and the balance
+constexpr const char* kBalanceNote = "checkpoint_balance";  // the water balance's totals so far
 constexpr const char* kResumeSuffix = ".resume";
 constexpr const char* kPartialSuffix = ".partial";
 
@@ -133,8 +134,11 @@ bool ResumeFromCheckpoint(StateRun& run, const RunIdentity& identity) {
   const RunState state = ReadStateFile(file, path);
   std::string inputs;
   std::vector<long long> bytes;
+  BalanceTotals totals;
+  bool totalsRead = false;
   for (const auto& [name, text] : state.notes) {
     if (name == kInputsNote) inputs = text;
+    if (name == kBalanceNote) totalsRead = ReadBalanceTotals(text, totals);
     if (name == kBytesNote) {
       std::istringstream in(text);
       for (long long value; in >> value;) bytes.push_back(value);
@@ -185,14 +189,18 @@ bool ResumeFromCheckpoint(StateRun& run, const RunIdentity& identity) {
   // A run over processes puts the checkpoint into each process's share itself.
   if (run.plan) run.startInflow = ApplyRunState(state, *run.plan);
   run.heldBefore = HeldVolume(state.waterHeld.data(), int(state.waterHeld.size()));
+  if (run.options.waterBalance && !totalsRead) {
+    Stop(path + " is the checkpoint of another run: it does not hold the water balance's totals.");
+  }
+  run.totals = totals;
   return true;
 }
 
 bool TakeDay(StateRun& run, int window, const float* means, std::size_t stride) {
   DayValues values;
   if (run.options.waterBalance) {
-    values.rainVolume = WindowRainVolume(*run.plan, *run.rain, window, window * 24, 24);
-    values.outflowVolume = WindowOutflowVolume(*run.plan, means, stride, 24);
+    values.rainVolume = DayRainVolume(*run.plan, CapturedRain(run.capture, window));
+    values.outflowVolume = DayOutflowVolume(*run.plan, CapturedOutflow(run.capture, window));
     values.heldVolume = HeldVolume(CapturedHeld(run.capture, window), run.plan->Count());
   }
   const int day = run.daysDone + window + 1;
@@ -218,7 +226,8 @@ bool TakeStateDay(StateRun& run, int window, const DayValues& values) {
   try {
     if (run.options.waterBalance) {
       const double held = values.heldVolume;
-      const std::string line = WaterBalanceLine(day, values.rainVolume, values.outflowVolume, held, run.heldBefore);
+      const std::string line =
+          WaterBalanceLine(day, values.rainVolume, values.outflowVolume, held, run.heldBefore, run.totals);
       run.heldBefore = held;
       if (std::fwrite(line.data(), 1, line.size(), run.balance) != line.size()) {
         Stop(Shown(run, run.balancePath) + " cannot be written.");
@@ -245,6 +254,7 @@ bool TakeStateDay(StateRun& run, int window, const DayValues& values) {
       }
       bytes += std::to_string(run.balance ? run.balanceBytes : -1);
       state.notes = {{kInputsNote, run.inputs}, {kBytesNote, bytes}};
+      if (run.balance) state.notes.emplace_back(kBalanceNote, BalanceTotalsText(run.totals));
       WriteStateFile(run.folder + kCheckpointFile, state, run.shownFolder + kCheckpointFile);
     }
   } catch (const RunStop& stop) {
@@ -368,10 +378,12 @@ void PrepareStateRun(StateRun& run, const BasinFolder& basin, const StateOptions
   const RunIdentity& identity = run.identity;
   run.heldBefore = PlanWaterHeld(plan, plan.nodeState.data());
   if (options.checkpointDays > 0 || options.resume) run.inputs = RunInputs(basin, options, outputs);
-  if (!(options.resume && ResumeFromCheckpoint(run, identity)) && !options.warmStart.empty()) {
+  const bool resumed = options.resume && ResumeFromCheckpoint(run, identity);
+  if (!resumed && !options.warmStart.empty()) {
     run.startInflow = WarmStartPlan(options.warmStart, plan, parameters, InBasin(basin, kRainFile), log);
     run.heldBefore = PlanWaterHeld(plan, plan.nodeState.data());
   }
+  if (!resumed) run.totals.heldAtStart = run.heldBefore;
   run.loopParameters.durationDays = parameters.durationDays - run.daysDone;
 }
 

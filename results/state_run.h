@@ -32,6 +32,7 @@
 #include "run_state.h"
 #include "state_capture.h"
 #include "time_loop.h"
+#include "water_balance.h"
 
 namespace runoff {
 
@@ -99,6 +100,7 @@ struct StateRun {
   std::string inputs;            // what a checkpoint's run is made of
   const char* seriesFile = kSeriesTableFile;  // the series table's name, by its form
   double heldBefore = 0;
+  BalanceTotals totals;          // of the water balance, from the start of the run
   std::string balancePath;
   std::FILE* balance = nullptr;
   long long balanceBytes = 0;

@@ -1,28 +1,20 @@
 #include "water_balance.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace runoff {
 
-double WindowRainVolume(const RunPlan& plan, const RainWindows& rain, int window, int firstHour, int hours) {
+double DayRainVolume(const RunPlan& plan, const double* rain) {
   double volume = 0;
-  for (const LoopCell& cell : plan.cells) {
-    if (cell.rainPoint < 0) continue;
-    const double area = 926.6 * double(cell.width);
-    for (int h = firstHour; h < firstHour + hours; ++h) {
-      volume += double(WindowRain(rain, window, h, cell.rainPoint)) * 0.001 * area;
-    }
-  }
+  for (int p = 0; p < plan.Count(); ++p) volume += rain[p];
   return volume;
 }
 
-double WindowOutflowVolume(const RunPlan& plan, const float* means, std::size_t stride, int hours) {
-  const double stepsSeconds = double(plan.constants.stepsPerHour) * plan.constants.timeStepSeconds;
+double DayOutflowVolume(const RunPlan& plan, const double* outflow) {
   double volume = 0;
   for (int p = 0; p < plan.Count(); ++p) {
-    if (plan.reader[std::size_t(p)] >= 0) continue;
-    const float* cellMeans = means + std::size_t(p) * stride;
-    for (int h = 0; h < hours; ++h) volume += double(cellMeans[h]) * stepsSeconds;
+    if (plan.reader[std::size_t(p)] < 0) volume += outflow[p];
   }
   return volume;
 }
@@ -33,16 +25,54 @@ double HeldVolume(const double* held, int count) {
   return sum;
 }
 
-std::string WaterBalanceLine(int day, double rain, double outflow, double held, double heldBefore) {
-  const double residual = rain - outflow - (held - heldBefore);
-  char line[256];
+namespace {
+
+// ",residual,share" of rain, outflow and the change of the water held.
+std::string Residual(double rain, double outflow, double change) {
+  const double residual = rain - outflow - change;
+  char text[80];
   if (rain != 0) {
-    std::snprintf(line, sizeof line, "%d,%.3f,%.3f,%.3f,%.3f,%.6g\n", day, rain, outflow, held, residual,
-                  residual / rain);
+    std::snprintf(text, sizeof text, ",%.17g,%.17g", residual, residual / rain);
   } else {
-    std::snprintf(line, sizeof line, "%d,%.3f,%.3f,%.3f,%.3f,\n", day, rain, outflow, held, residual);
+    std::snprintf(text, sizeof text, ",%.17g,", residual);
   }
-  return line;
+  return text;
+}
+
+}  // namespace
+
+std::string WaterBalanceLine(int day, double rain, double outflow, double held, double heldBefore,
+                             BalanceTotals& totals) {
+  totals.rain += rain;
+  totals.outflow += outflow;
+  char text[96];
+  std::snprintf(text, sizeof text, "%d,%.17g,%.17g,%.17g", day, rain, outflow, held);
+  std::string line = text;
+  line += Residual(rain, outflow, held - heldBefore);
+  std::snprintf(text, sizeof text, ",%.17g,%.17g", totals.rain, totals.outflow);
+  line += text;
+  line += Residual(totals.rain, totals.outflow, held - totals.heldAtStart);
+  return line + "\n";
+}
+
+std::string BalanceTotalsText(const BalanceTotals& totals) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%.17g %.17g %.17g", totals.rain, totals.outflow, totals.heldAtStart);
+  return text;
+}
+
+bool ReadBalanceTotals(const std::string& text, BalanceTotals& totals) {
+  double values[3];
+  const char* at = text.data();
+  const char* end = text.data() + text.size();
+  for (double& value : values) {
+    while (at < end && *at == ' ') ++at;
+    const auto read = std::from_chars(at, end, value);
+    if (read.ec != std::errc()) return false;
+    at = read.ptr;
+  }
+  totals = {values[0], values[1], values[2]};
+  return true;
 }
 
 }  // namespace runoff

@@ -51,6 +51,9 @@ struct RunParameters {
   int channelAreaThreshold = 0;    // flow-accumulation units
   double initialRunoffHeight = 0;  // mm/h
   int stepsPerHour = 0;  // derived: 3600 / timeStepSeconds, the remainder dropped
+  // Not in the file: the kinematic wave scheme the program's --scheme chose
+  // (kSpecifiedScheme or kConservativeScheme of engine/cell_storage.h).
+  int scheme = 0;
 };
 
 // One value as read: the integer, single or double it was read as (by its kind).

@@ -92,6 +92,7 @@ int RunSimulation(const SimulationOptions& options, const EngineLog& log) {
   ResultOutputs outputs;
   LoadOptions load;
   load.checkOutputFolder = true;
+  load.scheme = options.scheme;
   load.afterRivers = [&](const RunParameters& parameters, const RiverList&) {
     outputs = ChosenOutputs(options, parameters, BasinFolder{options.runFolder});
   };

@@ -22,6 +22,7 @@ struct SimulationOptions {
   SeriesFormat seriesFormat = SeriesFormat::Csv;
   StateOptions state = {};   // state files, checkpoints, water balance (state_run.h)
   std::string runFolder = ".";  // every file of the run lies in it
+  int scheme = 0;            // the kinematic wave scheme (cell_storage.h)
 };
 
 // The outputs that options ask for, the series cells read (after the river list).

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "arguments.h"
+#include "cell_storage.h"
 #include "series_cells.h"
 #include "simulation.h"
 #include "stage_lines.h"
@@ -24,7 +25,8 @@ constexpr ProgramText kProgram{
     "Usage: runoff_simulation [--threads N] [--quiet] [--hourly all|none] [--series FILE|gauges]\n"
     "                         [--series-format csv|nc] [RUN_FOLDER]\n"
     "       runoff_simulation [OPTIONS] [--save-state DAY[,DAY...]|end] [--warm-start FILE]\n"
-    "                         [--checkpoint-days N] [--resume] [--water-balance] [RUN_FOLDER]\n",
+    "                         [--checkpoint-days N] [--resume] [--water-balance] [RUN_FOLDER]\n"
+    "       runoff_simulation [OPTIONS] [--scheme specified|conservative] [RUN_FOLDER]\n",
     R"(Routes the rain of RUN_FOLDER/input/rain.dat through the rivers of
 RUN_FOLDER/topoData/ with the parameters of RUN_FOLDER/param-event.dat and writes
 the three result files of RUN_FOLDER/output/. The console and the files are those
@@ -59,6 +61,12 @@ Options:
                  the rain file's first heading, else 2000-01-01) at the end of each
                  hour, and each cell's column, row, station_id COLUMN-ROW and the
                  lon and lat of its centre (needs a build with netCDF)
+  --scheme specified|conservative
+                 the kinematic wave scheme: specified, the default, the model's
+                 discharge-form update; conservative solves every node for the
+                 water it holds, so that rain, outflow and the water held balance
+                 to rounding (the time step must divide 3600 s; a state of one
+                 scheme does not start the other; docs/model.md)
   --save-state DAY[,DAY...]|end
                  after each of those days of the run (end: its last day), write
                  the state of every cell to output/state_YYYY-MM-DD.nc, dated by
@@ -78,9 +86,10 @@ Options:
                  uninterrupted run); without a checkpoint, start from the
                  beginning with a note
   --water-balance
-                 write output/water_balance.csv: per day the rain on the cells,
-                 the outflow at the outlets, the water held, the residual and its
-                 share of the rain (m3)
+                 write output/water_balance.csv: per day and from the start of
+                 the run the rain the scheme applied, the outflow at the outlets,
+                 the water held, the residual and its share of the rain (m3, 17
+                 significant digits)
   -h, --help     show this text
   --version      show the version
 
@@ -127,6 +136,7 @@ Examples:
   $ runoff_simulation --save-state end spinup
   $ runoff_simulation --warm-start spinup/output/state_2024-01-31.nc forecast
   $ runoff_simulation --checkpoint-days 30 --resume long_run
+  $ runoff_simulation --scheme conservative --water-balance run
 )"};
 
 int RunInFolder(SimulatorCommand command) {
@@ -142,6 +152,7 @@ int RunInFolder(SimulatorCommand command) {
   options.hourlyGrids = command.outputs.hourlyGrids;
   options.seriesSource = command.outputs.seriesSource;
   options.seriesFormat = command.outputs.seriesFormat;
+  options.scheme = command.scheme;
   // --quiet: no console at all; the stop itself goes to standard error.
   const ProgramLog log = MakeProgramLog(command.quiet ? nullptr : &std::cout, kProgram.name,
                                         !command.quiet && StandardErrorIsTerminal());
@@ -161,6 +172,7 @@ SimulatorCommand ParseSimulatorCommand(int argc, const char* const* argv) {
     } else if (argument.name == "--threads") {
       command.threads = ParseWholeNumber(argument.name, OptionValue(line, argument), 1);
     } else if (TakeOutputArgument(line, argument, command.outputs)) {
+    } else if (TakeSchemeArgument(line, argument, command.scheme)) {
     } else if (argument.name == "--quiet") {
       ExpectNoValue(argument);
       command.quiet = true;
@@ -171,6 +183,14 @@ SimulatorCommand ParseSimulatorCommand(int argc, const char* const* argv) {
   }
   CheckOutputChoice(command.outputs);
   return command;
+}
+
+bool TakeSchemeArgument(CommandLine& line, const Argument& argument, int& scheme) {
+  if (argument.name != "--scheme") return false;
+  const std::string text = OptionValue(line, argument);
+  scheme = SchemeOfName(text);
+  if (scheme < 0) FailUsage("--scheme needs specified or conservative, not \"" + text + "\"");
+  return true;
 }
 
 bool TakeOutputArgument(CommandLine& line, const Argument& argument, OutputChoice& choice) {

@@ -3,7 +3,7 @@
 // output. With arguments it is a tool for scripts (option_mode.h):
 //
 //   runoff_simulation [--threads N] [--quiet] [--hourly all|none] [--series FILE|gauges]
-//                     [--series-format csv|nc]
+//                     [--series-format csv|nc] [--scheme specified|conservative]
 //                     [state options] [RUN_FOLDER]
 //
 // runs in RUN_FOLDER (default: the current folder) with the same console and the
@@ -14,7 +14,8 @@
 // its progress line there. --hourly none leaves out dischargeHourly.bin; --series
 // writes output/series.csv, the hourly series of the cells of FILE (a path from
 // the folder where the program was started) or of the river list's gauge cells,
-// or output/series.nc with --series-format nc.
+// or output/series.nc with --series-format nc. --scheme chooses the kinematic wave
+// scheme (cell_storage.h).
 // The state options (state_run.h) write and read states, checkpoints and the
 // water balance.
 #pragma once
@@ -43,11 +44,15 @@ struct SimulatorCommand {
   OutputChoice outputs;
   std::string runFolder = ".";
   StateOptions state;
+  int scheme = 0;  // --scheme specified|conservative (cell_storage.h)
 };
 
 // True when argument was one of the output options. --series-format nc is a usage
 // error in a build without the netCDF library.
 bool TakeOutputArgument(CommandLine& line, const Argument& argument, OutputChoice& choice);
+// True when argument was --scheme specified|conservative, which every program that
+// routes rain takes.
+bool TakeSchemeArgument(CommandLine& line, const Argument& argument, int& scheme);
 // The usage errors of the options together: --series-format without --series.
 void CheckOutputChoice(const OutputChoice& choice);
 // A series file named from the folder the program was started in, as an absolute

@@ -23,3 +23,10 @@ endif()
 # The engine through its face, in this process.
 add_runoff_test(engine_test SOURCES engine_test.cpp LIBS runoff_simulator)
 add_dependencies(engine_test runoff_simulation)
+# The conservative scheme beside the specified one: closure, the analytic plane, refusals.
+add_runoff_test(scheme_test SOURCES scheme_test.cpp tilted_plane.cpp argument_runs.cpp LIBS runoff_simulator)
+add_dependencies(scheme_test runoff_simulation)
+if(RUNOFF_NETCDF_TARGET)
+  target_link_libraries(scheme_test PRIVATE ${RUNOFF_NETCDF_TARGET})
+  target_compile_definitions(scheme_test PRIVATE RUNOFF_HAVE_NETCDF)
+endif()

@@ -283,20 +283,23 @@ TEST_F(StateRuns, SaveDaysAfterTheRunAreRefusedBeforeAnythingIsWritten) {
 }
 
 // The water balance: a line per day whose residual is rain - outflow - the change of
-// the water held, which is the sum of the water held in the cells of that day's state.
+// the water held, which is the sum of the water held in the cells of that day's
+// state; the run's columns add the days up.
 TEST_F(StateRuns, TheWaterBalanceAddsUpDayByDay) {
   const std::string folder = Folder("balance", Basin(3));
   ASSERT_EQ(Simulate(folder, {"--water-balance", "--save-state", "1,2,3"}).status, 0);
   std::istringstream lines(ReadWholeFile(folder + "/output/water_balance.csv"));
   std::string line;
   std::getline(lines, line);
-  EXPECT_EQ(line, "day,rain_m3,outflow_m3,held_m3,residual_m3,residual_share");
-  double heldBefore = 0;
+  EXPECT_EQ(line,
+            "day,rain_m3,outflow_m3,held_m3,residual_m3,residual_share,"
+            "run_rain_m3,run_outflow_m3,run_residual_m3,run_residual_share");
+  double heldBefore = 0, runRain = 0, runOutflow = 0;
   int day = 0;
   while (std::getline(lines, line)) {
     ++day;
     SCOPED_TRACE(line);
-    double values[5] = {};
+    double values[9] = {};
     char comma = 0;
     std::istringstream in(line);
     int number = 0;
@@ -307,20 +310,22 @@ TEST_F(StateRuns, TheWaterBalanceAddsUpDayByDay) {
     const RunState state = ReadStateFile(folder + "/output/state_" + FormatDate(AddDays(kFirstDay, day - 1)) + ".nc");
     double cells = 0;
     for (double h : state.waterHeld) cells += h;
-    EXPECT_NEAR(held, cells, 0.001);
+    EXPECT_EQ(held, cells);  // the same sum, written with every digit
     EXPECT_GT(rain, 0);
     EXPECT_GT(outflow, 0);
     if (day > 1) {
-      EXPECT_NEAR(residual, rain - outflow - (held - heldBefore), 0.003);
+      EXPECT_EQ(residual, rain - outflow - (held - heldBefore));
     }
-    EXPECT_NEAR(values[4], residual / rain, 1e-5 * std::fabs(residual / rain) + 1e-12);
+    EXPECT_EQ(values[4], residual / rain);
+    runRain += rain;
+    runOutflow += outflow;
+    EXPECT_EQ(values[5], runRain);
+    EXPECT_EQ(values[6], runOutflow);
     heldBefore = held;
   }
   EXPECT_EQ(day, 3);
 }
 
-// HDF5 keeps its error printing per thread: a state read on a thread other than
-// the one that used netCDF first must print nothing.
 TEST_F(StateRuns, StatesReadOnAnyThreadPrintNothing) {
   const std::string folder = Folder("threads", Basin(1));
   ASSERT_EQ(Simulate(folder, {"--save-state", "end"}).status, 0);
