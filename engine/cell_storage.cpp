@@ -34,8 +34,9 @@ double DischargeOfStorage(const LoopCell& cell, const LoopConstants& k, double s
   const double m = k.manningExponent;
   if (cell.kind == kChannelCell) {
     const double a = cell.coefficient;
-    if (derivative) *derivative = m * a * std::pow(storage, m - 1);
-    return a * std::pow(storage, m);
+    const double power = std::pow(storage, m - 1);
+    if (derivative) *derivative = m * a * power;
+    return a * power * storage;
   }
   const double w = cell.flowWidth, vs = cell.saturatedVelocity, beta = k.conductivityExponent;
   const double dc = k.capillaryDepth, d = k.soilDepth, alpha = cell.coefficient;

@@ -12,49 +12,62 @@ namespace runoff {
 namespace {
 
 struct NodeSolve {
-  double storage;    // A1
-  double discharge;  // f(A1)
-  double flux;       // F_j
+  double storage;  // A1
+  double flux;     // F_j
 };
 
-// Solves dx (A - a0) + dt w f(A) = dt r for A in [0, high] with f(0) = 0 and g(0) <= 0.
-double SolveStorage(const LoopCell& cell, const LoopConstants& k, double dx, double dt, double w,
-                    double a0, double r, double& discharge, long long& evaluations) {
+// The discharge and dQ/dA at a storage, carried from step to step so that a node's
+// iteration starts from the values of its old storage.
+struct NodeValue {
+  double discharge = 0, slope = 0;
+};
+
+// Solves dx (A - a0) + dt w f(A) = dt r for A in [0, a0 + dt r / dx], where g(0) <= 0
+// and g of the upper end >= 0 (f >= 0). Newton's steps from a0 stay inside a
+// shrinking bracket (halving it where a step would leave it) until a step moves A
+// by less than 1e-8 of it; the storage is then formed from the fluxes, so the water
+// balances whatever the iteration leaves.
+double SolveStorage(const LoopCell& cell, const LoopConstants& k, double dx, double dt, double w, double a0,
+                    NodeValue old, double r, NodeValue& value, long long& evaluations) {
   double low = 0;
   double high = a0 + dt * r / dx;
   if (!(high > 0)) {
-    discharge = 0;
+    value = {0, 0};
     return 0;
   }
-  double a = std::clamp(a0, low, high);
-  if (!(a > low && a < high)) a = 0.5 * (low + high);
-  double f = 0;
-  for (int i = 0; i < 200; ++i) {
-    double slope = 0;
-    f = DischargeOfStorage(cell, k, a, &slope);
+  double a = a0;
+  NodeValue at = old;
+  if (!(a > low && a < high)) {
+    a = 0.5 * (low + high);
+    at.discharge = DischargeOfStorage(cell, k, a, &at.slope);
     ++evaluations;
-    const double g = dx * (a - a0) + dt * w * f - dt * r;
+  }
+  for (int i = 0; i < 100; ++i) {
+    const double g = dx * (a - a0) + dt * w * at.discharge - dt * r;
     if (g == 0) break;
     if (g > 0) high = a; else low = a;
-    const double dg = dx + dt * w * slope;
-    double next = a - g / dg;
+    double next = a - g / (dx + dt * w * at.slope);
     if (!(next > low && next < high)) next = 0.5 * (low + high);
-    if (next == a || std::fabs(next - a) <= 4e-16 * a) {
+    // A step below 1e-8 of A is the last: Newton's next would move it by less than
+    // the rounding, and the discharge there is the tangent's to that precision.
+    if (std::fabs(next - a) <= 1e-8 * a) {
+      at.discharge += at.slope * (next - a);
       a = next;
-      f = DischargeOfStorage(cell, k, a);
-      ++evaluations;
       break;
     }
     a = next;
+    at.discharge = DischargeOfStorage(cell, k, a, &at.slope);
+    ++evaluations;
   }
-  discharge = f;
+  value = at;
   return a;
 }
 
 NodeSolve SolveNode(const LoopCell& cell, const LoopConstants& k, double dx, double dt, double lateralDx,
-                    double fluxAbove, double a0, double f0, long long& evaluations) {
+                    double fluxAbove, double a0, NodeValue& value, long long& evaluations) {
   const double theta = k.differenceWeight;
   const double inflow = lateralDx + fluxAbove;  // what enters the node, per second
+  const double f0 = value.discharge, oldSlope = value.slope;
   double w = theta;
   double r = inflow - (1 - theta) * f0;
   if (dx * a0 + dt * r < 0) {  // the explicit part would drain more than the node holds
@@ -64,24 +77,30 @@ NodeSolve SolveNode(const LoopCell& cell, const LoopConstants& k, double dx, dou
   NodeSolve out;
   if (w == 0) {
     out.storage = a0 + dt * r / dx;
-    out.discharge = DischargeOfStorage(cell, k, std::max(out.storage, 0.0));
-    ++evaluations;
   } else {
-    out.storage = SolveStorage(cell, k, dx, dt, w, a0, r, out.discharge, evaluations);
+    out.storage = SolveStorage(cell, k, dx, dt, w, a0, value, r, value, evaluations);
   }
-  out.flux = w * out.discharge + (1 - w) * (w == theta ? f0 : 0.0);
+  out.flux = w == 0 ? f0 : w == theta ? w * value.discharge + (1 - w) * f0 : value.discharge;
   // The storage from the fluxes, so that the node's water balances to rounding.
   out.storage = a0 + dt * (inflow - out.flux) / dx;
   if (out.storage < 0) {  // only with negative rain: the node empties, the rest flows on
     out.storage = 0;
     out.flux = inflow + dx * a0 / dt;
   }
+  // The next step starts from the relation at the storage kept, so that a run
+  // depends on the storages alone (the same bytes however the hours are blocked).
+  if (out.storage != a0) {
+    value.discharge = DischargeOfStorage(cell, k, out.storage, &value.slope);
+    ++evaluations;
+  } else {
+    value = {f0, oldSlope};
+  }
   return out;
 }
 
 struct ConservativeState {
   std::vector<double> storage;    // A at nodes 1..n
-  std::vector<double> discharge;  // f(A) at nodes 1..n
+  std::vector<NodeValue> value;   // f(A) and dQ/dA at nodes 1..n
 };
 
 }  // namespace
@@ -92,10 +111,11 @@ void RunConservativeCellBlock(const CellBlock& block, const LoopConstants& run, 
   const int n = run.spaceSteps;
   thread_local ConservativeState s;
   s.storage.assign(block.nodeState, block.nodeState + n + 1);
-  s.discharge.resize(std::size_t(n) + 1);
+  s.value.resize(std::size_t(n) + 1);
   long long evaluations = 0;
   for (int j = 1; j <= n; ++j) {
-    s.discharge[std::size_t(j)] = DischargeOfStorage(cell, run, s.storage[std::size_t(j)]);
+    NodeValue& v = s.value[std::size_t(j)];
+    v.discharge = DischargeOfStorage(cell, run, s.storage[std::size_t(j)], &v.slope);
     ++evaluations;
   }
   const double dt = run.timeStepSeconds;
@@ -115,17 +135,21 @@ void RunConservativeCellBlock(const CellBlock& block, const LoopConstants& run, 
       for (int k = 0; k < block.inflowCount; ++k) inflow += block.inflows[k][index];
       double fluxAbove = inflow;
       for (int j = 1; j <= n; ++j) {
-        const NodeSolve node = SolveNode(cell, run, dx, dt, lateralDx, fluxAbove,
-                                         s.storage[std::size_t(j)], s.discharge[std::size_t(j)], evaluations);
+        const NodeSolve node = SolveNode(cell, run, dx, dt, lateralDx, fluxAbove, s.storage[std::size_t(j)],
+                                         s.value[std::size_t(j)], evaluations);
         s.storage[std::size_t(j)] = node.storage;
-        s.discharge[std::size_t(j)] = node.discharge;
         fluxAbove = node.flux;
         rainApplied += dt * lateralDx;
       }
       // The outflow as the cell below reads it; the last node books that value.
       const float out = static_cast<float>(fluxAbove);
       const double booked = s.storage[std::size_t(n)] + dt * (fluxAbove - double(out)) / dx;
-      s.storage[std::size_t(n)] = std::max(booked, 0.0);
+      if (booked != s.storage[std::size_t(n)]) {
+        s.storage[std::size_t(n)] = std::max(booked, 0.0);
+        NodeValue& v = s.value[std::size_t(n)];
+        v.discharge = DischargeOfStorage(cell, run, s.storage[std::size_t(n)], &v.slope);
+        ++evaluations;
+      }
       outflowVolume += double(out) * dt;
       if (block.outflow) block.outflow[index] = out;
       hourSum += out;
