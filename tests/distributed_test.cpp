@@ -21,6 +21,7 @@
 #include <map>
 #include <numeric>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "forest_shares.h"
@@ -782,16 +783,18 @@ std::map<std::string, std::string> OutputFiles(const std::string& folder) {
 
 // The same water balance, states and checkpointed result files as runoff_simulation,
 // byte for byte, on 1 to 4 ranks (checkpoints every day, a state saved on a day
-// between them and at the end, the series of a few cells, solver warnings).
-class DistributedCheckpoints : public testing::TestWithParam<int> {};
+// between them and at the end, the series of a few cells, solver warnings), with
+// either scheme.
+class DistributedCheckpoints : public testing::TestWithParam<std::tuple<int, const char*>> {};
 
 TEST_P(DistributedCheckpoints, WriteTheFilesOfTheOneProcessRun) {
   if (!StateFilesBuilt()) GTEST_SKIP() << "built without netCDF";
-  const int ranks = GetParam();
+  const int ranks = std::get<0>(GetParam());
   const std::string cells = MakeScratchFolder("distributed_checkpoint_cells") + "/cells.txt";
   WriteTextFile(cells, "3,4\n10,9\n10,9\n");
-  const std::vector<std::string> options = {"--checkpoint-days", "1", "--water-balance", "--save-state", "2,end",
-                                            "--series",          cells, "--resume"};
+  const std::vector<std::string> options = {"--checkpoint-days", "1",      "--water-balance", "--save-state",
+                                            "2,end",             "--series", cells,             "--resume",
+                                            "--scheme",          std::get<1>(GetParam())};
   RunFolder folder = StateBasin(3, 1);
   std::vector<std::string> command = {RUNOFF_SIMULATION_PATH};
   command.insert(command.end(), options.begin(), options.end());
@@ -821,7 +824,11 @@ TEST_P(DistributedCheckpoints, WriteTheFilesOfTheOneProcessRun) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ranks, DistributedCheckpoints, testing::Values(1, 2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(Ranks, DistributedCheckpoints,
+                         testing::Combine(testing::Values(1, 2, 3, 4), testing::Values("specified", "conservative")),
+                         [](const testing::TestParamInfo<std::tuple<int, const char*>>& info) {
+                           return std::to_string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
+                         });
 
 // The processes whose parent is pid.
 std::vector<int> ChildrenOf(int pid) {

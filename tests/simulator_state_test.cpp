@@ -282,48 +282,51 @@ TEST_F(StateRuns, SaveDaysAfterTheRunAreRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(usage.status, 2);
 }
 
-// The water balance: a line per day whose residual is rain - outflow - the change of
-// the water held, which is the sum of the water held in the cells of that day's
-// state; the run's columns add the days up.
+// The water balance of both schemes: a line per day whose residual is rain - outflow
+// - the change of the water held, which is the sum of the water held in the cells of
+// that day's state; the run's columns add the days up.
 TEST_F(StateRuns, TheWaterBalanceAddsUpDayByDay) {
-  const std::string folder = Folder("balance", Basin(3));
-  ASSERT_EQ(Simulate(folder, {"--water-balance", "--save-state", "1,2,3"}).status, 0);
-  std::istringstream lines(ReadWholeFile(folder + "/output/water_balance.csv"));
-  std::string line;
-  std::getline(lines, line);
-  EXPECT_EQ(line,
-            "day,rain_m3,outflow_m3,held_m3,residual_m3,residual_share,"
-            "run_rain_m3,run_outflow_m3,run_residual_m3,run_residual_share");
-  double heldBefore = 0, runRain = 0, runOutflow = 0;
-  int day = 0;
-  while (std::getline(lines, line)) {
-    ++day;
-    SCOPED_TRACE(line);
-    double values[9] = {};
-    char comma = 0;
-    std::istringstream in(line);
-    int number = 0;
-    in >> number;
-    for (double& value : values) in >> comma >> value;
-    EXPECT_EQ(number, day);
-    const double rain = values[0], outflow = values[1], held = values[2], residual = values[3];
-    const RunState state = ReadStateFile(folder + "/output/state_" + FormatDate(AddDays(kFirstDay, day - 1)) + ".nc");
-    double cells = 0;
-    for (double h : state.waterHeld) cells += h;
-    EXPECT_EQ(held, cells);  // the same sum, written with every digit
-    EXPECT_GT(rain, 0);
-    EXPECT_GT(outflow, 0);
-    if (day > 1) {
-      EXPECT_EQ(residual, rain - outflow - (held - heldBefore));
+  for (const char* scheme : {"specified", "conservative"}) {
+    SCOPED_TRACE(scheme);
+    const std::string folder = Folder(std::string("balance_") + scheme, Basin(3));
+    ASSERT_EQ(Simulate(folder, {"--water-balance", "--save-state", "1,2,3", "--scheme", scheme}).status, 0);
+    std::istringstream lines(ReadWholeFile(folder + "/output/water_balance.csv"));
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line,
+              "day,rain_m3,outflow_m3,held_m3,residual_m3,residual_share,"
+              "run_rain_m3,run_outflow_m3,run_residual_m3,run_residual_share");
+    double heldBefore = 0, runRain = 0, runOutflow = 0;
+    int day = 0;
+    while (std::getline(lines, line)) {
+      ++day;
+      SCOPED_TRACE(line);
+      double values[9] = {};
+      char comma = 0;
+      std::istringstream in(line);
+      int number = 0;
+      in >> number;
+      for (double& value : values) in >> comma >> value;
+      EXPECT_EQ(number, day);
+      const double rain = values[0], outflow = values[1], held = values[2], residual = values[3];
+      const RunState state = ReadStateFile(folder + "/output/state_" + FormatDate(AddDays(kFirstDay, day - 1)) + ".nc");
+      double cells = 0;
+      for (double h : state.waterHeld) cells += h;
+      EXPECT_EQ(held, cells);  // the same sum, written with every digit
+      EXPECT_GT(rain, 0);
+      EXPECT_GT(outflow, 0);
+      if (day > 1) {
+        EXPECT_EQ(residual, rain - outflow - (held - heldBefore));
+      }
+      EXPECT_EQ(values[4], residual / rain);
+      runRain += rain;
+      runOutflow += outflow;
+      EXPECT_EQ(values[5], runRain);
+      EXPECT_EQ(values[6], runOutflow);
+      heldBefore = held;
     }
-    EXPECT_EQ(values[4], residual / rain);
-    runRain += rain;
-    runOutflow += outflow;
-    EXPECT_EQ(values[5], runRain);
-    EXPECT_EQ(values[6], runOutflow);
-    heldBefore = held;
+    EXPECT_EQ(day, 3);
   }
-  EXPECT_EQ(day, 3);
 }
 
 TEST_F(StateRuns, StatesReadOnAnyThreadPrintNothing) {
