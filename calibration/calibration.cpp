@@ -189,6 +189,7 @@ CalibrationResult Calibrate(const CalibrationOptions& options, const Calibration
 
   LoadBasinRain(basin, options.runFolder);
   CandidateModel model;
+  model.scheme = options.scheme;
   PrepareCandidateModel(model, options.runFolder, basin, targets, options.threads);
   result.folder = MakeCalibrationFolder(options.runFolder);
 

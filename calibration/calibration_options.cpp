@@ -1,5 +1,6 @@
 #include "calibration_options.h"
 
+#include "cell_storage.h"
 #include "arguments.h"
 
 namespace runoff {
@@ -48,6 +49,8 @@ std::string CalibrationHelp() {
          "  --split-sample HOUR   calibrate on the hours before HOUR and report the fit\n"
          "                        from HOUR on as well (validation)\n"
          "  --threads N           cores for each simulation (default: all)\n"
+         "  --scheme S            the kinematic wave scheme of every simulation:\n"
+         "                        specified (default) or conservative\n"
          "Other options:\n"
          "  -h, --help            show this text\n"
          "  --version             show the version\n"
@@ -130,6 +133,10 @@ CalibrationOptions ParseCalibrationOptions(CommandLine line) {
       options.splitHour = ParseWholeNumber(name, OptionValue(line, argument), 2);
     } else if (name == "--threads") {
       options.threads = ParseWholeNumber(name, OptionValue(line, argument), 1);
+    } else if (name == "--scheme") {
+      const std::string text = OptionValue(line, argument);
+      options.scheme = SchemeOfName(text);
+      if (options.scheme < 0) FailUsage("--scheme needs specified or conservative, not \"" + text + "\"");
     } else {
       FailUsage("unknown option " + name);
     }

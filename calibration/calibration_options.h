@@ -28,6 +28,7 @@ struct CalibrationOptions {
   SearchSettings search;
   std::int64_t splitHour = 0;  // 0: calibrate on every hour; else on the hours before it
   int threads = 0;             // 0: every core the process may use
+  int scheme = 0;              // the kinematic wave scheme of every simulation (cell_storage.h)
   std::optional<std::string> start;
   Request request = Request::Run;
 };

@@ -20,6 +20,7 @@ void PrepareCandidateModel(CandidateModel& model, const std::string& runFolder, 
   LoadOptions load;
   load.tellDuration = false;
   load.keepStudyArea = true;
+  load.scheme = model.scheme;
   load.selectCells = [&](StudyArea& area) {
     for (std::size_t i = 0; i < inBasins.size(); ++i) {
       if (!inBasins[i]) area.accumulation[i] = 0;

@@ -24,6 +24,7 @@ struct CandidateModel {
   RainWindows rain;          // every window of the period
   std::vector<std::size_t> targetSlots;  // the targets in the result files' order of the cells
   int threads = 0;             // 0: every core the process may use
+  int scheme = 0;              // the kinematic wave scheme (cell_storage.h), set before the preparation
 
   CandidateModel() = default;
   CandidateModel(const CandidateModel&) = delete;

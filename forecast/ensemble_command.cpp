@@ -6,6 +6,7 @@
 #include <iostream>
 #include <optional>
 
+#include "cell_storage.h"
 #include "ensemble_model.h"
 #include "ensemble_outputs.h"
 #include "ensemble_run.h"
@@ -29,7 +30,8 @@ namespace {
 constexpr ProgramText kProgram{
     "runoff_ensemble",
     "Usage: runoff_ensemble [--warm-start STATE] --thresholds FILE [--members N]\n"
-    "                       [--threads N] [--deaccumulate forecast]\n"
+    "                       [--threads N] [--scheme specified|conservative]\n"
+    "                       [--deaccumulate forecast]\n"
     "                       [--disaggregate uniform] [--cell COLUMN,ROW]...\n"
     "                       [--river N]... [--map-period T] [--min-area KM2]\n"
     "                       [--output DIR] RAIN RUN_FOLDER\n"
@@ -74,6 +76,9 @@ Options:
   --members N          the first N members of RAIN (default: all)
   --threads N          cores to use (default: all the process may use), on each
                        rank under mpirun
+  --scheme specified|conservative
+                       the kinematic wave scheme of every member, as
+                       runoff_simulation --scheme (default: specified)
   --deaccumulate forecast
                        the forecast file's values are amounts accumulated from
                        the forecast's start through each step, never reset (the
@@ -226,7 +231,8 @@ struct ForecastJob {
 };
 
 void SetUpForecast(ForecastJob& job, const EnsembleOptions& options, bool writes) {
-  const RunParameters parameters = ReadEnsembleParameters(options.runFolder);
+  RunParameters parameters = ReadEnsembleParameters(options.runFolder);
+  parameters.scheme = options.scheme;
   job.thresholds = ReadThresholdLevels(options.thresholds, parameters);
   job.mapIndex = PeriodIndex(job.thresholds, options.mapPeriod);
   if (job.mapIndex < 0) {
@@ -409,6 +415,10 @@ EnsembleCommand ParseEnsembleCommand(int argc, const char* const* argv) {
     } else if (argument.name == "--output") {
       once(options.outputFolder, argument, "a folder");
     } else if (TakeRainStepOption(line, argument, options.rainSteps)) {
+    } else if (argument.name == "--scheme") {
+      const std::string text = OptionValue(line, argument);
+      options.scheme = SchemeOfName(text);
+      if (options.scheme < 0) FailUsage("--scheme needs specified or conservative, not \"" + text + "\"");
     } else if (argument.name == "--members") {
       options.members = ParseWholeNumber(argument.name, OptionValue(line, argument), 1);
     } else if (argument.name == "--threads") {

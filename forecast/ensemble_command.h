@@ -49,6 +49,7 @@ struct EnsembleOptions {
   RainStepReading rainSteps;  // how a forecast file's steps become hours
   int members = 0;        // 0: all
   int threads = 0;        // 0: every core the process may use
+  int scheme = 0;         // the kinematic wave scheme (cell_storage.h)
   std::vector<GaugeRequest> gauges;  // empty: every listed river's gauge cell
   int mapPeriod = kDefaultMapPeriod;
   double minimumAreaKm2 = kDefaultMinimumAreaKm2;

@@ -41,13 +41,15 @@ void LoadEnsembleModel(EnsembleModel& model, const std::string& runFolder,
   load.durationDays = horizonDays;
   load.tellDuration = false;
   load.keepStudyArea = true;
+  load.scheme = parameters.scheme;
   // The river records are read between the river list and the study area, so that
   // their stops come where the simulator's would.
   load.afterRivers = [&](const RunParameters&, const RiverList&) {
     model.riverRecords = ReadRiverRecords(InFolder(runFolder, kTopoFolder) + kRiverListFile);
   };
   LoadBasin(model.basin, runFolder, load, EngineLog{});
-  (void)parameters;  // as LoadBasin reads them again, without the echo
+  // LoadBasin reads the parameters again, without the echo; of the caller's it takes
+  // the scheme.
   const RunParameters& p = model.parameters;
   const StudyArea& area = model.basin.area;
   model.upstreamArea.assign(std::size_t(model.plan.Count()), 0.0f);

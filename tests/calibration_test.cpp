@@ -16,6 +16,7 @@
 #include "calibration.h"
 #include "calibration_pictures.h"
 #include "candidate_run.h"
+#include "cell_storage.h"
 #include "generated_basin.h"
 #include "parameter_file.h"
 #include "result_frames.h"
@@ -65,10 +66,11 @@ struct LoadedModel {
 };
 
 void LoadModel(LoadedModel& loaded, const std::string& folder,
-               const std::vector<CellRequest>& requests) {
+               const std::vector<CellRequest>& requests, int scheme = kSpecifiedScheme) {
   loaded.basin = LoadBasinModel(LoadFinishedRun(folder, std::nullopt));
   LoadBasinRain(loaded.basin, folder);
   for (const CellRequest& request : requests) loaded.targets.push_back(ResolveCell(loaded.basin, request));
+  loaded.model.scheme = scheme;
   PrepareCandidateModel(loaded.model, folder, loaded.basin, loaded.targets);
 }
 
@@ -107,13 +109,14 @@ std::string ObservedText(const std::vector<float>& series) {
 // A candidate's series is the one runoff_simulation writes for a folder holding its
 // values, bit for bit, whether the target is the outlet (all but the other basin
 // left out) or a cell inside the basin (most of it left out), or both in one run,
-// over two days (two rain windows).
+// over two days (two rain windows), with either scheme.
 
 struct CandidateCase {
   const char* name;
   bool outlet;
   bool innerCell;
   bool truthValues;
+  int scheme = kSpecifiedScheme;
 };
 
 TEST(CandidateRun, SeriesIsTheSimulatorsResultForThatCell) {
@@ -122,6 +125,7 @@ TEST(CandidateRun, SeriesIsTheSimulatorsResultForThatCell) {
       {"outlet, other values", true, false, true},
       {"inner cell, other values", false, true, true},
       {"inner cell and outlet in one run", true, true, true},
+      {"inner cell and outlet, the conservative scheme", true, true, false, kConservativeScheme},
   };
   const std::string folder = MakeScratchFolder("calibration_candidate");
   const std::string truthFolder = folder + "/truth";
@@ -133,23 +137,32 @@ TEST(CandidateRun, SeriesIsTheSimulatorsResultForThatCell) {
   RunFolder truth = run;
   SetTruth(truth.parameters);
   WriteRunFolder(truthFolder, truth);
+  const std::string conservativeFolder = folder + "/conservative";
+  WriteRunFolder(conservativeFolder, run);
   for (const std::string& f : {folder, truthFolder}) {
     ASSERT_EQ(RunInFolder(f, [] { return RunSimulation({}, StandardOutputLog()); }).status, 0);
   }
+  SimulationOptions conservative;
+  conservative.scheme = kConservativeScheme;
+  ASSERT_EQ(RunInFolder(conservativeFolder, [&] { return RunSimulation(conservative, StandardOutputLog()); }).status,
+            0);
   for (const CandidateCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<CellRequest> requests;
     if (c.innerCell) requests.push_back(InnerCell(folder));
     if (c.outlet) requests.push_back(CellRequest{});
     LoadedModel loaded;
-    LoadModel(loaded, folder, requests);
+    LoadModel(loaded, folder, requests, c.scheme);
     RunParameters parameters = loaded.model.parameters;
     if (c.truthValues) SetTruth(parameters);
     const CandidateRun candidate = SimulateCandidate(loaded.model, parameters);
     ASSERT_TRUE(candidate.ran) << candidate.stop;
     ASSERT_EQ(candidate.series.size(), requests.size());
 
-    const std::string results = (c.truthValues ? truthFolder : folder) + "/output/dischargeHourly.bin";
+    const std::string results = (c.scheme == kConservativeScheme ? conservativeFolder
+                                 : c.truthValues                 ? truthFolder
+                                                                 : folder) +
+                                "/output/dischargeHourly.bin";
     for (std::size_t t = 0; t < requests.size(); ++t) {
       std::vector<float> expected;
       ASSERT_TRUE(ReadCellSeries(results, parameters.areaRows, parameters.areaColumns,

@@ -54,7 +54,8 @@ void WriteThresholds(ForecastRun& f, const std::string& path, const RunParameter
   WriteReturnLevelNetcdf(path, run, grids, maxima, "test");
 }
 
-ForecastRun MakeForecastRun() {
+// simulatorOptions: those of the check run of runoff_simulation (a scheme).
+ForecastRun MakeForecastRun(const std::vector<std::string>& simulatorOptions = {}) {
   ForecastRun f;
   f.root = MakeScratchFolder("forecast_program");
   f.output = f.root + "/output";
@@ -62,7 +63,14 @@ ForecastRun MakeForecastRun() {
   f.run.parameters.timeStepSeconds = 300;
   f.run.basin = GenerateBasin(16, 20, BasinOptions{});
   WriteRunFolder(f.root, f.run);
-  EXPECT_EQ(RunProgram(RUNOFF_SIMULATION_PATH, f.root).status, 0);
+  if (simulatorOptions.empty()) {
+    EXPECT_EQ(RunProgram(RUNOFF_SIMULATION_PATH, f.root).status, 0);
+  } else {
+    std::vector<std::string> command = {RUNOFF_SIMULATION_PATH};
+    command.insert(command.end(), simulatorOptions.begin(), simulatorOptions.end());
+    command.push_back(f.root);
+    EXPECT_EQ(RunCommand(command, f.root).status, 0);
+  }
   f.hourly = ReadFloat32File(f.output + "/dischargeHourly.bin");
   f.cells = std::size_t(f.run.parameters.areaRows) * std::size_t(f.run.parameters.areaColumns);
   f.peak.assign(f.cells, -9999.0f);
@@ -165,6 +173,30 @@ TEST(EnsembleProgram, ForecastOfEqualMembersIsTheSingleRunsExceedances) {
       EXPECT_EQ(band[std::size_t(line * columns + c)], share5[std::size_t((rows - 1 - line) * columns + c)]);
     }
   }
+  RemoveTree(f.root);
+}
+
+// With --scheme conservative every member runs the conservative scheme: the table
+// holds each member's series as runoff_simulation --scheme conservative writes it.
+TEST(EnsembleProgram, MembersRunTheSchemeAsked) {
+  const ForecastRun f = MakeForecastRun({"--quiet", "--scheme", "conservative"});
+  const std::string gauge = GaugeText(f);
+  const std::string name = "forecast_" + gauge.substr(0, gauge.find(',')) + "-" + gauge.substr(gauge.find(',') + 1);
+  const ProgramResult result = RunTool({"--thresholds", f.thresholds, "--cell", gauge, "--min-area", "0",
+                                        "--scheme", "conservative", f.members, f.root});
+  ASSERT_EQ(result.status, 0) << result.output;
+  std::istringstream table(ReadWholeFile(f.output + "/" + name + ".csv"));
+  std::string line;
+  std::getline(table, line);
+  for (std::size_t k = 0; k < 48; ++k) {
+    ASSERT_TRUE(std::getline(table, line));
+    const std::string last = line.substr(line.rfind(',') + 1);
+    float value = 0;
+    std::from_chars(last.data(), last.data() + last.size(), value);
+    EXPECT_EQ(value, f.hourly[k * f.cells + f.gauge]) << line;
+  }
+  const ProgramResult usage = RunTool({"--thresholds", f.thresholds, "--scheme", "exact", f.members, f.root});
+  EXPECT_EQ(usage.status, 2);
   RemoveTree(f.root);
 }
 
