@@ -808,10 +808,19 @@ TEST_P(DistributedCheckpoints, WriteTheFilesOfTheOneProcessRun) {
   command.insert(command.end(), options.begin(), options.end());
   const StateRun spread = RunStateFolder(folder, command);
   ASSERT_EQ(spread.result.status, 0) << spread.result.output;
-  // The console and the note of a resume without checkpoint, under the program's name.
-  std::string console = one.result.output;
-  console.replace(console.find("runoff_simulation: note:"), std::strlen("runoff_simulation"), "runoff_simulation_mpi");
-  EXPECT_NE(spread.result.output.find(console), std::string::npos) << spread.result.output;
+  // The console, and the note of a resume without checkpoint under the program's
+  // name. The note comes on standard error, which mpirun forwards apart from
+  // standard output: where it falls among the console's lines is the forwarding's.
+  const std::string note = ": note: no checkpoint ./output/checkpoint.nc: the run starts from its beginning.\n";
+  auto withoutNote = [&](std::string text, const std::string& name) {
+    const std::size_t at = text.find(name + note);
+    EXPECT_NE(at, std::string::npos) << text;
+    if (at != std::string::npos) text.erase(at, name.size() + note.size());
+    return text;
+  };
+  const std::string console = withoutNote(one.result.output, "runoff_simulation");
+  EXPECT_NE(withoutNote(spread.result.output, "runoff_simulation_mpi").find(console), std::string::npos)
+      << spread.result.output;
   const std::map<std::string, std::string> files = OutputFiles(spread.folder);
   EXPECT_EQ(files.size(), expected.size());
   for (const auto& [name, bytes] : expected) {
