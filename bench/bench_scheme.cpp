@@ -3,8 +3,9 @@
 //   outflow over time steps 10, 60, 600 s and 4, 16, 64 space steps: the outflow at
 //   the rain's end as a share of the equilibrium i L W, and the times to half and
 //   to 95 % of it and of the recession to 10 %, each as measured / analytic;
-// - the time of a run of each scheme on a generated basin (the bench basin of
-//   bench_simulator: 300 x 300 cells, 4 days, 900 s, 2 space steps by default).
+// - the time of a run of each scheme on a generated basin (300 x 300 cells with 6
+//   outlets and flats on 1 % of the cells, 4 days, 900 s, 2 space steps by default),
+//   each run once to warm the caches and then timed.
 //   bench_scheme [rows columns days timeStepSeconds spaceStep] [--threads N] [--plane-only]
 #include <chrono>
 #include <cstdio>

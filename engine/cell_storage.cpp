@@ -23,6 +23,21 @@ void CheckScheme(const RunParameters& parameters) {
   }
 }
 
+namespace {
+
+// x^e, by products where e is a whole number from 0 to 8 (the usual conductivity
+// exponents), which costs a fraction of a power.
+double WholePower(double x, double e) {
+  if (e >= 0 && e <= 8 && e == double(int(e))) {
+    double p = 1;
+    for (int i = int(e); i > 0; --i) p *= x;
+    return p;
+  }
+  return std::pow(x, e);
+}
+
+}  // namespace
+
 double DischargeOfStorage(const LoopCell& cell, const LoopConstants& k, double storage, double* derivative) {
   if (!(storage > 0)) {
     if (derivative) {
@@ -44,7 +59,7 @@ double DischargeOfStorage(const LoopCell& cell, const LoopConstants& k, double s
   const double qc = vs / beta * dc;
   double q, slope;
   if (h <= dc) {
-    const double ratio = std::pow(h / dc, beta - 1);
+    const double ratio = WholePower(h / dc, beta - 1);
     slope = vs * ratio;
     q = qc * ratio * (h / dc);
   } else if (h <= d) {

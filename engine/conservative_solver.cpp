@@ -25,7 +25,7 @@ struct NodeValue {
 // Solves dx (A - a0) + dt w f(A) = dt r for A in [0, a0 + dt r / dx], where g(0) <= 0
 // and g of the upper end >= 0 (f >= 0). Newton's steps from a0 stay inside a
 // shrinking bracket (halving it where a step would leave it) until a step moves A
-// by less than 1e-8 of it; the storage is then formed from the fluxes, so the water
+// by less than 1e-6 of it; the storage is then formed from the fluxes, so the water
 // balances whatever the iteration leaves.
 double SolveStorage(const LoopCell& cell, const LoopConstants& k, double dx, double dt, double w, double a0,
                     NodeValue old, double r, NodeValue& value, long long& evaluations) {
@@ -48,9 +48,10 @@ double SolveStorage(const LoopCell& cell, const LoopConstants& k, double dx, dou
     if (g > 0) high = a; else low = a;
     double next = a - g / (dx + dt * w * at.slope);
     if (!(next > low && next < high)) next = 0.5 * (low + high);
-    // A step below 1e-8 of A is the last: Newton's next would move it by less than
-    // the rounding, and the discharge there is the tangent's to that precision.
-    if (std::fabs(next - a) <= 1e-8 * a) {
+    // A step below 1e-6 of A is the last: the discharge there is the tangent's to
+    // about 1e-12 of it (the error of Newton's method is of second order), far below
+    // the single precision of the outflow.
+    if (std::fabs(next - a) <= 1e-6 * a) {
       at.discharge += at.slope * (next - a);
       a = next;
       break;
