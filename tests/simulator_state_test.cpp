@@ -492,6 +492,22 @@ TEST_F(CheckpointRuns, ResumeGoesOnFromTheLastCheckpoint) {
   EXPECT_TRUE(ResultsAndBalance(folder) == expected_);
 }
 
+// The conservative scheme resumes as well: the run killed after a checkpoint ends
+// with the files of the uninterrupted run of that scheme.
+TEST_F(CheckpointRuns, TheConservativeSchemeResumesFromItsCheckpoint) {
+  std::vector<std::string> options = kCheckpointed;
+  options.insert(options.end(), {"--scheme", "conservative"});
+  const std::string whole = Copy("conservative_whole");
+  ASSERT_EQ(Simulate(whole, options).status, 0);
+  const std::string folder = Copy("conservative_stopped");
+  KillAtCheckpoint(folder, {"--scheme", "conservative"});
+  ASSERT_TRUE(FileExists(folder + "/output/checkpoint.nc"));
+  const ArgumentRun resumed = Simulate(folder, options);
+  ASSERT_EQ(resumed.status, 0) << resumed.errors;
+  EXPECT_TRUE(ResultsAndBalance(folder) == ResultsAndBalance(whole));
+  EXPECT_FALSE(ResultsAndBalance(whole) == expected_);  // not the specified scheme's
+}
+
 // The NetCDF form of the series is made from values kept as the hourly file keeps
 // them, so a resumed run ends with the file of the uninterrupted run; a checkpoint of
 // the text form does not serve it.
