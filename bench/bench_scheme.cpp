@@ -7,11 +7,14 @@
 //   outlets and flats on 1 % of the cells, 4 days, 900 s, 2 space steps by default),
 //   each run once to warm the caches and then timed.
 //   bench_scheme [rows columns days timeStepSeconds spaceStep] [--threads N] [--plane-only]
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cell_storage.h"
 #include "generated_basin.h"
@@ -99,6 +102,41 @@ int main(int argc, char** argv) {
               "(%.2fx)\n",
               sizes[0], sizes[1], sizes[2], sizes[3], sizes[4], threads, seconds[0], seconds[1],
               seconds[1] / seconds[0]);
+  // The water balance of both schemes on that basin: the largest |residual| of a day
+  // against its rain (days with at least 1e-3 of the run's rain) and against the
+  // water held, and the residual of the whole run against its rain.
+  options.state.waterBalance = true;
+  for (int scheme : {kSpecifiedScheme, kConservativeScheme}) {
+    options.scheme = scheme;
+    TimedRun(folder, options);
+    const std::string text = ReadWholeFile(folder + "/output/water_balance.csv");
+    double worstDay = 0, worstHeld = 0, run = 0;
+    std::vector<std::vector<double>> days;
+    std::size_t at = text.find('\n') + 1;
+    while (at < text.size()) {
+      const std::size_t end = text.find('\n', at);
+      std::vector<double> values;
+      std::string field;
+      for (std::size_t k = at; k <= end; ++k) {
+        if (k == end || text[k] == ',') {
+          values.push_back(field.empty() ? 0.0 : std::strtod(field.c_str(), nullptr));
+          field.clear();
+        } else {
+          field += text[k];
+        }
+      }
+      // day, rain, outflow, held, residual, share, run rain, run outflow, run residual, run share
+      if (values.size() == 10) days.push_back(values);
+      at = end + 1;
+    }
+    for (const std::vector<double>& d : days) {
+      if (d[1] >= 1e-3 * days.back()[6]) worstDay = std::max(worstDay, std::fabs(d[4] / d[1]));
+      worstHeld = std::max(worstHeld, std::fabs(d[4] / d[3]));
+      run = d[8] / d[6];
+    }
+    std::printf("%s: largest |residual| of a day / its rain %.3e, / the water held %.3e; over the run / rain %.3e\n",
+                SchemeName(scheme), worstDay, worstHeld, run);
+  }
   RemoveTree(folder);
   return 0;
 }
