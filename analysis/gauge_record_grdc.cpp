@@ -42,10 +42,11 @@ bool HeaderNumber(std::string_view text, double& value) {
 struct GrdcHeader {
   GaugeStation station;
   std::string unit;
+  std::int64_t unitLine = 0;
   bool haveLatitude = false, haveLongitude = false;
 };
 
-void TakeHeaderLine(std::string_view line, GrdcHeader& header) {
+void TakeHeaderLine(std::string_view line, std::int64_t number, GrdcHeader& header) {
   line.remove_prefix(1);  // '#'
   const std::size_t colon = line.find(':');
   if (colon == std::string_view::npos) return;
@@ -67,6 +68,7 @@ void TakeHeaderLine(std::string_view line, GrdcHeader& header) {
     if (!HeaderNumber(value, station.areaKm2) || !(station.areaKm2 > 0)) station.areaKm2 = kNaN;
   } else if (key == "Unit of measure") {
     header.unit = PlainUnit(value);
+    header.unitLine = number;
   }
 }
 
@@ -88,7 +90,7 @@ GaugeRecord ParseGrdcRecord(std::string_view text, const std::string& label,
   std::string_view line;
   while (lines.Next(line)) {
     if (!line.empty() && line[0] == '#') {
-      if (!haveNames) TakeHeaderLine(line, header);
+      if (!haveNames) TakeHeaderLine(line, lines.number, header);
       continue;
     }
     if (TrimBlanks(line).empty()) continue;
@@ -108,8 +110,9 @@ GaugeRecord ParseGrdcRecord(std::string_view text, const std::string& label,
         StopAtLine(label, lines.number, "the line of column names names fewer than three columns.");
       }
       record.column = std::string(TrimBlanks(fields[valueField]));
-      record.unit = !options.unit.empty() ? options.unit : !header.unit.empty() ? header.unit : "m3/s";
-      factor = FactorToCubicMetres(record.unit, label);
+      const bool fileUnit = options.unit.empty() && !header.unit.empty();
+      record.unit = !options.unit.empty() ? options.unit : fileUnit ? header.unit : "m3/s";
+      factor = FactorToCubicMetres(record.unit, label, fileUnit ? header.unitLine : 0);
       continue;
     }
     if (fields.size() <= valueField) {

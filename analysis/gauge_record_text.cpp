@@ -145,14 +145,15 @@ std::string TextAsUtf8(std::string_view text) {
   return converted;
 }
 
-double FactorToCubicMetres(const std::string& unit, const std::string& label) {
+double FactorToCubicMetres(const std::string& unit, const std::string& label, std::int64_t line) {
   if (unit == "m3/s") return 1;
+  std::string where = label;
+  if (line > 0) where += ": line " + std::to_string(line);
+  where += ": the unit '" + unit + "'";
 #ifdef RUNOFF_GAUGE_UNITS
-  const UnitConverter converter =
-      UnitConverterOrStop(unit, "m3/s", label + ": the unit '" + unit + "'");
-  return converter.factor;
+  return UnitConverterOrStop(unit, "m3/s", where).factor;
 #else
-  Stop(label + ": the unit '" + unit + "': this build reads only m3/s (built without UDUNITS-2).");
+  Stop(where + ": this build reads only m3/s (built without UDUNITS-2).");
 #endif
 }
 

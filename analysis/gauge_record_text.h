@@ -42,9 +42,10 @@ std::string MinuteStamp(std::int64_t minutes);
 // Text in Latin-1 turned into UTF-8; UTF-8 kept as it is.
 std::string TextAsUtf8(std::string_view text);
 
-// The factor that turns values in unit into m3/s; stops naming the file when the
-// unit is unknown or no discharge.
-double FactorToCubicMetres(const std::string& unit, const std::string& label);
+// The factor that turns values in unit into m3/s; stops naming the file (and the
+// line the unit was read from, when it came from the file) when the unit is unknown
+// or no discharge.
+double FactorToCubicMetres(const std::string& unit, const std::string& label, std::int64_t line = 0);
 
 // Puts the values in the order of their stamps, stops at a stamp given twice
 // (stampText names it in the message), and sets the record's step from the

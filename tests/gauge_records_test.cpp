@@ -348,7 +348,10 @@ TEST(GaugeRecords, BadRecordsStopWithFileAndLineNamed) {
       {"GRDC date", "YYYY-MM-DD;hh:mm; Value\n2020-07-32;--:--;  1\n", {}, "r: line 2: '2020-07-32' is no date"},
       {"GRDC daily among times", "YYYY-MM-DD;hh:mm; Value\n2020-07-01;01:00;1\n2020-07-01;--:--;1\n", {}, "r: line 3: a daily mean among values with times of day."},
       {"GRDC day twice", "YYYY-MM-DD;hh:mm; Value\n2020-07-01;--:--;1\n2020-07-01;--:--;2\n", {}, "r: line 3: the day 2020-07-01 was given on line 2 already."},
-      {"GRDC unit", "# GRDC-No.: 1\n# Unit of measure: hectares\nYYYY-MM-DD;hh:mm; Value\n2020-07-01;--:--;1\n", {}, "r: the unit 'hectares'"},
+      {"GRDC unit", "# GRDC-No.: 1\n# Unit of measure: hectares\nYYYY-MM-DD;hh:mm; Value\n2020-07-01;--:--;1\n", {}, "r: line 2: the unit 'hectares'"},
+      // UDUNITS-2 cannot parse this one (its lexer leaks a few bytes on it, which the
+      // sanitizers' suppression file names).
+      {"GRDC unit unparsable", "# GRDC-No.: 1\n# Unit of measure: m\xB3/0s\nYYYY-MM-DD;hh:mm; Value\n2020-07-01;--:--;1\n", {}, "r: line 2: the unit 'm3/0s': unknown unit \"m3/0s\""},
       {"unknown unit asked for", "time,q\n1,2\n", feet, "r: the unit 'furlong/fortnight'"},
       {"USGS zone", usgsHead + "USGS\t1\t2020-07-01 01:00\tXST\t5\tA\n", {}, "r: line 3: 'XST' is no time zone"},
       {"USGS number", usgsHead + "USGS\t1\t2020-07-01 01:00\tUTC\t5.5.5\tA\n", {}, "r: line 3: '5.5.5' is not a discharge."},
