@@ -16,6 +16,15 @@ bool TakeGaugeOption(CommandLine& line, const Argument& argument, GaugeRequests&
     request.longitude = pair.first;
     request.latitude = pair.second;
     requests.cells.push_back(request);
+  } else if (name == "--gauge-area") {
+    if (requests.cells.empty() || requests.cells.back().pick != CellPick::LonLat ||
+        requests.cells.back().areaKm2 > 0) {
+      FailUsage(name + " belongs to the --lonlat just before it, which is missing");
+    }
+    const std::string value = OptionValue(line, argument);
+    const double area = ParseReal(name, value);
+    if (!(area > 0)) FailUsage(name + " needs an area in km2 above 0, not " + value);
+    requests.cells.back().areaKm2 = area;
   } else if (name == "--river") {
     CellRequest request{CellPick::River};
     request.river = ParseInteger(name, OptionValue(line, argument));
@@ -56,10 +65,14 @@ std::string GaugeRecordOptionsHelp() {
          "  --observed-utc-offset +HH:MM  the offset from UTC of stamps that carry no zone\n"
          "                        of their own (CSV, GRDC and USGS daily values; default\n"
          "                        +00:00); USGS rows with tz_cd take their own zone\n"
-         "  --gauge-search CELLS  a record whose file gives the station's position and\n"
-         "                        catchment area (GRDC) and that has no cell of its own\n"
-         "                        goes to the simulated cell within CELLS cells whose\n"
-         "                        upstream area is closest to the stated one (default 3)\n";
+         "  --gauge-search CELLS  a --lonlat goes to the simulated cell within CELLS cells\n"
+         "                        with the largest flow accumulation (0: the cell holding\n"
+         "                        the point); a record whose file gives the station's\n"
+         "                        position and catchment area (GRDC) and that has no cell\n"
+         "                        of its own goes to the one whose upstream area is\n"
+         "                        closest to the stated one (default 3)\n"
+         "  --gauge-area KM2      after a --lonlat: take the cell whose upstream area is\n"
+         "                        closest to KM2 instead\n";
 }
 
 }  // namespace runoff

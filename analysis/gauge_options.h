@@ -2,7 +2,7 @@
 // runoff_calibrate: the cells (--cell, --lonlat, --river, repeatable, in order),
 // the observed records (--observed, repeatable, in order) and how they are read
 // (--observed-format, --observed-column, --observed-units, --observed-utc-offset)
-// and placed (--gauge-search).
+// and placed (--gauge-search, and --gauge-area after a --lonlat).
 #pragma once
 
 #include <string>

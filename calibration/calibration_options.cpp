@@ -25,7 +25,10 @@ std::string CalibrationHelp() {
          GaugeRecordOptionsHelp() +
          "  --cell COLUMN,ROW     a target cell: column from 1 at the west, row from 1 at\n"
          "                        the south (repeatable, in the order of the files)\n"
-         "  --lonlat LON,LAT      the cell holding the point (degrees)\n"
+         "  --lonlat LON,LAT      a point (degrees), moved onto its river: the simulated\n"
+         "                        cell with the largest flow accumulation within\n"
+         "                        --gauge-search cells, or with --gauge-area KM2 after it\n"
+         "                        the one whose upstream area is closest to KM2\n"
          "  --river N             the simulated cell of river N with the largest flow\n"
          "                        accumulation (default: of all rivers)\n"
          "  --gauge-weights W     area (default): the objective is the mean of the gauges'\n"

@@ -18,7 +18,10 @@ accumulation, or the one an observed file places by its station.
 Options:
 Cells (repeatable, in order):
   --cell COLUMN,ROW     column from 1 at the west, row from 1 at the south
-  --lonlat LON,LAT      the cell holding the point (degrees)
+  --lonlat LON,LAT      a point (degrees), moved onto its river: the simulated
+                        cell with the largest flow accumulation within
+                        --gauge-search cells, or with --gauge-area KM2 after it
+                        the one whose upstream area is closest to KM2
   --river N             the simulated cell of river N with the largest flow
                         accumulation
 Per cell, in the order of the cells (the k-th belongs to the k-th cell):
