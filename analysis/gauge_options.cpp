@@ -1,5 +1,7 @@
 #include "gauge_options.h"
 
+#include "stamp_clock.h"
+
 namespace runoff {
 
 bool TakeGaugeOption(CommandLine& line, const Argument& argument, GaugeRequests& requests) {
@@ -46,7 +48,21 @@ bool TakeGaugeOption(CommandLine& line, const Argument& argument, GaugeRequests&
     if (!ReadUtcOffset(value, minutes)) {
       FailUsage(name + " needs +HH:MM or -HH:MM of at most 14 hours, not \"" + value + "\"");
     }
+    if (!requests.read.timeZone.empty()) {
+      FailUsage("--observed-utc-offset and --observed-timezone exclude each other");
+    }
     requests.read.utcOffsetMinutes = minutes;
+  } else if (name == "--observed-timezone") {
+    const std::string value = NonEmptyValue(line, argument, "a time zone such as Europe/Luxembourg");
+    if (requests.read.utcOffsetMinutes) {
+      FailUsage("--observed-utc-offset and --observed-timezone exclude each other");
+    }
+    // Without the zone database the reading stops with the reason (stamp_clock.h).
+    if (TimeZonesBuilt() && !KnownTimeZone(value)) {
+      FailUsage(name + " needs a time zone of the system's zone database such as Europe/Luxembourg "
+                       "or America/New_York, not \"" + value + "\"");
+    }
+    requests.read.timeZone = value;
   } else if (name == "--gauge-search") {
     requests.search = ParseWholeNumber(name, OptionValue(line, argument), 0, 1000);
   } else {
@@ -65,6 +81,10 @@ std::string GaugeRecordOptionsHelp() {
          "  --observed-utc-offset +HH:MM  the offset from UTC of stamps that carry no zone\n"
          "                        of their own (CSV, GRDC and USGS daily values; default\n"
          "                        +00:00); USGS rows with tz_cd take their own zone\n"
+         "  --observed-timezone ZONE  the same as a time zone of the system's database\n"
+         "                        (such as Europe/Luxembourg), daylight-saving time\n"
+         "                        followed: the repeated autumn hour read in the order\n"
+         "                        of the rows, a stamp in the skipped spring hour refused\n"
          "  --gauge-search CELLS  a --lonlat goes to the simulated cell within CELLS cells\n"
          "                        with the largest flow accumulation (0: the cell holding\n"
          "                        the point); a record whose file gives the station's\n"

@@ -37,6 +37,7 @@ std::vector<ObservedGauge> ResolveGauges(const BasinModel& model, const GaugeReq
                         "given for it (the k-th observed file belongs to the k-th cell).");
     }
     if (gauge.path.empty()) continue;
+    for (const std::string& warning : record.warnings) gauge.messages.push_back("warning: " + warning);
     if (!gauge.placed && record.station.areaKm2 > 0) {
       gauge.placement.cell = gauge.cell;
       gauge.placement.areaKm2 = UpstreamAreaKm2(model, gauge.cell);

@@ -19,7 +19,7 @@ std::string CalibrationHelp() {
          "Observations and targets (the k-th observed file belongs to the k-th cell):\n"
          "  --observed FILE       observed discharge (repeatable: several gauges together),\n"
          "                        as discharge_hydrograph reads it: GRDC station files, USGS\n"
-         "                        RDB files or CSV (hour or 'YYYY-MM-DD HH:MM', and the\n"
+         "                        RDB files or CSV (hour, time stamp or date, and the\n"
          "                        value); hourly, sub-hourly (averaged into hours) or daily\n"
          "                        (against the simulated daily means)\n" +
          GaugeRecordOptionsHelp() +

@@ -415,6 +415,25 @@ TEST_F(SmallBasin, LonLatIsMovedOntoItsRiverAndTold) {
       << run.output;
 }
 
+// USGS daily values name no zone: read as days of UTC, with a warning on standard
+// error that --observed-timezone gives the site's days.
+TEST_F(SmallBasin, UsgsDailyValuesWithoutAZoneAreWarnedAbout) {
+  const std::string daily = folder + "/dv.rdb";
+  WriteTextFile(daily, "agency_cd\tsite_no\tdatetime\t149291_00060_00003\t149291_00060_00003_cd\n"
+                       "5s\t15s\t20d\t14n\t10s\n"
+                       "USGS\t01646500\t2020-07-01\t35\tA\n");
+  ProgramResult run = RunCommand({kHydrograph, "--observed", daily, "--png", folder + "/h.png", folder}, folder);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("discharge_hydrograph: warning: " + daily +
+                            ": USGS daily values are days of the site's local time"),
+            std::string::npos)
+      << run.output;
+  run = RunCommand({kHydrograph, "--observed", daily, "--observed-utc-offset", "+00:00", "--png",
+                    folder + "/h.png", folder}, folder);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("warning:"), std::string::npos) << run.output;
+}
+
 TEST_F(SmallBasin, HydrographAndMapPicturesReadBack) {
   const std::string observed = folder + "/observed.csv";
   WriteTextFile(observed, "hour,q\n1,0.4\n2,0.6\n5,0.7\n");
@@ -556,7 +575,7 @@ TEST(PlotTools, HelpListsEveryOptionAndVersion) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> tools = {
       {kHydrograph,
        {"--cell", "--lonlat", "--river", "--observed", "--observed-column", "--observed-format",
-        "--observed-units", "--observed-utc-offset", "--gauge-search", "--gauge-area", "--png", "--csv",
+        "--observed-units", "--observed-utc-offset", "--observed-timezone", "--gauge-search", "--gauge-area", "--png", "--csv",
         "--start", "--json", "--help", "--version"}},
       {kMap,
        {"--peak", "--hour", "--day", "--daily-max", "--frames", "--log", "--range", "--png",
