@@ -44,6 +44,7 @@ struct CellHydrograph {
 struct HydrographRun {
   CivilDate start;
   std::vector<CellHydrograph> cells;
+  std::vector<std::string> messages;  // notes and warnings for standard error
 };
 
 // A cell's hydrograph from its simulated hourly series: the basin above it, the rain

@@ -11,6 +11,7 @@
 #include "candidate_run.h"
 #include "cell_lookup.h"
 #include "number_text.h"
+#include "option_mode.h"
 #include "run_dates.h"
 #include "finished_run.h"
 #include "output_file.h"
@@ -167,7 +168,8 @@ CellHydrograph DrawSeries(BasinModel& basin, const ObservedGauge& gauge,
 
 }  // namespace
 
-CalibrationResult Calibrate(const CalibrationOptions& options, const CalibrationProgress& progress) {
+CalibrationResult Calibrate(const CalibrationOptions& options, const CalibrationProgress& progress,
+                            const std::function<void(const std::string&)>& notes) {
   const Clock::time_point begin = Clock::now();
   CalibrationResult result;
   const FinishedRun finished = LoadFinishedRun(options.runFolder, StartDateOption(options.start));
@@ -180,6 +182,9 @@ CalibrationResult Calibrate(const CalibrationOptions& options, const Calibration
       Stop("cell " + CellLabel(gauge.cell) + " is no simulated cell of a listed river.");
     }
     targets.push_back(gauge.cell);
+    if (notes) {
+      for (const std::string& message : gauge.messages) notes(message);
+    }
     GaugeOutcome outcome;
     outcome.weight = options.weights == GaugeWeights::Area ? UpstreamAreaKm2(basin, gauge.cell) : 1;
     outcome.gauge = std::move(gauge);
@@ -372,7 +377,11 @@ int RunCalibrationTool(const CalibrationOptions& options, std::ostream& out, boo
       std::fflush(stderr);
     };
   }
-  const CalibrationResult result = Calibrate(options, progress);
+  const auto notes = [](const std::string& message) {
+    std::fputs(ProgramMessage(CalibrationProgram().name, message).c_str(), stderr);
+    std::fflush(stderr);
+  };
+  const CalibrationResult result = Calibrate(options, progress, notes);
   if (showProgress) std::fprintf(stderr, "\r%79s\r", "");
   out << FormatCalibrationReport(options, result);
   out.flush();

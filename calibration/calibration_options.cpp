@@ -19,13 +19,16 @@ std::string CalibrationHelp() {
          "Observations and targets (the k-th observed file belongs to the k-th cell):\n"
          "  --observed FILE       observed discharge (repeatable: several gauges together),\n"
          "                        as discharge_hydrograph reads it: GRDC station files, USGS\n"
-         "                        RDB files or CSV (hour or 'YYYY-MM-DD HH:MM', and the\n"
+         "                        RDB files or CSV (hour, time stamp or date, and the\n"
          "                        value); hourly, sub-hourly (averaged into hours) or daily\n"
          "                        (against the simulated daily means)\n" +
          GaugeRecordOptionsHelp() +
          "  --cell COLUMN,ROW     a target cell: column from 1 at the west, row from 1 at\n"
          "                        the south (repeatable, in the order of the files)\n"
-         "  --lonlat LON,LAT      the cell holding the point (degrees)\n"
+         "  --lonlat LON,LAT      a point (degrees), moved onto its river: the simulated\n"
+         "                        cell with the largest flow accumulation within\n"
+         "                        --gauge-search cells, or with --gauge-area KM2 after it\n"
+         "                        the one whose upstream area is closest to KM2\n"
          "  --river N             the simulated cell of river N with the largest flow\n"
          "                        accumulation (default: of all rivers)\n"
          "  --gauge-weights W     area (default): the objective is the mean of the gauges'\n"

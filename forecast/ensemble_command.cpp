@@ -1,18 +1,24 @@
 #include "ensemble_command.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <optional>
 
+#include "cell_snap.h"
 #include "ensemble_model.h"
 #include "ensemble_outputs.h"
 #include "ensemble_run.h"
 #include "export_geometry.h"
 #include "forecast_file_rain.h"
+#include "gauge_placement.h"
 #include "member_rain.h"
 #include "member_ranks.h"
+#include "number_text.h"
 #include "plume_plot.h"
 #include "result_frames.h"
 #include "run_dates.h"
@@ -31,7 +37,9 @@ constexpr ProgramText kProgram{
     "Usage: runoff_ensemble [--warm-start STATE] --thresholds FILE [--members N]\n"
     "                       [--threads N] [--deaccumulate forecast]\n"
     "                       [--disaggregate uniform] [--cell COLUMN,ROW]...\n"
-    "                       [--river N]... [--map-period T] [--min-area KM2]\n"
+    "                       [--lonlat LON,LAT [--gauge-area KM2]]...\n"
+    "                       [--gauge-search CELLS] [--river N]...\n"
+    "                       [--map-period T] [--min-area KM2]\n"
     "                       [--output DIR] RAIN RUN_FOLDER\n"
     "       mpirun -np K runoff_ensemble [OPTIONS] --thresholds FILE RAIN RUN_FOLDER\n",
     R"(Runs every member of an ensemble rain forecast over the basin of RUN_FOLDER from
@@ -88,9 +96,17 @@ Options:
                        evenly over its hours; without it such steps are refused
   --cell COLUMN,ROW    a gauge: column from 1 at the west, row from 1 at the
                        south (repeatable)
+  --lonlat LON,LAT     a gauge at a point (degrees), moved onto its river: the
+                       cell that runs with the largest flow accumulation within
+                       --gauge-search cells (repeatable); the cell taken is told
+                       in a note on standard error
+  --gauge-area KM2     after a --lonlat: take the cell whose upstream area is
+                       closest to KM2 instead
+  --gauge-search CELLS how far a --lonlat is moved (default 3; 0: the cell
+                       holding the point)
   --river N            a gauge: the gauge cell that topoData/riverNumList.dat lists
-                       for river N (repeatable); without --cell and --river every
-                       listed river's gauge cell
+                       for river N (repeatable); without --cell, --lonlat and
+                       --river every listed river's gauge cell
   --map-period T       the return period of the map (default 5)
   --min-area KM2       upstream area below which cells are left off the map
                        (default 100): the flow accumulation times the cell's area
@@ -149,8 +165,62 @@ struct ForecastGauge {
   std::int32_t position = -1;
 };
 
+// A --lonlat moved onto its river by the rule every tool snaps by (cell_snap.h):
+// the cell that runs with the largest flow accumulation within search cells, or the
+// upstream area nearest the one given. The note (and warning) go to messages.
+GaugeCell SnapForecastGauge(const EnsembleModel& model, const GaugeRequest& request, int search,
+                            std::vector<std::string>& messages) {
+  const RunParameters& p = model.parameters;
+  CellRequest point{CellPick::LonLat};
+  point.longitude = request.longitude;
+  point.latitude = request.latitude;
+  point.areaKm2 = request.areaKm2;
+  GaugeCell centre;
+  if (!CellHoldingPoint(p, request.longitude, request.latitude, centre)) {
+    Stop("--lonlat " + request.text + ": outside the study area (" + StudyAreaBounds(p) + ").");
+  }
+  if (search == 0) return centre;
+  const auto cellOf = [&](const GridSpot& spot) { return GaugeCell{spot.column + 1, p.areaRows - spot.row}; };
+  const SnapScore score = [&](const GridSpot& spot) {
+    const GaugeCell cell = cellOf(spot);
+    const std::int32_t position = CellPosition(model, cell.column, cell.row);
+    if (position < 0) return std::nan("");
+    const std::size_t at = std::size_t(position);
+    return request.areaKm2 > 0 ? -std::fabs(double(model.upstreamArea[at]) - request.areaKm2)
+                               : double(model.accumulation[at]);
+  };
+  GridSpot best;
+  const std::string around = " within " + std::to_string(search) + " cells of cell " +
+                             CellLabel(centre) + " (which holds the point)";
+  if (!SnapToBestCell(GridSpot{p.areaRows - centre.row, centre.column - 1}, search,
+                      SnapBounds{0, p.areaRows - 1, 0, p.areaColumns - 1}, score, best)) {
+    Stop("--lonlat " + request.text + ": no cell that runs" + around +
+         " (--gauge-search widens the search).");
+  }
+  GaugePlacement placement;
+  placement.cell = cellOf(best);
+  placement.holding = centre;
+  const std::size_t at = std::size_t(CellPosition(model, placement.cell.column, placement.cell.row));
+  placement.areaKm2 = model.upstreamArea[at];
+  placement.drainedCells = model.accumulation[at];
+  placement.distanceCells = std::max(std::abs(placement.cell.column - centre.column),
+                                     std::abs(placement.cell.row - centre.row));
+  if (request.areaKm2 > 0 &&
+      !(std::fabs(100 * (placement.areaKm2 - request.areaKm2) / request.areaKm2) <= kGaugeAreaTolerance)) {
+    Stop("--lonlat " + request.text + " --gauge-area " + General(request.areaKm2) + ": no cell that runs" +
+         around + " has an upstream area within " + General(kGaugeAreaTolerance) +
+         " % of it (the closest, cell " + CellLabel(placement.cell) + ", has " +
+         Fixed(placement.areaKm2, 1) + " km2).");
+  }
+  messages.push_back("note: " + SnapNote(point, placement));
+  const std::string warning = FewCellsWarning(point, placement);
+  if (!warning.empty()) messages.push_back("warning: " + warning);
+  return placement.cell;
+}
+
 std::vector<ForecastGauge> ChooseGauges(const EnsembleModel& model,
-                                        const std::vector<GaugeRequest>& requests) {
+                                        const std::vector<GaugeRequest>& requests, int search,
+                                        std::vector<std::string>& messages) {
   std::vector<ForecastGauge> gauges;
   auto add = [&](int column, int row, const std::string& what) {
     ForecastGauge gauge{column, row, CellPosition(model, column, row)};
@@ -177,6 +247,11 @@ std::vector<ForecastGauge> ChooseGauges(const EnsembleModel& model,
     return gauges;
   }
   for (const GaugeRequest& request : requests) {
+    if (request.byPoint) {
+      const GaugeCell cell = SnapForecastGauge(model, request, search, messages);
+      add(cell.column, cell.row, "--lonlat " + request.text);
+      continue;
+    }
     if (!request.byRiver) {
       add(request.column, request.row, "--cell " + request.text);
       continue;
@@ -221,6 +296,7 @@ struct ForecastJob {
   EnsembleRain rain;
   EnsembleModel model;
   std::vector<ForecastGauge> gauges;
+  std::vector<std::string> gaugeMessages;  // notes and warnings about the gauges
   ForecastDescription forecast;
   std::optional<StagedFiles> staged;
 };
@@ -248,7 +324,7 @@ void SetUpForecast(ForecastJob& job, const EnsembleOptions& options, bool writes
                                              options.members, 24, steps);
   EnsembleModel& model = job.model;
   LoadEnsembleModel(model, options.runFolder, parameters, job.rain.days);
-  job.gauges = ChooseGauges(model, options.gauges);
+  job.gauges = ChooseGauges(model, options.gauges, options.gaugeSearch, job.gaugeMessages);
   ForecastDescription& forecast = job.forecast;
   forecast.parameters = model.parameters;
   forecast.start = job.rain.dated ? job.rain.start : CivilDate{};
@@ -346,13 +422,17 @@ void OnEveryRank(MemberRanks& ranks, const std::function<void()>& phase) {
 }  // namespace
 
 std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostream& console,
-                                     MemberRanks& ranks) {
+                                     std::ostream& notes, MemberRanks& ranks) {
   const bool writes = ranks.rank == 0;
   ForecastJob job;
   OnEveryRank(ranks, [&] {
     CheckMemberRanks(ranks);
     SetUpForecast(job, options, writes);
   });
+  if (writes) {
+    for (const std::string& message : job.gaugeMessages) notes << ProgramMessage(kProgram.name, message);
+    notes << std::flush;
+  }
   const int members = job.forecast.members;
   const int days = job.rain.days;
   std::vector<std::int32_t> gaugePositions;
@@ -381,9 +461,10 @@ std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostrea
   return job.staged->finals;
 }
 
-std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostream& console) {
+std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostream& console,
+                                     std::ostream& notes) {
   MemberRanks alone;
-  return RunForecast(options, console, alone);
+  return RunForecast(options, console, notes, alone);
 }
 
 EnsembleCommand ParseEnsembleCommand(int argc, const char* const* argv) {
@@ -420,6 +501,24 @@ EnsembleCommand ParseEnsembleCommand(int argc, const char* const* argv) {
       gauge.column = pair.first;
       gauge.row = pair.second;
       options.gauges.push_back(gauge);
+    } else if (argument.name == "--lonlat") {
+      GaugeRequest gauge;
+      gauge.byPoint = true;
+      gauge.text = OptionValue(line, argument);
+      const RealPair pair = ParseRealPair(argument.name, gauge.text);
+      gauge.longitude = pair.first;
+      gauge.latitude = pair.second;
+      options.gauges.push_back(gauge);
+    } else if (argument.name == "--gauge-area") {
+      if (options.gauges.empty() || !options.gauges.back().byPoint || options.gauges.back().areaKm2 > 0) {
+        FailUsage("--gauge-area belongs to the --lonlat just before it, which is missing");
+      }
+      const std::string value = OptionValue(line, argument);
+      const double area = ParseReal(argument.name, value);
+      if (!(area > 0)) FailUsage("--gauge-area needs an area in km2 above 0, not " + value);
+      options.gauges.back().areaKm2 = area;
+    } else if (argument.name == "--gauge-search") {
+      options.gaugeSearch = ParseWholeNumber(argument.name, OptionValue(line, argument), 0, 1000);
     } else if (argument.name == "--river") {
       GaugeRequest gauge;
       gauge.byRiver = true;
@@ -477,7 +576,7 @@ int RunEnsembleProgram(int argc, const char* const* argv) {
     return RunOptionMode(kProgram, [&] {
       const EnsembleCommand command = ParseOnEveryRank(ranks, argc, argv);
       if (command.request != Request::Run) return ShowRequest(kProgram, command.request);
-      RunForecast(command.options, std::cout, ranks);
+      RunForecast(command.options, std::cout, std::cerr, ranks);
       return 0;
     });
   });

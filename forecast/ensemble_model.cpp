@@ -53,6 +53,7 @@ void LoadEnsembleModel(EnsembleModel& model, const std::string& runFolder,
   model.rainPoints = CreateRainGrid(p, false);
   model.plan = MakeRunPlan(area, model.rivers, model.levels, model.rainPoints, p);
   model.upstreamArea.assign(std::size_t(model.plan.Count()), 0.0f);
+  model.accumulation.assign(std::size_t(model.plan.Count()), 0);
   for (std::size_t i = 0; i < model.plan.resultSlots.size(); ++i) {
     const std::int32_t position = model.plan.resultSlots[i];
     if (position < 0) continue;
@@ -62,6 +63,7 @@ void LoadEnsembleModel(EnsembleModel& model, const std::string& runFolder,
     const double cells = double(area.accumulation[row * std::size_t(p.areaColumns) + column]);
     const double cellArea = kCellLengthMetres * double(model.plan.cells[std::size_t(position)].width);
     model.upstreamArea[std::size_t(position)] = float(cells * cellArea / 1e6);
+    model.accumulation[std::size_t(position)] = area.accumulation[row * std::size_t(p.areaColumns) + column];
   }
 }
 

@@ -30,6 +30,7 @@ struct EnsembleModel {
   RunPlan plan;                   // node state: where every member starts
   std::vector<double> startLateralInflow;  // by position; empty: a cold start
   std::vector<float> upstreamArea;          // km2 by position
+  std::vector<std::int32_t> accumulation;   // flow accumulation (cells) by position
 
   EnsembleModel() = default;
   EnsembleModel(const EnsembleModel&) = delete;

@@ -51,6 +51,7 @@ HydrographRun AnalyseHydrographs(const HydrographOptions& options) {
   LoadBasinRain(model, options.runFolder);
   for (std::size_t k = 0; k < gauges.size(); ++k) {
     ObservedGauge& gauge = gauges[k];
+    run.messages.insert(run.messages.end(), gauge.messages.begin(), gauge.messages.end());
     CellHydrograph cell = AnalyseCell(model, hourlyPath, gauge.cell);
     if (!gauge.path.empty()) {
       cell.hasObserved = true;
@@ -71,6 +72,9 @@ HydrographRun AnalyseHydrographs(const HydrographOptions& options) {
 
 int RunHydrographTool(const HydrographOptions& options, std::ostream& out, std::ostream& notes) {
   const HydrographRun run = AnalyseHydrographs(options);
+  for (const std::string& message : run.messages) {
+    notes << ProgramMessage(kHydrographProgram.name, message) << std::flush;
+  }
   for (const CellHydrograph& cell : run.cells) {
     if (options.json && cell.hasObserved && cell.observed.rowsOutsideRun > 0) {
       notes << ProgramMessage(kHydrographProgram.name,

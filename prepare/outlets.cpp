@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cell_snap.h"
 #include "depression_fill.h"
 #include "flow_directions.h"
 
@@ -39,23 +40,15 @@ std::int64_t LocateOutlet(const TerrainGrid& grid, const OutletPoint& point, std
 
 std::int64_t SnapOutlet(const TerrainGrid& grid, const FlowNetwork& network, std::int64_t cell,
                         int snapCells) {
-  const int row = static_cast<int>(cell / grid.columns);
-  const int column = static_cast<int>(cell % grid.columns);
-  std::int64_t best = cell;
-  std::int64_t bestDistance = 0;
-  for (int r = std::max(1, row - snapCells); r <= std::min(grid.rows - 2, row + snapCells); ++r) {
-    for (int c = std::max(1, column - snapCells); c <= std::min(grid.columns - 2, column + snapCells); ++c) {
-      const std::int64_t index = std::int64_t{r} * grid.columns + c;
-      const std::int32_t here = network.accumulation[static_cast<std::size_t>(index)];
-      const std::int32_t top = network.accumulation[static_cast<std::size_t>(best)];
-      const std::int64_t distance = std::int64_t{r - row} * (r - row) + std::int64_t{c - column} * (c - column);
-      if (here > top || (here == top && distance < bestDistance)) {
-        best = index;
-        bestDistance = distance;
-      }
-    }
-  }
-  return best;
+  const GridSpot centre{static_cast<int>(cell / grid.columns), static_cast<int>(cell % grid.columns)};
+  // Off the outer ring, as an outlet must be.
+  const SnapBounds bounds{1, grid.rows - 2, 1, grid.columns - 2};
+  const SnapScore accumulation = [&](const GridSpot& spot) {
+    return double(network.accumulation[static_cast<std::size_t>(std::int64_t{spot.row} * grid.columns + spot.column)]);
+  };
+  GridSpot best = centre;
+  SnapToBestCell(centre, snapCells, bounds, accumulation, best);
+  return std::int64_t{best.row} * grid.columns + best.column;
 }
 
 Basins BasinsAboveOutlets(const TerrainGrid& grid, const std::vector<std::uint8_t>& codes,

@@ -22,6 +22,7 @@
 #include "search.h"
 #include "simulation.h"
 #include "stop.h"
+#include "stamp_clock.h"
 #include "test_support.h"
 #include "option_mode.h"
 
@@ -475,6 +476,11 @@ TEST(Calibration, StopsBeforeAnySimulation) {
       {"gauge weights", {"--observed", good, "--gauge-weights", "flow"}, "--gauge-weights needs area or equal, not \"flow\"", 2},
       {"UTC offset", {"--observed", good, "--observed-utc-offset", "+1"}, "--observed-utc-offset needs +HH:MM", 2},
       {"format", {"--observed", good, "--observed-format", "xls"}, "--observed-format needs grdc, usgs or csv", 2},
+      {"gauge area without a point", {"--observed", good, "--cell", "3,3", "--gauge-area", "5"}, "--gauge-area belongs to the --lonlat just before it", 2},
+      {"point outside", {"--observed", good, "--lonlat", "10,10"}, "--lonlat 10,10: outside the study area", 1},
+      {"zone and offset", {"--observed", good, "--observed-utc-offset", "+01:00", "--observed-timezone", "Europe/Luxembourg"}, "--observed-utc-offset and --observed-timezone exclude each other", 2},
+      TimeZonesBuilt() ? StopCase{"unknown zone", {"--observed", good, "--observed-timezone", "Mars/Olympus"}, "--observed-timezone needs a time zone of the system's zone database", 2}
+                       : StopCase{"no zone database", {"--observed", good, "--observed-timezone", "Mars/Olympus"}, "--observed-timezone needs the date/tz library", 1},
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -507,7 +513,7 @@ TEST(Calibration, StopsBeforeAnySimulation) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.output.rfind("Usage: runoff_calibrate [options] --observed FILE RUN_FOLDER\n", 0), 0u);
   for (const char* option : {"--observed", "--observed-column", "--observed-format", "--observed-units",
-                             "--observed-utc-offset", "--gauge-search", "--gauge-weights", "--cell"}) {
+                             "--observed-utc-offset", "--observed-timezone", "--gauge-search", "--gauge-area", "--gauge-weights", "--cell"}) {
     EXPECT_NE(help.output.find(std::string("  ") + option + " "), std::string::npos) << option;
   }
   RemoveTree(folder);

@@ -157,6 +157,21 @@ TEST(EnsembleProgram, ForecastOfEqualMembersIsTheSingleRunsExceedances) {
     }
   }
   EXPECT_EQ(line.substr(0, line.find(',', 3)), "48,2020-07-03 00:00");
+  // The gauge asked for by its point, one cell off: moved back onto it, and told.
+  const int column = int(f.gauge % std::size_t(f.run.parameters.areaColumns)) + 1;
+  const int row = int(f.gauge / std::size_t(f.run.parameters.areaColumns)) + 1;
+  char point[64];
+  std::snprintf(point, sizeof point, "%.6f,%.6f", 135.25 + (column - 1 - 0.5) / 120, 35.5 + (row - 0.5) / 120);
+  const ProgramResult byPoint = RunTool({"--thresholds", f.thresholds, "--lonlat", point, "--members", "1",
+                                         "--output", f.root + "/by_point", f.members, f.root});
+  ASSERT_EQ(byPoint.status, 0) << byPoint.output;
+  EXPECT_EQ(byPoint.output.rfind("runoff_ensemble: note: --lonlat ", 0), 0u) << byPoint.output;
+  EXPECT_NE(byPoint.output.find(": cell " + gauge +
+                                " (1 cell from " + std::to_string(column - 1) + "," + std::to_string(row) +
+                                ", which holds the point, the largest flow accumulation near it), draining "),
+            std::string::npos)
+      << byPoint.output;
+  EXPECT_TRUE(FileExists(f.root + "/by_point/" + name + ".csv"));
   GdalFile map(f.output + "/forecast_exceedance_rl_5.tif");
   const std::vector<float> band = map.Band<float>(1);
   const int rows = f.run.parameters.areaRows, columns = f.run.parameters.areaColumns;
@@ -438,6 +453,14 @@ TEST(EnsembleProgram, RefusesBadInputWithoutWritingAnything) {
   result = RunTool({"--thresholds", f.thresholds, "--members", "3", "--cell", "1,1", f.members, f.root});
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.output.find("--cell 1,1: the cell 1,1"), std::string::npos) << result.output;
+  result = RunTool({"--thresholds", f.thresholds, "--members", "3", "--lonlat", "10,10", f.members, f.root});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("--lonlat 10,10: outside the study area (longitude 135.25"), std::string::npos)
+      << result.output;
+  result = RunTool({"--thresholds", f.thresholds, "--members", "3", "--river", "1", "--gauge-area", "5", f.members, f.root});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.output.find("--gauge-area belongs to the --lonlat just before it"), std::string::npos)
+      << result.output;
   // A run folder without its parameter file, named with it.
   const std::string bare = f.root + "/bare";
   MakeFolder(bare);

@@ -200,7 +200,7 @@ TEST_F(SmallBasin, CellsInTheOrderGivenHoweverNamed) {
   const std::string river = std::to_string(run.basin.riverNumber[run.basin.Index(gr, gc)]);
   const std::string cell = std::to_string(gc + 1) + "," + std::to_string(kRows - gr);
   const HydrographRun result =
-      AnalyseHydrographs(Options({"--lonlat", point, "--river", river, "--cell", cell}));
+      AnalyseHydrographs(Options({"--gauge-search", "0", "--lonlat", point, "--river", river, "--cell", cell}));
   ASSERT_EQ(result.cells.size(), 3u);
   EXPECT_EQ(result.cells[0].gauge.column, hc + 1);
   EXPECT_EQ(result.cells[0].gauge.row, kRows - hr);
@@ -393,6 +393,47 @@ TEST_F(SmallBasin, GaugePlacedByTheStationsPositionAndArea) {
             std::string::npos);
 }
 
+// A --lonlat is moved onto its river and the cell taken is told on standard error;
+// the report is that of the cell taken.
+TEST_F(SmallBasin, LonLatIsMovedOntoItsRiverAndTold) {
+  int gr = 0, gc = 0;
+  Largest(gr, gc);
+  const GaugeCell outlet{gc + 1, kRows - gr};
+  char point[64];
+  // Two cells west and one north of the outlet.
+  std::snprintf(point, sizeof point, "%.6f,%.6f", 135.25 + (outlet.column - 2 - 0.5) / 120,
+                35.5 + (outlet.row + 1 - 0.5) / 120);
+  const ProgramResult run = RunCommand({kHydrograph, "--lonlat", point, "--json", folder}, folder);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("discharge_hydrograph: note: --lonlat "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(": cell " + CellLabel(outlet) + " (2 cells from " +
+                            CellLabel({outlet.column - 2, outlet.row + 1}) +
+                            ", which holds the point, the largest flow accumulation near it), draining "),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("\"column\": " + std::to_string(outlet.column) + ","), std::string::npos)
+      << run.output;
+}
+
+// USGS daily values name no zone: read as days of UTC, with a warning on standard
+// error that --observed-timezone gives the site's days.
+TEST_F(SmallBasin, UsgsDailyValuesWithoutAZoneAreWarnedAbout) {
+  const std::string daily = folder + "/dv.rdb";
+  WriteTextFile(daily, "agency_cd\tsite_no\tdatetime\t149291_00060_00003\t149291_00060_00003_cd\n"
+                       "5s\t15s\t20d\t14n\t10s\n"
+                       "USGS\t01646500\t2020-07-01\t35\tA\n");
+  ProgramResult run = RunCommand({kHydrograph, "--observed", daily, "--png", folder + "/h.png", folder}, folder);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("discharge_hydrograph: warning: " + daily +
+                            ": USGS daily values are days of the site's local time"),
+            std::string::npos)
+      << run.output;
+  run = RunCommand({kHydrograph, "--observed", daily, "--observed-utc-offset", "+00:00", "--png",
+                    folder + "/h.png", folder}, folder);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("warning:"), std::string::npos) << run.output;
+}
+
 TEST_F(SmallBasin, HydrographAndMapPicturesReadBack) {
   const std::string observed = folder + "/observed.csv";
   WriteTextFile(observed, "hour,q\n1,0.4\n2,0.6\n5,0.7\n");
@@ -534,7 +575,7 @@ TEST(PlotTools, HelpListsEveryOptionAndVersion) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> tools = {
       {kHydrograph,
        {"--cell", "--lonlat", "--river", "--observed", "--observed-column", "--observed-format",
-        "--observed-units", "--observed-utc-offset", "--gauge-search", "--png", "--csv",
+        "--observed-units", "--observed-utc-offset", "--observed-timezone", "--gauge-search", "--gauge-area", "--png", "--csv",
         "--start", "--json", "--help", "--version"}},
       {kMap,
        {"--peak", "--hour", "--day", "--daily-max", "--frames", "--log", "--range", "--png",
