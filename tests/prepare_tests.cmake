@@ -56,3 +56,7 @@ if(TARGET prepare_rain)
     SOURCES rain_products_test.cpp rain_product_files.cpp prepare_program_support.cpp
     LIBS runoff_prepare_gdal ${RUNOFF_NETCDF_TARGET})
 endif()
+
+# Potential evapotranspiration: the formulas always, prepare_pet on files laid out
+# as the CDS ships ERA5 when the rain products are read.
+add_runoff_test(evaporation_test SOURCES evaporation_test.cpp LIBS runoff_evaporation)
