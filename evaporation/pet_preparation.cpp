@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -212,6 +213,13 @@ void ReadStepWindow(RainFileCursor& cursor, const RainSource& source, int step, 
   values = std::move(window);
 }
 
+// Six significant digits, for values in messages.
+std::string Figure(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
 std::string PlaceText(const RainSource& source, int x, int y) {
   if (source.geometry != RainGeometry::LatLon) {
     return "column " + std::to_string(x + 1) + ", row " + std::to_string(y + 1);
@@ -242,7 +250,7 @@ SignCount CheckProductSigns(const std::vector<RainSource>& sources, const std::v
           count.evaporation += value > 0.0;
           count.condensation += value < 0.0;
         } else if (value * factor < -tolerance) {
-          Stop(source.path + ": " + source.variable + " holds " + FormatDegrees(value * factor) +
+          Stop(source.path + ": " + source.variable + " holds " + Figure(value * factor) +
                (source.units.quantity == RainQuantity::Amount ? " mm" : " mm/h") + " for " +
                FormatUtcRange(ref.interval.start, ref.interval.end) + " at " + PlaceText(source, xs[xi], ys[yi]) +
                "; potential evapotranspiration is never negative");

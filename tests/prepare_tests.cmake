@@ -60,3 +60,8 @@ endif()
 # Potential evapotranspiration: the formulas always, prepare_pet on files laid out
 # as the CDS ships ERA5 when the rain products are read.
 add_runoff_test(evaporation_test SOURCES evaporation_test.cpp LIBS runoff_evaporation)
+if(TARGET prepare_pet)
+  add_runoff_test(pet_products_test
+    SOURCES pet_products_test.cpp rain_product_files.cpp
+    LIBS runoff_evaporation_products runoff_prepare_gdal ${RUNOFF_NETCDF_TARGET})
+endif()
