@@ -20,6 +20,13 @@ if(TARGET prepare_basin)
     PREPARE_RAIN_PROGRAM="$<TARGET_FILE:prepare_rain>")
   add_dependencies(prepare_programs_test prepare_basin prepare_rain)
 
+  add_runoff_test(parameter_maps_test
+    SOURCES parameter_maps_test.cpp prepare_program_support.cpp
+    LIBS runoff_prepare_gdal ${RUNOFF_NETCDF_TARGET})
+  target_compile_definitions(parameter_maps_test PRIVATE
+    PREPARE_BASIN_PROGRAM="$<TARGET_FILE:prepare_basin>" RUNOFF_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_dependencies(parameter_maps_test prepare_basin)
+
   add_runoff_test(prepare_gis_programs_test
     SOURCES prepare_gis_programs_test.cpp prepare_program_support.cpp
     LIBS runoff_prepare_gdal)
