@@ -55,7 +55,8 @@ Options:
                         Cover, any projection and cell size): the majority
                         class of each cell takes its values of --parameter-table
                         into topoData/parameters.nc
-  --parameter-table CSV the classes of --land-cover: a header "class" and the
+  --parameter-table CSV
+                        the classes of --land-cover: a header "class" and the
                         names of the parameters set (slopeManning,
                         channelManning, hydraulicConductivity, soilDepth,
                         capillaryDepth, conductivityExponent), a row per class

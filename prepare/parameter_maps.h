@@ -88,6 +88,13 @@ struct ParameterMaps {
   std::vector<std::string> sources;         // per entry: the file that set it
 };
 
+// Makes the parameter's map (every cell without a value yet) and names its source.
+void SetParameterSource(ParameterMaps& maps, int parameter, std::size_t cells, const std::string& source);
+// Six significant digits, and "column C, row R (counted from 1 at the west and at
+// the south)", for messages.
+std::string MapFigure(double value);
+std::string MapCellPlace(const TerrainGrid& grid, std::size_t index);
+
 // The class of each cell (grid order, NaN without one) to the table's values; stops
 // naming every class the table lacks with its cell count among the cells with data.
 void ApplyClassTable(const ClassTable& table, const std::string& rasterPath, const TerrainGrid& grid,
