@@ -287,6 +287,33 @@ TEST(ParameterMaps, ReadyMapsOfOneValueHoldItExactly) {
   EXPECT_EQ(At(Values(maps, "soilDepth"), 0, 0), 1.2345678901234567);
 }
 
+// Land cover and soil texture together, and a ready map that replaces what a table
+// set: each parameter from its last source, the others not in the file.
+TEST(ParameterMaps, LandCoverSoilAndReadyMapsInTheirOrder) {
+  Scratch scratch;
+  WriteRaster(scratch.path + "/lc.tif", Raster{}, std::vector<double>(49, 40));
+  std::vector<double> texture(49, 4);  // loam, and sand in the southern row
+  for (int c = 0; c < 7; ++c) texture[static_cast<std::size_t>(42 + c)] = 1;
+  WriteRaster(scratch.path + "/soil.tif", Raster{}, texture);
+  Raster single;
+  single.type = GDT_Float32;
+  WriteRaster(scratch.path + "/n.tif", single, std::vector<double>(49, 0.25));
+  const std::string tables = std::string(RUNOFF_SOURCE_DIR) + "/docs/parameter_tables/";
+  const ProgramResult result = PrepareBasin(
+      {"--land-cover", "lc.tif", "--parameter-table", tables + "worldcover.csv", "--soil", "soil.tif", "--soil-table",
+       tables + "soil_texture.csv", "--parameter-map", "slopeManning=n.tif", "--min-cells", "1", "dem.tif", "run"},
+      scratch.path);
+  ASSERT_EQ(result.status, 0) << result.output;
+  const MapsFile maps = ReadMaps(scratch.path + "/run/topoData/parameters.nc");
+  EXPECT_EQ(maps.names, (std::vector<std::string>{"slopeManning", "channelManning", "hydraulicConductivity",
+                                                  "conductivityExponent"}));
+  EXPECT_EQ(At(Values(maps, "slopeManning"), 3, 3), 0.25);     // the ready map over the cropland's 0.037
+  EXPECT_EQ(At(Values(maps, "channelManning"), 3, 3), 0.04);   // cropland
+  EXPECT_EQ(At(Values(maps, "hydraulicConductivity"), 3, 3), 3.667e-06);  // loam
+  EXPECT_EQ(At(Values(maps, "hydraulicConductivity"), 0, 3), 5.833e-05);  // sand
+  EXPECT_EQ(At(Values(maps, "conductivityExponent"), 0, 3), 5.882);
+}
+
 // Cosby et al. (1984), table 4, by hand for 40 % sand and 20 % clay:
 // log10 Ks = -0.60 + 0.0126 x 40 - 0.0064 x 20 = -0.224, Ks = 0.59704 in/h
 // = 0.59704 x 0.0254 / 3600 = 4.2125e-6 m/s; b = 3.10 + 0.157 x 20 - 0.003 x 40 = 6.12,

@@ -240,6 +240,38 @@ TEST(PetProducts, HargreavesFromHourlyTwoMetreTemperature) {
   EXPECT_EQ(at(1), 0.0f);
 }
 
+// The older netCDF-3 downloads of t2m: int16 packed kelvin (scale_factor and a large
+// add_offset) on "hours since 1900-01-01": the same day as above, the same total.
+TEST(PetProducts, HargreavesFromPackedTwoMetreTemperature) {
+  Folder folder;
+  WriteRunFolder(folder.path, 30.0, -19.9, 24, 24);
+  NcFile file;
+  file.format = NC_CLASSIC_MODEL;
+  file.dimensions = {{"longitude", 5}, {"latitude", 5}, {"time", 24}};
+  std::vector<double> hours, raw;
+  for (int t = 0; t < 24; ++t) hours.push_back(static_cast<double>((UtcSecondsOf(2021, 9, 3, 0) + 2208988800LL) / 3600 + t));
+  // 0.01 K a step from 290 K: 18 and 30 degrees Celsius are raw -1000 and 200.
+  for (int t = 0; t < 24; ++t) {
+    const double celsius = t == 4 ? 18.0 : t == 14 ? 30.0 : 20.0 + 0.1 * t;
+    for (int i = 0; i < 25; ++i) raw.push_back(std::round((celsius + 273.15 - 290.0) / 0.01));
+  }
+  file.variables = {
+      {"longitude", NC_FLOAT, {"longitude"}, Axis(29.5, 0.25, 5), {{"units", "degrees_east"}}, {}},
+      {"latitude", NC_FLOAT, {"latitude"}, Axis(-19.5, -0.25, 5), {{"units", "degrees_north"}}, {}},
+      {"time", NC_INT, {"time"}, hours, {{"units", "hours since 1900-01-01 00:00:00.0"}, {"calendar", "gregorian"}}, {}},
+      {"t2m", NC_SHORT, {"time", "latitude", "longitude"}, raw, {{"units", "K"}, {"long_name", "2 metre temperature"}},
+       {{"scale_factor", 0.01}, {"add_offset", 290.0}, {"_FillValue", -32767}, {"missing_value", -32767}}},
+  };
+  WriteNetCdf(folder.path + "/t2m.nc", file);
+  const ProgramResult result = PreparePetIn(folder.path, {"--method", "hargreaves", "t2m.nc", "run"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  const PetFile pet = ReadPet(folder.path + "/run/input/pet.nc");
+  ASSERT_EQ(pet.pet.size(), 24u * 12);
+  double day = 0.0;
+  for (int hour = 0; hour < 24; ++hour) day += pet.pet[static_cast<std::size_t>(hour) * 12 + 5];
+  EXPECT_NEAR(day, 4.3745, 0.0005);
+}
+
 // Daily files of the minimum and the maximum, in degrees Celsius: the day's values
 // of both files together give its minimum and maximum.
 TEST(PetProducts, HargreavesFromDailyMinimumAndMaximumFiles) {
