@@ -51,6 +51,24 @@ Options:
                         clockwise to 8 north-west; esri = 1 east, 2 south-east,
                         4 south, 8 south-west, 16 west, 32 north-west, 64 north,
                         128 north-east; 0 = an outlet in both
+  --land-cover RASTER   a land-cover class raster (ESA WorldCover, CORINE Land
+                        Cover, any projection and cell size): the majority
+                        class of each cell takes its values of --parameter-table
+                        into topoData/parameters.nc
+  --parameter-table CSV
+                        the classes of --land-cover: a header "class" and the
+                        names of the parameters set (slopeManning,
+                        channelManning, hydraulicConductivity, soilDepth,
+                        capillaryDepth, conductivityExponent), a row per class
+  --soil RASTER         a soil texture class raster, with --soil-table
+  --soil-table CSV      the classes of --soil, laid out as --parameter-table
+  --sand RASTER, --clay RASTER
+                        sand and clay in percent by mass: hydraulicConductivity
+                        and conductivityExponent by Cosby et al. (1984)
+  --parameter-map NAME=RASTER
+                        a ready map of the parameter NAME (one of the names
+                        above), the mean of its cells within each cell; repeat
+                        for more; it replaces what the tables set for NAME
   -h, --help            show this text
   --version             show the version
 
@@ -71,6 +89,9 @@ Files:
                         the stream reaches and basin outlines for a GIS
   RUN_FOLDER/topoData/edgeCells.dat
                         with --outlet: the basins that touch the grid's edge
+  RUN_FOLDER/topoData/parameters.nc
+                        with the map options: per cell the parameters they set
+                        (NetCDF-4, double precision, rows from the south)
   RUN_FOLDER/param-event.dat
                         the study area and default parameters (written anew, or
                         the existing values 5 to 22 kept)
@@ -79,6 +100,7 @@ Examples:
   $ prepare_basin dem.tif run
   $ prepare_basin --breach --outlet 6.13,49.61 --snap 3 dem.tif run
   $ prepare_basin --directions d8.tif --codes esri --geotiff dem.tif run
+  $ prepare_basin --land-cover lc.tif --parameter-table lc.csv dem.tif run
 )"};
 
 const ProgramText kRainProgram{
@@ -222,6 +244,54 @@ OutletPoint ParseOutlet(const std::string& text) {
   return point;
 }
 
+bool TakeParameterMapOption(CommandLine& line, const Argument& argument, ParameterMapRequest& maps) {
+  const std::string& name = argument.name;
+  std::string* path = name == "--land-cover"        ? &maps.landCoverPath
+                      : name == "--parameter-table" ? &maps.landCoverTable
+                      : name == "--soil"            ? &maps.soilPath
+                      : name == "--soil-table"      ? &maps.soilTable
+                      : name == "--sand"            ? &maps.sandPath
+                      : name == "--clay"            ? &maps.clayPath
+                                                    : nullptr;
+  if (path != nullptr) {
+    if (!path->empty()) FailUsage(name + " is given twice");
+    *path = NonEmptyValue(line, argument, "a file name");
+    return true;
+  }
+  if (name != "--parameter-map") return false;
+  const std::string value = OptionValue(line, argument);
+  const std::size_t equals = value.find('=');
+  const std::string parameter = value.substr(0, equals);
+  if (equals == std::string::npos || equals + 1 == value.size() || MapParameterIndex(parameter) < 0) {
+    FailUsage("--parameter-map needs NAME=RASTER, NAME one of slopeManning, channelManning, "
+              "hydraulicConductivity, soilDepth, capillaryDepth, conductivityExponent, not \"" + value + "\"");
+  }
+  for (const auto& ready : maps.readyMaps) {
+    if (ready.first == parameter) FailUsage("--parameter-map " + parameter + " is given twice");
+  }
+  maps.readyMaps.emplace_back(parameter, value.substr(equals + 1));
+  return true;
+}
+
+void CheckParameterMapOptions(const ParameterMapRequest& maps) {
+  const struct {
+    const std::string& given;
+    const std::string& needed;
+    const char* option;
+    const char* other;
+  } pairs[] = {{maps.landCoverPath, maps.landCoverTable, "--land-cover", "--parameter-table"},
+               {maps.landCoverTable, maps.landCoverPath, "--parameter-table", "--land-cover"},
+               {maps.soilPath, maps.soilTable, "--soil", "--soil-table"},
+               {maps.soilTable, maps.soilPath, "--soil-table", "--soil"},
+               {maps.sandPath, maps.clayPath, "--sand", "--clay"},
+               {maps.clayPath, maps.sandPath, "--clay", "--sand"}};
+  for (const auto& pair : pairs) {
+    if (!pair.given.empty() && pair.needed.empty()) {
+      FailUsage(std::string(pair.option) + " needs " + pair.other + ", which is missing");
+    }
+  }
+}
+
 }  // namespace
 
 BasinOptions ParseBasinArguments(CommandLine line) {
@@ -272,6 +342,7 @@ BasinOptions ParseBasinArguments(CommandLine line) {
     } else if (name == "--resample") {
       ExpectNoValue(argument);
       options.resample = true;
+    } else if (TakeParameterMapOption(line, argument, options.maps)) {
     } else {
       FailUsage("unknown option " + name);
     }
@@ -287,6 +358,7 @@ BasinOptions ParseBasinArguments(CommandLine line) {
   if (options.directionsPath.empty() && codesGiven) {
     FailUsage("--codes belongs to --directions, which is missing");
   }
+  CheckParameterMapOptions(options.maps);
   options.demPath = operands[0];
   options.runFolder = operands[1];
   return options;

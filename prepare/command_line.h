@@ -13,6 +13,7 @@
 #include "option_mode.h"
 #include "depression_breach.h"
 #include "outlets.h"
+#include "parameter_maps.h"
 #include "rain_file.h"
 #include "rain_step_options.h"
 
@@ -33,6 +34,7 @@ struct BasinOptions {
   int streamCells = 0;                       // 0: the channel threshold
   bool geotiff = false;
   bool resample = false;
+  ParameterMapRequest maps;                  // empty: no topoData/parameters.nc
 };
 
 // The rain grid prepare_rain asks for: the default of the files' kind, the files'

@@ -18,6 +18,7 @@
 #include "flow_directions.h"
 #include "geotiff_output.h"
 #include "outlets.h"
+#include "parameter_maps.h"
 #include "program_version.h"
 #include "progress.h"
 #include "rain_file.h"
@@ -214,11 +215,35 @@ void NumberBasins(const BasinOptions& options, const std::vector<std::int64_t>& 
   }
 }
 
+// The maps of the options, checked against the run's values of the parameters they
+// leave alone (the existing param-event.dat, or the defaults).
+ParameterMaps ReadParameterMaps(const BasinOptions& options, const TerrainGrid& grid,
+                                const std::vector<std::string>& existing, std::ostream& console) {
+  if (!options.maps.Any()) return {};
+  ParameterMaps maps = BuildParameterMaps(options.maps, grid, console);
+  const std::vector<std::string> words = existing.empty() ? DefaultParameterValues(grid) : existing;
+  double runValues[kMapParameterCount];
+  for (int p = 0; p < kMapParameterCount; ++p) {
+    runValues[p] = ParameterNumber(words, kMapParameters[p].valueNumber, options.runFolder + "/param-event.dat");
+  }
+  CheckParameterRanges(maps, grid, runValues);
+  return maps;
+}
+
 void WriteRun(const BasinOptions& options, const PreparedRun& run, const std::vector<std::string>& parameters,
-              const std::vector<StreamReach>& reaches, bool keptParameters, Progress& progress) {
+              const std::vector<StreamReach>& reaches, bool keptParameters, const ParameterMaps& maps,
+              Progress& progress) {
   BeginStage(&progress, "Writing " + options.runFolder, 0);
   const PreparedBasin prepared{&run.grid, &run.codes, &run.network, &run.basins};
   WriteTopoData(options.runFolder, prepared, run.minCells);
+  // A map of an earlier preparation would describe cells that are gone.
+  const std::string mapsPath = options.runFolder + "/" + kParameterMapsFile;
+  if (!maps.values.empty()) {
+    WriteParameterMaps(mapsPath, run.grid, maps);
+  } else {
+    std::error_code error;
+    std::filesystem::remove(mapsPath, error);
+  }
   SaveTextFile(options.runFolder + "/param-event.dat", FormatParameterFile(parameters));
   const std::string topo = options.runFolder + "/topoData/";
   WriteStreamNetwork(topo + "streams.gpkg", run.grid, reaches);
@@ -264,6 +289,7 @@ void PrepareBasin(const BasinOptions& options) {
   run.grid = ReadTerrain(options, inputs);
   const std::vector<std::int64_t> located = LocateOutlets(run.grid, options.outlets);
   run.codes = ReadDirections(options, run.grid, inputs);
+  const ParameterMaps maps = ReadParameterMaps(options, run.grid, existing, inputs);
   std::cout << ProgramVersionLine(kBasinProgram.name) << '\n' << inputs.str() << std::flush;
 
   Progress progress;
@@ -284,7 +310,7 @@ void PrepareBasin(const BasinOptions& options) {
   EndStage(&progress, std::to_string(reaches.size()) + " reaches of " + std::to_string(streamCells) +
                           " cells or more");
 
-  WriteRun(options, run, parameters, reaches, !existing.empty(), progress);
+  WriteRun(options, run, parameters, reaches, !existing.empty(), maps, progress);
   ReportBasins(options, run);
 }
 

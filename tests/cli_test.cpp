@@ -134,6 +134,7 @@ const ProgramCase kPrograms[] = {
     {"runoff_calibrate", {"--observed=q.csv", "--budget=3"}, {"@"}},
     {"prepare_basin", {"--min-cells=5"}, {"@.tif", "run"}},
     {"prepare_rain", {"--start=2020-01-01"}, {"rain.tif", "@"}},
+    {"prepare_pet", {"--method=hargreaves"}, {"t2m.nc", "@"}},
     {"make_storm", {"--days=3"}, {"@", "storm.tif"}},
     {"discharge_return_periods", {"--years-min=3"}, {"@"}},
     {"runoff_ensemble", {"--thresholds=t.nc", "--members=2"}, {"rain", "@"}, false},

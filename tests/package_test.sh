@@ -116,7 +116,7 @@ if [ "$manual" = manual ]; then
 fi
 
 # The packaged programs print the version that names the package.
-for name in prepare_basin prepare_rain make_storm; do
+for name in prepare_basin prepare_rain prepare_pet make_storm; do
   program=$work/root/usr/bin/$name
   if [ -x "$program" ]; then
     printed=$("$program" --version) || fail "$name --version failed"

@@ -20,6 +20,13 @@ if(TARGET prepare_basin)
     PREPARE_RAIN_PROGRAM="$<TARGET_FILE:prepare_rain>")
   add_dependencies(prepare_programs_test prepare_basin prepare_rain)
 
+  add_runoff_test(parameter_maps_test
+    SOURCES parameter_maps_test.cpp prepare_program_support.cpp
+    LIBS runoff_prepare_gdal ${RUNOFF_NETCDF_TARGET})
+  target_compile_definitions(parameter_maps_test PRIVATE
+    PREPARE_BASIN_PROGRAM="$<TARGET_FILE:prepare_basin>" RUNOFF_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_dependencies(parameter_maps_test prepare_basin)
+
   add_runoff_test(prepare_gis_programs_test
     SOURCES prepare_gis_programs_test.cpp prepare_program_support.cpp
     LIBS runoff_prepare_gdal)
@@ -55,4 +62,13 @@ if(TARGET prepare_rain)
   add_runoff_test(rain_products_test
     SOURCES rain_products_test.cpp rain_product_files.cpp prepare_program_support.cpp
     LIBS runoff_prepare_gdal ${RUNOFF_NETCDF_TARGET})
+endif()
+
+# Potential evapotranspiration: the formulas always, prepare_pet on files laid out
+# as the CDS ships ERA5 when the rain products are read.
+add_runoff_test(evaporation_test SOURCES evaporation_test.cpp LIBS runoff_evaporation)
+if(TARGET prepare_pet)
+  add_runoff_test(pet_products_test
+    SOURCES pet_products_test.cpp rain_product_files.cpp
+    LIBS runoff_evaporation_products runoff_prepare_gdal ${RUNOFF_NETCDF_TARGET})
 endif()
