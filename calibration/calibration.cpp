@@ -10,9 +10,11 @@
 #include "calibration_pictures.h"
 #include "candidate_run.h"
 #include "cell_lookup.h"
+#include "evaluation_log.h"
 #include "number_text.h"
 #include "run_dates.h"
 #include "finished_run.h"
+#include "interruption.h"
 #include "output_file.h"
 #include "stop.h"
 
@@ -138,10 +140,8 @@ void WriteTables(const CalibrationOptions& options, CalibrationResult& result) {
   WriteOutputFile(parameterPath,
                        BestParameterText(InRunFolder(options.runFolder, kParameterFileName),
                                          options.values, best.values));
+  // evaluations.csv has grown line by line while the search ran.
   const std::string tablePath = result.folder + "/evaluations.csv";
-  std::vector<std::string> names;
-  for (const GaugeOutcome& g : result.gauges) names.push_back(GaugeName(g.gauge.cell));
-  WriteOutputFile(tablePath, EvaluationTable(options.values, result.evaluations, names));
   const std::string convergencePath = result.folder + "/convergence.png";
   result.written = {parameterPath, tablePath};
   if (DrawConvergence(convergencePath, result.evaluations,
@@ -197,7 +197,13 @@ CalibrationResult Calibrate(const CalibrationOptions& options, const Calibration
   for (std::size_t k = 0; k < startValues.size(); ++k) {
     startUnit.push_back(ToUnit(options.values[k], startValues[k]));
   }
+  std::vector<std::string> gaugeNames;
+  for (const GaugeOutcome& g : result.gauges) gaugeNames.push_back(GaugeName(g.gauge.cell));
+  EvaluationLog log;
+  OpenEvaluationLog(log, result.folder + "/evaluations.csv", options.values, gaugeNames,
+                    options.resume);
   std::vector<std::vector<float>> startSeries, bestSeries, series;
+  bool bestRecorded = false;  // the best so far was taken back from the log, without its series
   double bestScore = 0;
   const ScoreFunction score = [&](const std::vector<double>& unit, SearchPhase phase) {
     // The starting values as the file holds them, not as they come back from the box.
@@ -205,17 +211,27 @@ CalibrationResult Calibrate(const CalibrationOptions& options, const Calibration
     if (phase != SearchPhase::Start) {
       for (std::size_t k = 0; k < unit.size(); ++k) values[k] = FromUnit(options.values[k], unit[k]);
     }
-    Evaluation evaluation =
-        EvaluateCandidate(model, options, values, observed, series, result.simulationSeconds);
-    evaluation.simulation = int(result.evaluations.size()) + 1;
+    const int simulation = int(result.evaluations.size()) + 1;
+    Evaluation evaluation;
+    const Evaluation* recorded = RecordedSimulation(log, simulation, phase, values);
+    if (recorded != nullptr) {
+      evaluation = *recorded;
+      evaluation.values = values;
+      series.clear();
+    } else {
+      evaluation = EvaluateCandidate(model, options, values, observed, series, result.simulationSeconds);
+    }
+    evaluation.simulation = simulation;
     evaluation.phase = phase;
     const double value = ScoreOf(evaluation.objective);
     if (phase == SearchPhase::Start) startSeries = series;
     if (result.evaluations.empty() || value > bestScore) {
       bestScore = value;
       result.bestIndex = result.evaluations.size();
+      bestRecorded = recorded != nullptr;
       bestSeries.swap(series);
     }
+    if (recorded == nullptr) AppendEvaluation(log, options.values, evaluation);
     result.evaluations.push_back(std::move(evaluation));
     if (progress) progress(result.evaluations.back(), result.evaluations[result.bestIndex]);
     return value;
@@ -223,6 +239,16 @@ CalibrationResult Calibrate(const CalibrationOptions& options, const Calibration
   const SearchOutcome outcome = RunSearch(startUnit, options.search, score);
   result.globalSimulations = outcome.globalSimulations;
   result.searchNotes = outcome.notes;
+  // A resumed calibration simulates again the start and the best where it took them
+  // back from the table: the same values give the same series.
+  if (!log.recorded.empty()) {
+    EvaluateCandidate(model, options, result.evaluations.front().values, observed, startSeries,
+                      result.simulationSeconds);
+  }
+  if (bestRecorded) {
+    EvaluateCandidate(model, options, result.evaluations[result.bestIndex].values, observed,
+                      bestSeries, result.simulationSeconds);
+  }
 
   WriteTables(options, result);
   std::vector<double> validationObjectives;
@@ -370,10 +396,14 @@ int RunCalibrationTool(const CalibrationOptions& options, std::ostream& out, boo
                    options.search.budget, PhaseName(latest.phase), ObjectiveName(options.objective),
                    best.objective);
       std::fflush(stderr);
+      SetProgressLineOpen(true);
     };
   }
   const CalibrationResult result = Calibrate(options, progress);
-  if (showProgress) std::fprintf(stderr, "\r%79s\r", "");
+  if (showProgress) {
+    std::fprintf(stderr, "\r%79s\r", "");
+    SetProgressLineOpen(false);
+  }
   out << FormatCalibrationReport(options, result);
   out.flush();
   return 0;

@@ -48,6 +48,10 @@ std::string CalibrationHelp() {
          "  --split-sample HOUR   calibrate on the hours before HOUR and report the fit\n"
          "                        from HOUR on as well (validation)\n"
          "  --threads N           cores for each simulation (default: all)\n"
+         "  --resume              go on from the evaluations.csv of an interrupted run\n"
+         "                        of the same calibration: its simulations are taken\n"
+         "                        back, not run again, and the result is that of an\n"
+         "                        uninterrupted run\n"
          "Other options:\n"
          "  -h, --help            show this text\n"
          "  --version             show the version\n"
@@ -130,6 +134,9 @@ CalibrationOptions ParseCalibrationOptions(CommandLine line) {
       options.splitHour = ParseWholeNumber(name, OptionValue(line, argument), 2);
     } else if (name == "--threads") {
       options.threads = ParseWholeNumber(name, OptionValue(line, argument), 1);
+    } else if (name == "--resume") {
+      ExpectNoValue(argument);
+      options.resume = true;
     } else {
       FailUsage("unknown option " + name);
     }

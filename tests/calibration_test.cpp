@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <sys/wait.h>
 #include <filesystem>
 #include <cmath>
 #include <cstring>
@@ -293,6 +295,97 @@ TEST(Calibration, RecoversSyntheticTruthSplitsSamplesAndRepeatsWithTheSameSeed) 
   split[split.size() - 2] = "8";  // another seed, other candidates
   Calibrate(ParseCalibrationOptions(MakeCommandLine(split)));
   EXPECT_NE(ReadWholeFile(folder + "/calibration/evaluations.csv"), splitTable);
+  if (!HasFailure()) RemoveTree(folder);
+}
+
+// ---------------------------------------------------------------------------
+// Interrupted calibrations: every simulation's line is in evaluations.csv as soon as
+// it ends, a signal keeps them and removes nothing else, and --resume goes on from
+// them to the result of an uninterrupted calibration.
+
+// A small folder whose gauge is the simulation with the truth values, with coarse
+// steps so that simulations are quick.
+std::string GaugedFolder(const std::string& label) {
+  const std::string folder = MakeScratchFolder(label);
+  RunFolder run = SmallRun(1);
+  run.parameters.timeStepSeconds = 300;
+  run.parameters.spaceStep = 2;
+  WriteRunFolder(folder, run);
+  LoadedModel loaded;
+  LoadModel(loaded, folder, {CellRequest{}});
+  RunParameters truth = loaded.model.parameters;
+  SetTruth(truth);
+  WriteTextFile(folder + "/observed.csv", ObservedText(SimulateCandidate(loaded.model, truth).series[0]));
+  return folder;
+}
+
+std::size_t LineCount(const std::string& text) { return std::size_t(std::count(text.begin(), text.end(), '\n')); }
+
+class InterruptedCalibration : public testing::TestWithParam<int> {};
+
+TEST_P(InterruptedCalibration, KeepsTheSimulationsItEndedAndSaysSo) {
+  const std::string folder = GaugedFolder("calibration_interrupted");
+  const std::string table = folder + "/calibration/evaluations.csv";
+  // A budget that no test waits for: the signal comes once three lines are written.
+  const SignalledProgram run = SignalWhen(
+      {kCalibrate, "--observed", folder + "/observed.csv", "--budget", "1000000", "--threads", "1", folder},
+      "/", [&] { return FileExists(table) && LineCount(ReadWholeFile(table)) >= 4; }, GetParam());
+  ASSERT_FALSE(run.ended) << run.output;
+  EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == GetParam()) << run.status;
+  EXPECT_EQ(run.output, "runoff_calibrate: interrupted\n");
+  const std::string lines = ReadWholeFile(table);
+  EXPECT_GE(LineCount(lines), 4u);
+  EXPECT_EQ(lines.back(), '\n');  // whole lines only
+  EXPECT_EQ(lines.compare(0, 18, "simulation,phase,s"), 0) << lines;
+  EXPECT_NE(lines.find("\n1,start,"), std::string::npos);
+  EXPECT_EQ(TemporariesIn(folder + "/calibration"), std::vector<std::string>{});
+  if (!HasFailure()) RemoveTree(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedCalibration, testing::Values(SIGINT, SIGTERM));
+
+TEST(Calibration, ResumedFromTheTableOfAnInterruptedRunEndsAsTheUninterruptedRun) {
+  const std::string folder = GaugedFolder("calibration_resume");
+  const std::string table = folder + "/calibration/evaluations.csv";
+  const std::string best = folder + "/calibration/param-event.dat";
+  const std::vector<std::string> words = {"--observed", folder + "/observed.csv", "--budget", "14",
+                                          "--seed", "3", folder};
+  const CalibrationResult whole = Calibrate(ParseCalibrationOptions(MakeCommandLine(words)));
+  const std::string wholeTable = ReadWholeFile(table), wholeBest = ReadWholeFile(best);
+  ASSERT_EQ(LineCount(wholeTable), 15u);
+  std::vector<std::string> resume = words;
+  resume.insert(resume.begin(), "--resume");
+  // Cut after k whole lines and half of the next, as a kill leaves it (k = 0: the
+  // header only; 14: every simulation, none run again).
+  for (std::size_t kept : {0u, 1u, 6u, 11u, 14u}) {
+    std::size_t end = 0;
+    for (std::size_t line = 0; line <= kept; ++line) end = wholeTable.find('\n', end) + 1;
+    const std::size_t next = wholeTable.find('\n', end);
+    const std::size_t cut = next == std::string::npos ? end : end + (next - end) / 2;
+    WriteTextFile(table, wholeTable.substr(0, cut));
+    std::filesystem::remove(best);
+    const CalibrationResult resumed = Calibrate(ParseCalibrationOptions(MakeCommandLine(resume)));
+    EXPECT_EQ(ReadWholeFile(table), wholeTable) << kept;
+    EXPECT_EQ(ReadWholeFile(best), wholeBest) << kept;
+    EXPECT_EQ(resumed.bestIndex, whole.bestIndex) << kept;
+    ASSERT_EQ(resumed.gauges[0].best.simulated, whole.gauges[0].best.simulated) << kept;
+    EXPECT_EQ(resumed.gauges[0].calibrationFit.kge, whole.gauges[0].calibrationFit.kge) << kept;
+    EXPECT_EQ(resumed.gauges[0].starting.simulated, whole.gauges[0].starting.simulated) << kept;
+  }
+  // Without a table --resume starts afresh; a table of another search is refused.
+  std::filesystem::remove(table);
+  Calibrate(ParseCalibrationOptions(MakeCommandLine(resume)));
+  EXPECT_EQ(ReadWholeFile(table), wholeTable);
+  std::vector<std::string> other = resume;
+  other[other.size() - 2] = "4";
+  WriteTextFile(table, wholeTable.substr(0, wholeTable.find("\n8,") + 1));
+  EXPECT_NE(StopText([&] { Calibrate(ParseCalibrationOptions(MakeCommandLine(other))); })
+                .find("holds other values than this calibration asks for"),
+            std::string::npos);
+  WriteTextFile(table, "simulation,phase,other\n");
+  EXPECT_NE(StopText([&] { Calibrate(ParseCalibrationOptions(MakeCommandLine(resume))); })
+                .find("is the table of another calibration"),
+            std::string::npos);
   if (!HasFailure()) RemoveTree(folder);
 }
 

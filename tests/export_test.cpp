@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <sys/wait.h>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -572,6 +574,61 @@ TEST_F(DischargeExport, AFailedExportLeavesTheEarlierOneInPlace) {
   for (std::size_t i = 0; i + 1 < kExportFiles.size(); ++i) {
     EXPECT_EQ(ReadWholeFile(run.output + "/" + kExportFiles[i]), before[i]) << kExportFiles[i];
   }
+  EXPECT_EQ(Listing(run.output).size(), kExportFiles.size() + 3);
+}
+
+// An export stopped by a signal once the NetCDF and the GeoTIFFs are written under
+// their temporary names and the first VRT is being opened (a named pipe that no one
+// reads holds it there): SIGINT and SIGTERM remove every temporary file, say so and
+// end by the signal, leaving the earlier export as it was; after SIGKILL, which
+// nothing can catch, the next export removes what the killed one left.
+ChildProgram ExportHeldAtTheFirstVrt(const std::string& root) {
+  return StartChildWithFifo({kExport, root}, "/", [&](int pid) {
+    return root + "/output/.dischargeHourly.vrt." + std::to_string(pid) + ".tmp";
+  });
+}
+
+bool HeldAtTheFirstVrt(const std::string& output, int pid) {
+  const std::string tag = "." + std::to_string(pid) + ".tmp";
+  for (const char* name : {"discharge.nc", "discharge_peak.tif", "discharge_peak_hour.tif"}) {
+    if (!FileExists(output + "/." + name + tag)) return false;
+  }
+  return SleepsInOpen(pid);
+}
+
+class InterruptedExport : public DischargeExport, public ::testing::WithParamInterface<int> {};
+
+TEST_P(InterruptedExport, RemovesItsTemporariesAndKeepsTheEarlierExport) {
+  const ExportFixture run = Exported();
+  std::vector<std::string> before;
+  for (const std::string& name : kExportFiles) before.push_back(ReadWholeFile(run.output + "/" + name));
+  const std::vector<std::string> listing = Listing(run.output);
+  ChildProgram child = ExportHeldAtTheFirstVrt(run.root);
+  const int pid = child.pid;
+  const SignalledProgram result =
+      SignalWhen(child, [&] { return HeldAtTheFirstVrt(run.output, pid); }, GetParam());
+  ASSERT_FALSE(result.ended) << result.output;
+  EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == GetParam()) << result.status;
+  EXPECT_EQ(result.output, "discharge_export: interrupted\n");
+  EXPECT_EQ(Listing(run.output), listing);
+  for (std::size_t i = 0; i < kExportFiles.size(); ++i) {
+    EXPECT_EQ(ReadWholeFile(run.output + "/" + kExportFiles[i]), before[i]) << kExportFiles[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedExport, ::testing::Values(SIGINT, SIGTERM));
+
+TEST_F(DischargeExport, TheNextExportRemovesWhatAKilledOneLeft) {
+  const ExportFixture run = Run();
+  ChildProgram child = ExportHeldAtTheFirstVrt(run.root);
+  const int pid = child.pid;
+  const SignalledProgram killed =
+      SignalWhen(child, [&] { return HeldAtTheFirstVrt(run.output, pid); }, SIGKILL);
+  ASSERT_FALSE(killed.ended) << killed.output;
+  EXPECT_EQ(TemporariesIn(run.output).size(), 4u);
+  const SplitResult again = ExportSplit({run.root}, run.root);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(TemporariesIn(run.output), std::vector<std::string>{});
   EXPECT_EQ(Listing(run.output).size(), kExportFiles.size() + 3);
 }
 

@@ -5,9 +5,11 @@
 
 #include <gdal.h>
 #include <plplot.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cmath>
 #include <filesystem>
@@ -435,6 +437,34 @@ TEST_F(SmallBasin, FramesShareOneScale) {
                           std::filesystem::directory_iterator()),
             24);  // no temporary left beside them
 }
+
+// --frames stopped by a signal while the third frame is being opened (a named pipe
+// that no one reads holds it there): the two frames before it stay, no temporary is
+// left, and the program says so and ends by the signal.
+class InterruptedFrames : public SmallBasin, public testing::WithParamInterface<int> {};
+
+TEST_P(InterruptedFrames, KeepTheFramesEndedAndNoTemporary) {
+  const std::string frames = folder + "/frames";
+  MakeFolder(frames);
+  ChildProgram child = StartChildWithFifo({kMap, "--frames", "--png", frames + "/f.png", folder},
+                                          folder, [&](int pid) {
+                                            return frames + "/.f_0003.png." + std::to_string(pid) + ".tmp";
+                                          });
+  const int pid = child.pid;
+  const SignalledProgram result = SignalWhen(
+      child, [&] { return FileExists(frames + "/f_0002.png") && SleepsInOpen(pid); }, GetParam());
+  ASSERT_FALSE(result.ended) << result.output;
+  EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == GetParam()) << result.status;
+  EXPECT_EQ(result.output, "discharge_map: interrupted\n");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(frames)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"f_0001.png", "f_0002.png"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedFrames, testing::Values(SIGINT, SIGTERM));
 
 TEST_F(SmallBasin, EarlierPictureStandsUntilTheNewOneIsWhole) {
   const std::string picture = folder + "/p.png";
