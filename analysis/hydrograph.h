@@ -44,6 +44,7 @@ struct CellHydrograph {
 struct HydrographRun {
   CivilDate start;
   std::vector<CellHydrograph> cells;
+  std::string identity;  // of the run, as its results were read (run_identity.h)
 };
 
 // A cell's hydrograph from its simulated hourly series: the basin above it, the rain

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <ostream>
 #include <set>
@@ -16,6 +17,8 @@
 #include "finished_run.h"
 #include "interruption.h"
 #include "output_file.h"
+#include "output_set.h"
+#include "run_identity.h"
 #include "stop.h"
 
 namespace runoff {
@@ -134,6 +137,54 @@ std::string GaugeName(const GaugeCell& cell) {
   return std::to_string(cell.column) + "-" + std::to_string(cell.row);
 }
 
+// The run a calibration simulates: its parameters and the inputs it reads.
+std::string CalibrationIdentity(const std::string& runFolder) {
+  return RunIdentity(runFolder, {"topoData/riverNumList.dat", "topoData/modDem.bin", "topoData/flowDir.bin",
+                                 "topoData/flowAcc.bin", "topoData/riverNum.bin", "input/rain.dat"});
+}
+
+// What decides the simulations a search asks for and their scores (not the cores).
+std::string CalibrationSettings(const CalibrationOptions& options, const std::vector<GaugeOutcome>& gauges) {
+  std::string text = std::string("objective ") + ObjectiveName(options.objective) + ";";
+  for (const CalibratedValue& value : options.values) {
+    text += " " + value.name + "=" + ShortestText(value.low) + ":" + ShortestText(value.high);
+  }
+  text += "; budget " + std::to_string(options.search.budget) + "; algorithm " +
+          options.search.globalMethod + "," + options.search.localMethod + "; seed " +
+          std::to_string(options.search.seed) + "; split " + std::to_string(options.splitHour) +
+          "; weights " + (options.weights == GaugeWeights::Area ? "area" : "equal") + "; start " +
+          options.start.value_or("-");
+  for (const GaugeOutcome& g : gauges) {
+    text += "; gauge " + GaugeName(g.gauge.cell) + " " + g.gauge.path + " (" + FileStamp(g.gauge.path) + ")";
+  }
+  return text;
+}
+
+// A new calibration empties the folder of an earlier one (the table grows in it
+// from the first simulation on); a resumed one goes on only with the table of the
+// same run and settings.
+void StartCalibrationFolder(const CalibrationOptions& options, const std::string& folder,
+                            const OutputSet& set) {
+  const std::string recordPath = OutputSetPath(folder, CalibrationProgram().name);
+  std::error_code error;
+  if (options.resume && std::filesystem::exists(folder + "/evaluations.csv", error)) {
+    OutputSet earlier;
+    if (!ReadOutputSet(recordPath, earlier)) {
+      Stop("--resume: " + recordPath + " is missing; the calibration cannot be resumed.");
+    }
+    if (earlier.identity != set.identity) {
+      Stop("--resume: the run in " + options.runFolder +
+           " has changed since the calibration began (" + recordPath + ").");
+    }
+    if (earlier.settings != set.settings) {
+      Stop("--resume: the calibration in " + folder + " was begun with other options or observations (" +
+           recordPath + ").");
+    }
+    return;
+  }
+  RecordOutputSet(folder, CalibrationProgram().name, set, SetReplacement::Whole);
+}
+
 void WriteTables(const CalibrationOptions& options, CalibrationResult& result) {
   const Evaluation& best = result.evaluations[result.bestIndex];
   const std::string parameterPath = result.folder + "/" + kParameterFileName;
@@ -191,6 +242,9 @@ CalibrationResult Calibrate(const CalibrationOptions& options, const Calibration
   CandidateModel model;
   PrepareCandidateModel(model, basin, targets, options.threads);
   result.folder = MakeCalibrationFolder(options.runFolder);
+  OutputSet set{CalibrationIdentity(options.runFolder), CalibrationSettings(options, result.gauges),
+                {"evaluations.csv"}};
+  StartCalibrationFolder(options, result.folder, set);
 
   const std::vector<double> startValues = StartingValues(options, basin.parameters);
   std::vector<double> startUnit;
@@ -277,6 +331,9 @@ CalibrationResult Calibrate(const CalibrationOptions& options, const Calibration
   if (result.validated) {
     result.validationObjective = CombinedObjective(validationObjectives, observed.weights);
   }
+  set.files.clear();
+  for (const std::string& path : result.written) set.files.push_back(std::filesystem::path(path).filename().string());
+  RecordOutputSet(result.folder, CalibrationProgram().name, set, SetReplacement::Whole);
   result.seconds = SecondsSince(begin);
   return result;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <sys/wait.h>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "calibration_pictures.h"
 #include "candidate_run.h"
 #include "generated_basin.h"
+#include "output_set.h"
 #include "parameter_file.h"
 #include "result_frames.h"
 #include "search.h"
@@ -228,13 +230,13 @@ TEST(Calibration, RecoversSyntheticTruthSplitsSamplesAndRepeatsWithTheSameSeed) 
   EXPECT_LT(first.evaluations.front().objective, 0.9);  // the folder's values fit poorly
   EXPECT_GT(first.gauges[0].calibrationFit.kge, 0.99);
   EXPECT_FALSE(first.validated);
-  const std::string table = ReadWholeFile(folder + "/calibration/evaluations.csv");
+  const std::string table = ReadWholeFile(folder + "/output/calibration/evaluations.csv");
   EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 201);
 
   // The parameter file: the best values, every other word as the folder wrote it.
   std::vector<std::string> source, written;
   ASSERT_TRUE(ReadParameterWords(folder + "/param-event.dat", source));
-  ASSERT_TRUE(ReadParameterWords(folder + "/calibration/param-event.dat", written));
+  ASSERT_TRUE(ReadParameterWords(folder + "/output/calibration/param-event.dat", written));
   ASSERT_EQ(source.size(), written.size());
   const Evaluation& best = first.evaluations[first.bestIndex];
   for (std::size_t k = 0; k < source.size(); ++k) {
@@ -251,7 +253,7 @@ TEST(Calibration, RecoversSyntheticTruthSplitsSamplesAndRepeatsWithTheSameSeed) 
   EXPECT_EQ(ReadWholeFile(folder + "/param-event.dat"), sourceParameters);
   // Without PLplot the tables are written and no picture; the report names what is.
   const bool pictures = CalibrationDrawsPictures();
-  EXPECT_EQ(FileExists(folder + "/calibration/convergence.png"), pictures);
+  EXPECT_EQ(FileExists(folder + "/output/calibration/convergence.png"), pictures);
   EXPECT_EQ(first.written.size(), pictures ? 5u : 2u);
   if (pictures) {
     EXPECT_TRUE(FileExists(first.gauges[0].best.picturePath));
@@ -260,10 +262,11 @@ TEST(Calibration, RecoversSyntheticTruthSplitsSamplesAndRepeatsWithTheSameSeed) 
   // Only what the report names is there: the pictures were drawn under temporary
   // names that are gone.
   std::vector<std::string> there, named;
-  for (const auto& entry : std::filesystem::directory_iterator(folder + "/calibration")) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder + "/output/calibration")) {
     there.push_back(entry.path().string());
   }
   for (const std::string& path : first.written) named.push_back(std::filesystem::path(path).lexically_normal().string());
+  named.push_back(folder + "/output/calibration/runoff_calibrate.run");  // the record of the set
   for (std::string& path : there) path = std::filesystem::path(path).lexically_normal().string();
   std::sort(there.begin(), there.end());
   std::sort(named.begin(), named.end());
@@ -275,7 +278,7 @@ TEST(Calibration, RecoversSyntheticTruthSplitsSamplesAndRepeatsWithTheSameSeed) 
   std::vector<std::string> split = words;
   split.insert(split.begin(), {"--budget", "12", "--split-sample", "16"});
   const CalibrationResult parts = Calibrate(ParseCalibrationOptions(MakeCommandLine(split)));
-  const std::string splitTable = ReadWholeFile(folder + "/calibration/evaluations.csv");
+  const std::string splitTable = ReadWholeFile(folder + "/output/calibration/evaluations.csv");
   EXPECT_NE(splitTable.find(",local,"), std::string::npos);
   const GaugeOutcome& gauged = parts.gauges[0];
   EXPECT_EQ(gauged.calibrationSteps, 15);
@@ -290,11 +293,11 @@ TEST(Calibration, RecoversSyntheticTruthSplitsSamplesAndRepeatsWithTheSameSeed) 
   EXPECT_EQ(gauged.validationFit.nse, validation.nse);
 
   const CalibrationResult again = Calibrate(ParseCalibrationOptions(MakeCommandLine(split)));
-  EXPECT_EQ(ReadWholeFile(folder + "/calibration/evaluations.csv"), splitTable);
+  EXPECT_EQ(ReadWholeFile(folder + "/output/calibration/evaluations.csv"), splitTable);
   EXPECT_EQ(again.bestIndex, parts.bestIndex);
   split[split.size() - 2] = "8";  // another seed, other candidates
   Calibrate(ParseCalibrationOptions(MakeCommandLine(split)));
-  EXPECT_NE(ReadWholeFile(folder + "/calibration/evaluations.csv"), splitTable);
+  EXPECT_NE(ReadWholeFile(folder + "/output/calibration/evaluations.csv"), splitTable);
   if (!HasFailure()) RemoveTree(folder);
 }
 
@@ -325,7 +328,7 @@ class InterruptedCalibration : public testing::TestWithParam<int> {};
 
 TEST_P(InterruptedCalibration, KeepsTheSimulationsItEndedAndSaysSo) {
   const std::string folder = GaugedFolder("calibration_interrupted");
-  const std::string table = folder + "/calibration/evaluations.csv";
+  const std::string table = folder + "/output/calibration/evaluations.csv";
   // A budget that no test waits for: the signal comes once three lines are written.
   const SignalledProgram run = SignalWhen(
       {kCalibrate, "--observed", folder + "/observed.csv", "--budget", "1000000", "--threads", "1", folder},
@@ -338,7 +341,7 @@ TEST_P(InterruptedCalibration, KeepsTheSimulationsItEndedAndSaysSo) {
   EXPECT_EQ(lines.back(), '\n');  // whole lines only
   EXPECT_EQ(lines.compare(0, 18, "simulation,phase,s"), 0) << lines;
   EXPECT_NE(lines.find("\n1,start,"), std::string::npos);
-  EXPECT_EQ(TemporariesIn(folder + "/calibration"), std::vector<std::string>{});
+  EXPECT_EQ(TemporariesIn(folder + "/output/calibration"), std::vector<std::string>{});
   if (!HasFailure()) RemoveTree(folder);
 }
 
@@ -346,8 +349,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedCalibration, testing::Values(SIGINT
 
 TEST(Calibration, ResumedFromTheTableOfAnInterruptedRunEndsAsTheUninterruptedRun) {
   const std::string folder = GaugedFolder("calibration_resume");
-  const std::string table = folder + "/calibration/evaluations.csv";
-  const std::string best = folder + "/calibration/param-event.dat";
+  const std::string table = folder + "/output/calibration/evaluations.csv";
+  const std::string best = folder + "/output/calibration/param-event.dat";
   const std::vector<std::string> words = {"--observed", folder + "/observed.csv", "--budget", "14",
                                           "--seed", "3", folder};
   const CalibrationResult whole = Calibrate(ParseCalibrationOptions(MakeCommandLine(words)));
@@ -372,7 +375,8 @@ TEST(Calibration, ResumedFromTheTableOfAnInterruptedRunEndsAsTheUninterruptedRun
     EXPECT_EQ(resumed.gauges[0].calibrationFit.kge, whole.gauges[0].calibrationFit.kge) << kept;
     EXPECT_EQ(resumed.gauges[0].starting.simulated, whole.gauges[0].starting.simulated) << kept;
   }
-  // Without a table --resume starts afresh; a table of another search is refused.
+  // Without a table --resume starts afresh; a table of another search (here another
+  // seed) is refused.
   std::filesystem::remove(table);
   Calibrate(ParseCalibrationOptions(MakeCommandLine(resume)));
   EXPECT_EQ(ReadWholeFile(table), wholeTable);
@@ -380,12 +384,37 @@ TEST(Calibration, ResumedFromTheTableOfAnInterruptedRunEndsAsTheUninterruptedRun
   other[other.size() - 2] = "4";
   WriteTextFile(table, wholeTable.substr(0, wholeTable.find("\n8,") + 1));
   EXPECT_NE(StopText([&] { Calibrate(ParseCalibrationOptions(MakeCommandLine(other))); })
-                .find("holds other values than this calibration asks for"),
+                .find("was begun with other options or observations"),
             std::string::npos);
   WriteTextFile(table, "simulation,phase,other\n");
   EXPECT_NE(StopText([&] { Calibrate(ParseCalibrationOptions(MakeCommandLine(resume))); })
                 .find("is the table of another calibration"),
             std::string::npos);
+  // The record beside the table holds the run and the options it was begun with:
+  // a resume with another objective, or after the run's rain has changed, is refused.
+  WriteTextFile(table, wholeTable.substr(0, wholeTable.find("\n8,") + 1));
+  std::vector<std::string> nse = resume;
+  nse.insert(nse.begin(), {"--objective", "nse"});
+  EXPECT_NE(StopText([&] { Calibrate(ParseCalibrationOptions(MakeCommandLine(nse))); })
+                .find("was begun with other options or observations"),
+            std::string::npos);
+  const std::string rain = folder + "/input/rain.dat";
+  std::filesystem::last_write_time(rain, std::filesystem::last_write_time(rain) + std::chrono::seconds(2));
+  EXPECT_NE(StopText([&] { Calibrate(ParseCalibrationOptions(MakeCommandLine(resume))); })
+                .find("has changed since the calibration began"),
+            std::string::npos);
+  EXPECT_EQ(ReadWholeFile(table), wholeTable.substr(0, wholeTable.find("\n8,") + 1));  // left as it was
+
+  // A new calibration replaces the folder whole: nothing of the earlier one stays.
+  WriteTextFile(folder + "/output/calibration/hydrograph_86-30.png", "an earlier calibration's");
+  const CalibrationResult fresh = Calibrate(ParseCalibrationOptions(MakeCommandLine(words)));
+  EXPECT_FALSE(FileExists(folder + "/output/calibration/hydrograph_86-30.png"));
+  EXPECT_EQ(LineCount(ReadWholeFile(table)), 15u);
+  OutputSet record;
+  ASSERT_TRUE(ReadOutputSet(folder + "/output/calibration/runoff_calibrate.run", record));
+  EXPECT_EQ(record.files.size(), fresh.written.size());
+  EXPECT_NE(record.settings.find("objective kge;"), std::string::npos) << record.settings;
+  EXPECT_NE(record.identity.find("; input/rain.dat: "), std::string::npos) << record.identity;
   if (!HasFailure()) RemoveTree(folder);
 }
 
@@ -432,7 +461,7 @@ TEST(Calibration, TwoGaugesTogetherRecoverTheTruth) {
     EXPECT_NEAR(e.objective, (areas[0] * e.gaugeObjectives[0] + areas[1] * e.gaugeObjectives[1]) /
                                  (areas[0] + areas[1]), 1e-12);
   }
-  const std::string table = ReadWholeFile(folder + "/calibration/evaluations.csv");
+  const std::string table = ReadWholeFile(folder + "/output/calibration/evaluations.csv");
   const std::string a = std::to_string(outlet.column) + "-" + std::to_string(outlet.row);
   const std::string b = std::to_string(inner.column) + "-" + std::to_string(inner.row);
   EXPECT_NE(table.find(",objective,objective_" + a + ",nse_" + a + ",kge_" + a + ",pbias_percent_" +
@@ -588,7 +617,7 @@ TEST(Calibration, StopsBeforeAnySimulation) {
     EXPECT_EQ(status, c.status);
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
     EXPECT_EQ(out.str(), "");
-    EXPECT_FALSE(FileExists(folder + "/calibration"));
+    EXPECT_FALSE(FileExists(folder + "/output/calibration"));
   }
 
   // The program: the usage error on standard error with status 2, the help with status 0.
