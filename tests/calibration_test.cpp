@@ -521,7 +521,7 @@ TEST(Calibration, DailyRecordCalibratesOnDailyMeans) {
 
 // ---------------------------------------------------------------------------
 // Stops: each with its message, status 1 and before any simulation (no
-// calibration/ folder).
+// output/calibration/ folder).
 
 // The convergence picture's scale: every simulation inside the frame unless the
 // poorest would squeeze the best-so-far curve under a quarter of the height; then
