@@ -123,7 +123,8 @@ void OpenEvaluationLog(EvaluationLog& log, const std::string& path,
   log.gaugeNames = gaugeNames;
   const std::string header = HeaderOf(calibrated, gaugeNames);
   std::string kept = header;
-  std::ifstream earlier(path, std::ios::binary);
+  std::ifstream earlier;
+  if (resume) earlier.open(path, std::ios::binary);
   if (resume && earlier) {
     std::stringstream whole;
     whole << earlier.rdbuf();

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <cmath>
 #include <cstring>
@@ -326,22 +328,64 @@ std::size_t LineCount(const std::string& text) { return std::size_t(std::count(t
 
 class InterruptedCalibration : public testing::TestWithParam<int> {};
 
-TEST_P(InterruptedCalibration, KeepsTheSimulationsItEndedAndSaysSo) {
-  const std::string folder = GaugedFolder("calibration_interrupted");
+// evaluations.csv a named pipe that the test reads: each simulation's line comes
+// through while the calibration runs. Once three have come the test reads no more;
+// the pipe, made to hold a page, fills long before the search could end (its global
+// method alone starts from sixty points), and the signal ends the calibration.
+TEST_P(InterruptedCalibration, WritesEachSimulationsLineAsItEnds) {
+  const std::string folder = GaugedFolder("calibration_lines");
+  MakeFolder(folder + "/output/calibration");
   const std::string table = folder + "/output/calibration/evaluations.csv";
-  // A budget that no test waits for: the signal comes once three lines are written.
-  const SignalledProgram run = SignalWhen(
+  ChildProgram child = StartChildWithFifo(
       {kCalibrate, "--observed", folder + "/observed.csv", "--budget", "1000000", "--threads", "1", folder},
-      "/", [&] { return FileExists(table) && LineCount(ReadWholeFile(table)) >= 4; }, GetParam());
+      "/", [&](int) { return table; });
+  const int pipe = ::open(table.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(pipe, 0);
+  ::fcntl(pipe, F_SETPIPE_SZ, 4096);
+  std::string lines;
+  const SignalledProgram run = SignalWhen(
+      child,
+      [&] {
+        char chunk[512];
+        for (ssize_t got; (got = ::read(pipe, chunk, sizeof chunk)) > 0;) lines.append(chunk, std::size_t(got));
+        return LineCount(lines) >= 4;
+      },
+      GetParam());
+  ::close(pipe);
   ASSERT_FALSE(run.ended) << run.output;
   EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == GetParam()) << run.status;
   EXPECT_EQ(run.output, "runoff_calibrate: interrupted\n");
-  const std::string lines = ReadWholeFile(table);
-  EXPECT_GE(LineCount(lines), 4u);
-  EXPECT_EQ(lines.back(), '\n');  // whole lines only
   EXPECT_EQ(lines.compare(0, 18, "simulation,phase,s"), 0) << lines;
-  EXPECT_NE(lines.find("\n1,start,"), std::string::npos);
-  EXPECT_EQ(TemporariesIn(folder + "/output/calibration"), std::vector<std::string>{});
+  EXPECT_NE(lines.find("\n1,start,"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\n3,global,"), std::string::npos) << lines;
+  if (!HasFailure()) RemoveTree(folder);
+}
+
+// Held once the search has ended, at the first picture (a named pipe at its
+// temporary name): the signal leaves the table of every simulation and the best
+// values, and removes the pictures under way.
+TEST_P(InterruptedCalibration, KeepsTheTableAndRemovesThePicturesUnderWay) {
+  if (!CalibrationDrawsPictures()) GTEST_SKIP() << "built without pictures";
+  const std::string folder = GaugedFolder("calibration_interrupted");
+  const std::string calibration = folder + "/output/calibration";
+  MakeFolder(calibration);
+  ChildProgram child = StartChildWithFifo(
+      {kCalibrate, "--observed", folder + "/observed.csv", "--budget", "12", "--threads", "1", folder}, "/",
+      [&](int pid) { return calibration + "/.convergence.png." + std::to_string(pid) + ".tmp"; });
+  const int pid = child.pid;
+  const SignalledProgram run = SignalWhen(
+      child, [&] { return FileExists(calibration + "/param-event.dat") && SleepsInOpen(pid); }, GetParam());
+  ASSERT_FALSE(run.ended) << run.output;
+  EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == GetParam()) << run.status;
+  EXPECT_EQ(run.output, "runoff_calibrate: interrupted\n");
+  const std::string lines = ReadWholeFile(calibration + "/evaluations.csv");
+  EXPECT_EQ(LineCount(lines), 13u) << lines;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(calibration)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"evaluations.csv", "param-event.dat", "runoff_calibrate.run"}));
   if (!HasFailure()) RemoveTree(folder);
 }
 

@@ -130,7 +130,6 @@ bool SleepsInOpen(int pid) {
 
 SignalledProgram SignalWhen(ChildProgram child, const std::function<bool()>& ready, int signal) {
   SignalledProgram result;
-  close(child.input);
   // The output pipe is read after the signal: what the program prints before it
   // waits in the pipe (the programs in these tests print little while they work).
   for (;;) {
@@ -142,6 +141,7 @@ SignalledProgram SignalWhen(ChildProgram child, const std::function<bool()>& rea
     usleep(1000);
   }
   if (!result.ended) kill(child.pid, signal);
+  close(child.input);  // open until then: a program may wait for its input
   char chunk[65536];
   for (;;) {
     const ssize_t n = read(child.output, chunk, sizeof chunk);

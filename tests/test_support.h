@@ -35,7 +35,7 @@ ProgramResult CollectOutput(int pid, int output);
 bool WaitsForInput(int pid);
 
 // Starts command[0] with its arguments in folder (standard error with standard
-// output), waits until ready() holds, checked between short pauses while the
+// output, standard input open and empty), waits until ready() holds, checked between short pauses while the
 // program runs, then sends it signal. Gives the status as waitpid reports it (0
 // when the program ended before ready() held, with ended set) and its output.
 struct SignalledProgram {
