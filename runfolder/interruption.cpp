@@ -7,6 +7,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <signal.h>
 #include <unistd.h>
 
@@ -109,6 +111,14 @@ std::string TemporaryNameFor(const std::string& folder, const std::string& name)
 }
 
 void RemoveStaleTemporaries(const std::string& folder) {
+  // Once per folder and process: a program staging a file per frame would list
+  // the folder again for each.
+  static std::mutex guard;
+  static std::set<std::string> cleaned;
+  {
+    const std::lock_guard<std::mutex> lock(guard);
+    if (!cleaned.insert(folder).second) return;
+  }
   DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
   if (listing == nullptr) return;
   while (const dirent* entry = ::readdir(listing)) {

@@ -44,7 +44,8 @@ class PendingTemporary {
 // ".NAME.PID.tmp" for folder/NAME and this process.
 std::string TemporaryNameFor(const std::string& folder, const std::string& name);
 
-// Removes the files ".NAME.PID.tmp" of folder whose process no longer runs.
+// Removes the files ".NAME.PID.tmp" of folder whose process no longer runs (the
+// first time it is asked for that folder in this process).
 void RemoveStaleTemporaries(const std::string& folder);
 
 }  // namespace runoff
