@@ -11,9 +11,11 @@ std::string CalibrationHelp() {
          "discharge of one or more gauged cells fit their observed records best, simulating\n"
          "each candidate once for all gauges in this process on all cores with the results\n"
          "runoff_simulation would write.\n"
-         "Writes RUN_FOLDER/calibration/: param-event.dat with the best values (every\n"
-         "other value kept as written), evaluations.csv (one line per simulation),\n"
-         "convergence.png and the hydrographs of the best and of the starting values.\n"
+         "Writes RUN_FOLDER/output/calibration/, replacing an earlier calibration whole:\n"
+         "param-event.dat with the best values (every other value kept as written),\n"
+         "evaluations.csv (one line per simulation, written as each ends),\n"
+         "convergence.png, the hydrographs of the best and of the starting values, and\n"
+         "runoff_calibrate.run (the run, the options and the files of the calibration).\n"
          "\n"
          "Options:\n"
          "Observations and targets (the k-th observed file belongs to the k-th cell):\n"
@@ -51,6 +53,10 @@ std::string CalibrationHelp() {
          "  --split-sample HOUR   calibrate on the hours before HOUR and report the fit\n"
          "                        from HOUR on as well (validation)\n"
          "  --threads N           cores for each simulation (default: all)\n"
+         "  --resume              go on from the evaluations.csv of an interrupted run\n"
+         "                        of the same calibration: its simulations are taken\n"
+         "                        back, not run again, and the result is that of an\n"
+         "                        uninterrupted run\n"
          "Other options:\n"
          "  -h, --help            show this text\n"
          "  --version             show the version\n"
@@ -68,14 +74,17 @@ std::string CalibrationHelp() {
          "Files:\n"
          "  RUN_FOLDER/param-event.dat, topoData/, input/rain.dat\n"
          "                        the run, as runoff_simulation reads it (not changed)\n"
-         "  RUN_FOLDER/calibration/param-event.dat\n"
+         "  RUN_FOLDER/output/calibration/param-event.dat\n"
          "                        the parameters with the best values\n"
-         "  RUN_FOLDER/calibration/evaluations.csv\n"
+         "  RUN_FOLDER/output/calibration/evaluations.csv\n"
          "                        every simulation: its values and its fit\n"
-         "  RUN_FOLDER/calibration/convergence.png\n"
+         "  RUN_FOLDER/output/calibration/convergence.png\n"
          "                        the objective of each simulation\n"
-         "  RUN_FOLDER/calibration/hydrograph_COLUMN-ROW.png, hydrograph_COLUMN-ROW_start.png\n"
+         "  RUN_FOLDER/output/calibration/hydrograph_COLUMN-ROW.png,\n"
+         "  RUN_FOLDER/output/calibration/hydrograph_COLUMN-ROW_start.png\n"
          "                        the hydrographs of the best and of the starting values\n"
+         "  RUN_FOLDER/output/calibration/runoff_calibrate.run\n"
+         "                        the run, the options and the files of the calibration\n"
          "\n"
          "Examples:\n"
          "  $ runoff_calibrate --observed gauge.csv --lonlat 6.13,49.61 run\n"
@@ -133,6 +142,9 @@ CalibrationOptions ParseCalibrationOptions(CommandLine line) {
       options.splitHour = ParseWholeNumber(name, OptionValue(line, argument), 2);
     } else if (name == "--threads") {
       options.threads = ParseWholeNumber(name, OptionValue(line, argument), 1);
+    } else if (name == "--resume") {
+      ExpectNoValue(argument);
+      options.resume = true;
     } else {
       FailUsage("unknown option " + name);
     }

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "arguments.h"
+#include "interruption.h"
 #include "program_version.h"
 #include "stop.h"
 
@@ -53,6 +54,7 @@ std::string StopMessage(const ProgramText& program, const std::string& stopText)
 }
 
 int RunOptionMode(const ProgramText& program, const std::function<int()>& body) {
+  HandleInterrupts(program.name);
   try {
     return body();
   } catch (const UsageError& error) {

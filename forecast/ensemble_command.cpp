@@ -23,6 +23,8 @@
 #include "result_frames.h"
 #include "run_dates.h"
 #include "stage_lines.h"
+#include "output_set.h"
+#include "run_identity.h"
 #include "staged_files.h"
 #include "stop.h"
 #include "threshold_levels.h"
@@ -110,13 +112,15 @@ Options:
   --map-period T       the return period of the map (default 5)
   --min-area KM2       upstream area below which cells are left off the map
                        (default 100): the flow accumulation times the cell's area
-  --output DIR         write into DIR instead of RUN_FOLDER/output
+  --output DIR         write into DIR instead of RUN_FOLDER/output/forecast
   -h, --help           show this text
   --version            show the version
 
 Files:
-  Written into RUN_FOLDER/output/ (or DIR) under temporary names and renamed into
-  place together at the end, replacing earlier forecasts:
+  Written into RUN_FOLDER/output/forecast/ (or DIR) under temporary names and
+  renamed into place together at the end; the files of the earlier forecast that
+  the new one does not replace are removed (in output/forecast/ every other
+  file), and runoff_ensemble.run lists the forecast's files and its inputs:
   forecast.nc          CF-1.8 NetCDF-4 on the grid of discharge_export's
                        discharge.nc: exceedance_rl_T (0 to 1) for each level rl_T
                        of FILE, the share of members whose largest hourly
@@ -288,6 +292,23 @@ std::string PeriodList(const std::vector<int>& periods) {
   return list;
 }
 
+// RUN_FOLDER/output/forecast, a folder of the forecasts alone, or --output DIR.
+std::string ForecastFolder(const EnsembleOptions& options) {
+  if (!options.outputFolder.empty()) return options.outputFolder;
+  return (std::filesystem::path(options.runFolder) / kOutputFolder / "forecast").string();
+}
+
+// The run and the inputs a forecast comes from.
+std::string ForecastIdentity(const EnsembleOptions& options) {
+  std::string identity =
+      RunIdentity(options.runFolder, {"topoData/riverNumList.dat", "topoData/modDem.bin", "topoData/flowDir.bin",
+                                      "topoData/flowAcc.bin", "topoData/riverNum.bin"});
+  identity += "; rain " + options.rain + ": " + FileStamp(options.rain);
+  identity += "; thresholds " + options.thresholds + ": " + FileStamp(options.thresholds);
+  if (!options.warmStart.empty()) identity += "; warm start " + options.warmStart + ": " + FileStamp(options.warmStart);
+  return identity;
+}
+
 // What every process sets up before any member runs; the outputs are staged by
 // the process that writes them.
 struct ForecastJob {
@@ -338,9 +359,7 @@ void SetUpForecast(ForecastJob& job, const EnsembleOptions& options, bool writes
   forecast.history = options.commandLine;
   if (!writes) return;
 
-  const std::string folder = options.outputFolder.empty()
-                                 ? (std::filesystem::path(options.runFolder) / kOutputFolder).string()
-                                 : options.outputFolder;
+  const std::string folder = ForecastFolder(options);
   PrepareOutputFolder(folder);
   const std::string mapName = "forecast_exceedance_rl_" + std::to_string(options.mapPeriod);
   std::vector<std::string> names = {kForecastFile, mapName + ".png", mapName + ".tif"};
@@ -456,6 +475,12 @@ std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostrea
           << (run.threadsPerMember == 1 ? " core" : " cores") << " each\n";
   WriteForecast(job, run, options);
   job.staged->Commit();
+  // The forecast replaces the earlier one whole: in its own folder every other
+  // file goes, in a folder of the user's those of the earlier forecast.
+  std::vector<std::string> names;
+  for (const std::string& path : job.staged->finals) names.push_back(std::filesystem::path(path).filename().string());
+  RecordOutputSet(ForecastFolder(options), kProgram.name, OutputSet{ForecastIdentity(options), "", names},
+                  options.outputFolder.empty() ? SetReplacement::Whole : SetReplacement::Earlier);
   for (const std::string& path : job.staged->finals) console << "Wrote " << path << '\n';
   console << std::flush;
   return job.staged->finals;

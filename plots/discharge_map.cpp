@@ -9,6 +9,8 @@
 #include "map_picture.h"
 #include "map_plot.h"
 #include "number_text.h"
+#include "output_set.h"
+#include "run_identity.h"
 #include "result_frames.h"
 #include "run_dates.h"
 #include "stop.h"
@@ -71,6 +73,14 @@ void WriteFrames(const MapOptions& options, const FinishedRun& run, std::ostream
     map.title = "Hourly discharge, hour " + std::to_string(hour) + " of " +
                 std::to_string(hours) + ": " + HourSpan(start, hour);
     DrawDischargeMap(FramePicturePath(pattern, hour), map);
+    // Once the first frame stands (its folder can be written), the set of frames
+    // is recorded and the frames of another run beside them go, so that a frame
+    // left by an earlier, longer run is never taken for one of this run.
+    if (hour == 1) {
+      std::vector<std::string> frames;
+      for (std::int64_t k = 1; k <= hours; ++k) frames.push_back(FramePicturePath(pattern, k));
+      RecordOutputFiles(kMapProgram.name, ResultsIdentity(run), frames, SetReplacement::OtherRun);
+    }
   }
   CloseResultStream(stream);
   out << hours << " maps " << FramePicturePath(pattern, 1) << " to "
@@ -153,6 +163,7 @@ int RunMapTool(const MapOptions& options, std::ostream& out) {
   map.scale = ChosenScale(options, map.values);
   const std::string picture = options.picture.empty() ? DefaultPicture(options) : options.picture;
   DrawDischargeMap(picture, map);
+  RecordOutputFiles(kMapProgram.name, ResultsIdentity(run), {picture}, SetReplacement::OtherRun);
   out << "map " << picture << " (" << ScaleNote(map.scale) << ")" << std::endl;
   return 0;
 }

@@ -65,6 +65,9 @@ Files:
                         the hourly discharge of the run
   RUN_FOLDER/output/hydrograph_COLUMN-ROW.png
                         the picture of a cell, without --png
+  discharge_hydrograph.run
+                        beside the pictures and tables: their run and names;
+                        those of another run that it lists are removed
 
 Examples:
   $ discharge_hydrograph run

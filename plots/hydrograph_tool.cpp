@@ -8,6 +8,8 @@
 #include "number_text.h"
 #include "observed_gauges.h"
 #include "output_file.h"
+#include "output_set.h"
+#include "run_identity.h"
 #include "run_dates.h"
 #include "stop.h"
 
@@ -46,6 +48,7 @@ HydrographRun AnalyseHydrographs(const HydrographOptions& options) {
   const std::string hourlyPath = CheckedResultFile(finished, ResultKind::Hourly);
   HydrographRun run;
   run.start = finished.start;
+  run.identity = ResultsIdentity(finished);
   const std::int64_t hours = std::int64_t{model.parameters.durationDays} * 24;
   std::vector<ObservedGauge> gauges = ResolveGauges(model, options.gauges, hours, run.start);
   LoadBasinRain(model, options.runFolder);
@@ -83,10 +86,14 @@ int RunHydrographTool(const HydrographOptions& options, std::ostream& out, std::
             << std::flush;
     }
   }
+  std::vector<std::string> written;
   for (const CellHydrograph& cell : run.cells) {
     DrawHydrograph(cell.picturePath, cell, run.start);
+    written.push_back(cell.picturePath);
     if (!cell.tablePath.empty()) WriteOutputFile(cell.tablePath, FormatTable(cell, run.start));
+    if (!cell.tablePath.empty()) written.push_back(cell.tablePath);
   }
+  RecordOutputFiles(kHydrographProgram.name, run.identity, written, SetReplacement::OtherRun);
   out << (options.json ? FormatJson(run) : FormatReport(run));
   out.flush();
   return 0;

@@ -10,6 +10,7 @@
 #include "output_folder.h"
 #include "parameter_prefix.h"
 #include "stage_lines.h"
+#include "interruption.h"
 #include "stop.h"
 
 namespace runoff {
@@ -166,7 +167,10 @@ ExtractCommand ParseExtractCommand(int argc, const char* const* argv) {
 }
 
 int RunExtractProgram(int argc, const char* const* argv) {
-  if (argc <= 1) return RunUntilStop(std::cout, ExtractByDialogue);
+  if (argc <= 1) {
+    HandleInterrupts(kProgram.name);  // the word on standard error, off the console
+    return RunUntilStop(std::cout, ExtractByDialogue);
+  }
   return RunOptionMode(kProgram, [&] {
     const ExtractCommand command = ParseExtractCommand(argc, argv);
     if (command.request != Request::Run) return ShowRequest(kProgram, command.request);

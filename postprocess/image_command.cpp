@@ -8,6 +8,7 @@
 #include "output_folder.h"
 #include "parameter_prefix.h"
 #include "stage_lines.h"
+#include "interruption.h"
 #include "stop.h"
 
 namespace runoff {
@@ -145,7 +146,10 @@ ImageCommand ParseImageCommand(int argc, const char* const* argv) {
 }
 
 int RunImageProgram(int argc, const char* const* argv) {
-  if (argc <= 1) return RunUntilStop(std::cout, DrawByDialogue);
+  if (argc <= 1) {
+    HandleInterrupts(kProgram.name);  // the word on standard error, off the console
+    return RunUntilStop(std::cout, DrawByDialogue);
+  }
   return RunOptionMode(kProgram, [&] {
     const ImageCommand command = ParseImageCommand(argc, argv);
     if (command.request != Request::Run) return ShowRequest(kProgram, command.request);

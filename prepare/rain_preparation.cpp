@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "hourly_rain.h"
+#include "interruption.h"
 #include "rain_source.h"
 #include "run_folder.h"
 #include "run_parameters_text.h"
@@ -109,6 +110,7 @@ void PrepareRunRain(const RainOptions& options, std::vector<std::string> words,
   const std::string rainPartial = rainPath + ".partial";
   const std::string parameterPartial = parameterPath + ".partial";
   partial.paths = {rainPartial, parameterPartial};
+  const PendingTemporary pendingRain(rainPartial), pendingParameters(parameterPartial);  // SIGINT, SIGTERM
   std::FILE* file = std::fopen(rainPartial.c_str(), "wb");
   if (file == nullptr) Stop("Cannot create " + rainPath + ": " + std::strerror(errno));
   HourlyRainStream stream = StartHourlyRain(sources, plan, regrid, hourly);

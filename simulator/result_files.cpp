@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "interruption.h"
 #include "stop.h"
 
 namespace runoff {
@@ -83,19 +84,18 @@ void ForgetTemporaryNames() {
   for (auto& name : pendingTemporary) name.store(nullptr);
 }
 
-extern "C" void RemoveTemporaryResultsAndEnd(int signal) {
+// Run by the interrupt handler (interruption.h) before it says so and ends the run.
+void RemoveTemporaryResults() {
   for (auto& name : pendingTemporary) {
     if (const char* path = name.load()) ::unlink(path);
   }
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
 }
 
 }  // namespace
 
 void RemoveTemporaryResultsOnInterrupt() {
-  std::signal(SIGINT, RemoveTemporaryResultsAndEnd);
-  std::signal(SIGTERM, RemoveTemporaryResultsAndEnd);
+  SetInterruptHook(RemoveTemporaryResults);
+  HandleInterrupts("runoff_simulation");
 }
 
 void KeepTemporaryResultsOnInterrupt() { ForgetTemporaryNames(); }

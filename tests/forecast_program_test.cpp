@@ -27,6 +27,7 @@ const std::string kProgram = RUNOFF_ENSEMBLE;
 
 struct ForecastRun {
   std::string root, output, members, thresholds;
+  std::string forecast;  // output/forecast: the forecasts' own folder
   RunFolder run;
   std::vector<float> hourly;  // runoff_simulation's hourly file of the members' rain
   std::vector<float> peak;    // its largest hourly value of each cell
@@ -58,6 +59,7 @@ ForecastRun MakeForecastRun() {
   ForecastRun f;
   f.root = MakeScratchFolder("forecast_program");
   f.output = f.root + "/output";
+  f.forecast = f.output + "/forecast";
   f.run.parameters.durationDays = 2;
   f.run.parameters.timeStepSeconds = 300;
   f.run.basin = GenerateBasin(16, 20, BasinOptions{});
@@ -102,6 +104,7 @@ ProgramResult RunTool(const std::vector<std::string>& arguments) {
 
 std::vector<std::string> Names(const std::string& folder) {
   std::vector<std::string> names;
+  if (!std::filesystem::exists(folder)) return names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     names.push_back(entry.path().filename().string());
   }
@@ -119,10 +122,11 @@ TEST(EnsembleProgram, ForecastOfEqualMembersIsTheSingleRunsExceedances) {
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_NE(result.output.find("Ran 3 members over 2 days from 2020-07-01"), std::string::npos)
       << result.output;
-  EXPECT_EQ(Names(f.output), (std::vector<std::string>{
+  EXPECT_EQ(Names(f.forecast), (std::vector<std::string>{
                                  "forecast.nc", name + ".csv", name + ".png",
-                                 "forecast_exceedance_rl_5.png", "forecast_exceedance_rl_5.tif"}));
-  Netcdf file(f.output + "/forecast.nc");
+                                 "forecast_exceedance_rl_5.png", "forecast_exceedance_rl_5.tif",
+                                 "runoff_ensemble.run"}));
+  Netcdf file(f.forecast + "/forecast.nc");
   const std::vector<float> share2 = file.Values<float>("exceedance_rl_2", f.cells);
   const std::vector<float> share5 = file.Values<float>("exceedance_rl_5", f.cells);
   for (std::size_t i = 0; i < f.cells; ++i) {
@@ -139,7 +143,7 @@ TEST(EnsembleProgram, ForecastOfEqualMembersIsTheSingleRunsExceedances) {
   EXPECT_EQ(file.Number(nullptr, "members"), 3);
   EXPECT_EQ(file.Text(nullptr, "time_coverage_start"), "2020-07-01T00:00:00Z");
   // The table holds each member's series exactly as the simulator's file.
-  std::istringstream table(ReadWholeFile(f.output + "/" + name + ".csv"));
+  std::istringstream table(ReadWholeFile(f.forecast + "/" + name + ".csv"));
   std::string line;
   std::getline(table, line);
   EXPECT_EQ(line, "hour,end,m01.dat,m02.dat,m03.dat");
@@ -172,7 +176,7 @@ TEST(EnsembleProgram, ForecastOfEqualMembersIsTheSingleRunsExceedances) {
             std::string::npos)
       << byPoint.output;
   EXPECT_TRUE(FileExists(f.root + "/by_point/" + name + ".csv"));
-  GdalFile map(f.output + "/forecast_exceedance_rl_5.tif");
+  GdalFile map(f.forecast + "/forecast_exceedance_rl_5.tif");
   const std::vector<float> band = map.Band<float>(1);
   const int rows = f.run.parameters.areaRows, columns = f.run.parameters.areaColumns;
   for (int line = 0; line < rows; ++line) {
@@ -229,11 +233,11 @@ TEST(EnsembleProgram, WarmStartedMembersAreTheSimulatorsWarmStartedRuns) {
   result = RunTool({"--warm-start", state, "--thresholds", f.thresholds, "--cell", GaugeText(f),
                     "--threads", "3", members, f.root});
   ASSERT_EQ(result.status, 0) << result.output;
-  Netcdf file(f.output + "/forecast.nc");
+  Netcdf file(f.forecast + "/forecast.nc");
   EXPECT_EQ(file.Values<float>("peak_p50", f.cells), peak);
   EXPECT_EQ(file.Text(nullptr, "warm_start"), state);
   const std::string gauge = GaugeText(f);
-  const std::string table = ReadWholeFile(f.output + "/forecast_" + gauge.substr(0, gauge.find(',')) +
+  const std::string table = ReadWholeFile(f.forecast + "/forecast_" + gauge.substr(0, gauge.find(',')) +
                                           "-" + gauge.substr(gauge.find(',') + 1) + ".csv");
   std::istringstream lines(table);
   std::string line;
@@ -247,7 +251,7 @@ TEST(EnsembleProgram, WarmStartedMembersAreTheSimulatorsWarmStartedRuns) {
   EXPECT_EQ(line.substr(0, 20), "48,2020-07-05 00:00,");
 
   // Refusals: a forecast of another day, a state of another run folder.
-  const std::vector<std::string> before = Names(f.output);
+  const std::vector<std::string> before = Names(f.forecast);
   WriteTextFile(members + "/a.dat", Redated(StormRainText(f.run.parameters, 12.0, 3), 4));
   WriteTextFile(members + "/b.dat", Redated(StormRainText(f.run.parameters, 12.0, 3), 4));
   result = RunTool({"--warm-start", state, "--thresholds", f.thresholds, members, f.root});
@@ -262,7 +266,7 @@ TEST(EnsembleProgram, WarmStartedMembersAreTheSimulatorsWarmStartedRuns) {
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.output.find("runoff_ensemble: " + state), std::string::npos) << result.output;
   EXPECT_NE(result.output.find("slopeManning"), std::string::npos) << result.output;
-  EXPECT_EQ(Names(f.output), before);
+  EXPECT_EQ(Names(f.forecast), before);
   RemoveTree(f.root);
 }
 
@@ -330,7 +334,7 @@ TEST(EnsembleProgram, ReadsTheMembersOfAForecastFileAsTheRainProducts) {
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_NE(result.output.find("Ran 2 members over 2 days from 2020-07-01"), std::string::npos)
       << result.output;
-  std::istringstream lines(ReadWholeFile(f.output + "/forecast_" + gauge.substr(0, gauge.find(',')) +
+  std::istringstream lines(ReadWholeFile(f.forecast + "/forecast_" + gauge.substr(0, gauge.find(',')) +
                                          "-" + gauge.substr(gauge.find(',') + 1) + ".csv"));
   std::string line;
   std::getline(lines, line);
@@ -379,12 +383,12 @@ TEST(EnsembleProgram, ReadsAForecastAccumulatedFromItsBaseTime) {
                      return total / 1024.0;
                    });
   const std::string gauge = GaugeText(f);
-  const std::string table = f.output + "/forecast_" + gauge.substr(0, gauge.find(',')) + "-" +
+  const std::string table = f.forecast + "/forecast_" + gauge.substr(0, gauge.find(',')) + "-" +
                             gauge.substr(gauge.find(',') + 1) + ".csv";
   ProgramResult result = RunTool({"--thresholds", f.thresholds, "--cell", gauge, rates, f.root});
   ASSERT_EQ(result.status, 0) << result.output;
   const std::string fromRates = ReadWholeFile(table);
-  const std::vector<std::string> before = Names(f.output);
+  const std::vector<std::string> before = Names(f.forecast);
   result = RunTool({"--thresholds", f.thresholds, "--cell", gauge, "--deaccumulate", "forecast",
                     "--disaggregate", "uniform", accumulated, f.root});
   ASSERT_EQ(result.status, 0) << result.output;
@@ -415,14 +419,60 @@ TEST(EnsembleProgram, ReadsAForecastAccumulatedFromItsBaseTime) {
     result = RunTool(arguments);
     EXPECT_EQ(result.status, refusal.status) << refusal.message;
     EXPECT_NE(result.output.find(refusal.message), std::string::npos) << result.output;
-    EXPECT_EQ(Names(f.output), before);
+    EXPECT_EQ(Names(f.forecast), before);
+  }
+  RemoveTree(f.root);
+}
+
+// A forecast replaces the earlier one whole: yesterday's gauge files do not stay
+// beside today's, in output/forecast/ nothing else stays, and in a folder given
+// with --output only the earlier forecast's files go.
+TEST(EnsembleProgram, ReplacesTheEarlierForecastWhole) {
+  ForecastRun f = MakeForecastRun();
+  const int columns = f.run.parameters.areaColumns;
+  std::vector<float> others = f.peak;
+  others[f.gauge] = -9999.0f;
+  const std::size_t second = std::size_t(std::max_element(others.begin(), others.end()) - others.begin());
+  const std::string first = GaugeText(f);
+  const std::string next = std::to_string(second % std::size_t(columns) + 1) + "," +
+                           std::to_string(second / std::size_t(columns) + 1);
+  const auto name = [](const std::string& gauge) {
+    return "forecast_" + gauge.substr(0, gauge.find(',')) + "-" + gauge.substr(gauge.find(',') + 1);
+  };
+  const auto expected = [&](const std::string& gauge, const std::vector<std::string>& more) {
+    std::vector<std::string> names = {"forecast.nc", name(gauge) + ".csv", name(gauge) + ".png",
+                                      "forecast_exceedance_rl_5.png", "forecast_exceedance_rl_5.tif",
+                                      "runoff_ensemble.run"};
+    names.insert(names.end(), more.begin(), more.end());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::string own = f.root + "/mine";
+  for (const std::string& folder : {f.forecast, own}) {
+    SCOPED_TRACE(folder);
+    std::vector<std::string> place;
+    if (folder == own) place = {"--output", own};
+    const auto forecast = [&](const std::string& gauge) {
+      std::vector<std::string> arguments = {"--thresholds", f.thresholds, "--cell", gauge, "--min-area", "0"};
+      arguments.insert(arguments.end(), place.begin(), place.end());
+      arguments.insert(arguments.end(), {f.members, f.root});
+      const ProgramResult result = RunTool(arguments);
+      EXPECT_EQ(result.status, 0) << result.output;
+    };
+    forecast(first);
+    WriteTextFile(folder + "/notes.txt", "the user's");
+    forecast(next);
+    EXPECT_EQ(Names(folder), expected(next, folder == own ? std::vector<std::string>{"notes.txt"}
+                                                          : std::vector<std::string>{}));
+    EXPECT_NE(ReadWholeFile(folder + "/runoff_ensemble.run").find("\nfile " + name(next) + ".csv\n"),
+              std::string::npos);
   }
   RemoveTree(f.root);
 }
 
 TEST(EnsembleProgram, RefusesBadInputWithoutWritingAnything) {
   ForecastRun f = MakeForecastRun();
-  const std::vector<std::string> before = Names(f.output);
+  const std::vector<std::string> before = Names(f.forecast);
   // The same size farther east.
   RunParameters elsewhere;
   elsewhere.areaColumns = f.run.parameters.areaColumns;
@@ -470,7 +520,7 @@ TEST(EnsembleProgram, RefusesBadInputWithoutWritingAnything) {
   result = RunTool({"--members", "3", f.members, f.root});
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.output.find("--thresholds FILE is needed"), std::string::npos) << result.output;
-  EXPECT_EQ(Names(f.output), before);
+  EXPECT_EQ(Names(f.forecast), before);
   RemoveTree(f.root);
 }
 

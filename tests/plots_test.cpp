@@ -5,9 +5,12 @@
 
 #include <gdal.h>
 #include <plplot.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cmath>
 #include <filesystem>
@@ -23,6 +26,7 @@
 #include "hydrograph_report.h"
 #include "hydrograph_tool.h"
 #include "map_plot.h"
+#include "parameter_file.h"
 #include "plot_page.h"
 #include "result_frames.h"
 #include "run_dates.h"
@@ -474,8 +478,112 @@ TEST_F(SmallBasin, FramesShareOneScale) {
   EXPECT_EQ(pictures, 24u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder + "/frames"),
                           std::filesystem::directory_iterator()),
-            24);  // no temporary left beside them
+            25);  // no temporary left beside them, only the record of the set
+  EXPECT_TRUE(FileExists(folder + "/frames/discharge_map.run"));
 }
+
+// The pictures of one program in a folder are of one run: a new set removes what the
+// earlier set of another run leaves (the frames past the end of a shorter run, a
+// map of the earlier results), and keeps the pictures of the same run.
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(SmallBasin, PicturesOfAnotherRunGoThoseOfTheSameRunStay) {
+  const std::string output = folder + "/output", frames = folder + "/frames";
+  MakeFolder(frames);
+  const auto setDays = [&](int days) {
+    std::vector<std::string> words;
+    ASSERT_TRUE(ReadParameterWords(folder + "/param-event.dat", words));
+    words[10] = std::to_string(days);
+    WriteTextFile(folder + "/param-event.dat", FormatParameterFile(words));
+    for (const char* name : {"dischargeHourly.bin", "dischargeDaily.bin", "dischargeHourlyMaxInDay.bin"}) {
+      const std::string path = output + "/" + name;
+      const std::string text = ReadWholeFile(path);
+      WriteTextFile(path, days == 2 ? text + text : text.substr(0, text.size() / 2));
+    }
+  };
+  const auto map = [&](const std::vector<std::string>& view) {
+    std::vector<std::string> command = {kMap};
+    command.insert(command.end(), view.begin(), view.end());
+    command.push_back(folder);
+    const ProgramResult result = RunCommand(command, folder);
+    EXPECT_EQ(result.status, 0) << result.output;
+  };
+  const auto frameNames = [](int count) {
+    std::vector<std::string> names = {"discharge_map.run"};
+    for (int k = 1; k <= count; ++k) names.push_back("f_00" + std::string(k < 10 ? "0" : "") + std::to_string(k) + ".png");
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  map({"--peak"});
+  EXPECT_TRUE(FileExists(output + "/map_peak.png"));
+
+  setDays(2);  // a second run, of two days
+  map({"--frames", "--png", frames + "/f.png"});
+  EXPECT_EQ(NamesIn(frames), frameNames(48));
+  setDays(1);  // and a third, of one day again
+  map({"--frames", "--png", frames + "/f.png"});
+  EXPECT_EQ(NamesIn(frames), frameNames(24));
+  const std::string record = ReadWholeFile(frames + "/discharge_map.run");
+  EXPECT_EQ(record.rfind("run param-event.dat: ", 0), 0u) << record;
+  EXPECT_NE(record.find("\nfile f_0024.png\n"), std::string::npos);
+  EXPECT_EQ(record.find("f_0025.png"), std::string::npos);
+
+  map({"--hour", "2"});  // the peak map of the first run goes
+  EXPECT_FALSE(FileExists(output + "/map_peak.png"));
+  EXPECT_TRUE(FileExists(output + "/map_hour_2.png"));
+  map({"--peak"});  // the same run's hour map stays
+  EXPECT_TRUE(FileExists(output + "/map_hour_2.png"));
+  EXPECT_TRUE(FileExists(output + "/map_peak.png"));
+  const std::string both = ReadWholeFile(output + "/discharge_map.run");
+  EXPECT_NE(both.find("\nfile map_peak.png\n"), std::string::npos) << both;
+  EXPECT_NE(both.find("\nfile map_hour_2.png\n"), std::string::npos) << both;
+
+  // discharge_hydrograph alike: the picture and table of another run go.
+  const std::string table = output + "/gauge.csv";
+  ASSERT_EQ(RunCommand({kHydrograph, "--csv", table, folder}, folder).status, 0);
+  EXPECT_TRUE(FileExists(table));
+  const std::string hourly = output + "/dischargeHourly.bin";  // the results rewritten later
+  std::filesystem::last_write_time(hourly, std::filesystem::last_write_time(hourly) + std::chrono::seconds(2));
+  const ProgramResult second = RunCommand({kHydrograph, folder}, folder);
+  ASSERT_EQ(second.status, 0) << second.output;
+  EXPECT_FALSE(FileExists(table));
+  EXPECT_TRUE(FileExists(output + "/discharge_hydrograph.run"));
+}
+
+// --frames stopped by a signal while the third frame is being opened (a named pipe
+// that no one reads holds it there): the two frames before it stay, no temporary is
+// left, and the program says so and ends by the signal.
+class InterruptedFrames : public SmallBasin, public testing::WithParamInterface<int> {};
+
+TEST_P(InterruptedFrames, KeepTheFramesEndedAndNoTemporary) {
+  const std::string frames = folder + "/frames";
+  MakeFolder(frames);
+  ChildProgram child = StartChildWithFifo({kMap, "--frames", "--png", frames + "/f.png", folder},
+                                          folder, [&](int pid) {
+                                            return frames + "/.f_0003.png." + std::to_string(pid) + ".tmp";
+                                          });
+  const int pid = child.pid;
+  const SignalledProgram result = SignalWhen(
+      child, [&] { return FileExists(frames + "/f_0002.png") && SleepsInOpen(pid); }, GetParam());
+  ASSERT_FALSE(result.ended) << result.output;
+  EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == GetParam()) << result.status;
+  EXPECT_EQ(result.output, "discharge_map: interrupted\n");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(frames)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"discharge_map.run", "f_0001.png", "f_0002.png"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedFrames, testing::Values(SIGINT, SIGTERM));
 
 TEST_F(SmallBasin, EarlierPictureStandsUntilTheNewOneIsWhole) {
   const std::string picture = folder + "/p.png";
