@@ -1,6 +1,7 @@
 #include "calibration_options.h"
 
 #include "arguments.h"
+#include "rain_blocks.h"
 
 namespace runoff {
 
@@ -136,6 +137,8 @@ CalibrationOptions ParseCalibrationOptions(CommandLine line) {
   }
   ExpectOperands(operands, {"RUN_FOLDER"});
   options.runFolder = operands[0];
+  const std::string rainChoice = RainFileChoiceProblem(options.runFolder);
+  if (!rainChoice.empty()) FailUsage(rainChoice);
   const std::size_t cells = options.gauges.cells.size(), files = options.gauges.observed.size();
   if (files == 0) FailUsage("--observed FILE is needed.");
   if (cells > files) {

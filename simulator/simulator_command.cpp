@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "arguments.h"
+#include "rain_blocks.h"
 #include "series_cells.h"
 #include "simulation.h"
 #include "stage_lines.h"
@@ -132,6 +133,8 @@ int RunInFolder(SimulatorCommand command) {
   command.outputs.seriesSource = SeriesSourceFromStart(command.outputs.seriesSource);
   CheckStateFilesBuilt(command.state);
   StateFilesFromStart(command.state);
+  const std::string rainChoice = RainFileChoiceProblem(command.runFolder);
+  if (!rainChoice.empty()) FailUsage(rainChoice);
   if (chdir(command.runFolder.c_str()) != 0) {
     Stop("cannot enter the run folder " + command.runFolder + ": " + std::strerror(errno));
   }

@@ -1,0 +1,318 @@
+#include "rain_nc_file.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#ifdef RUNOFF_HAVE_NETCDF
+#include <netcdf.h>
+#endif
+
+namespace runoff {
+
+namespace {
+
+std::string Degrees(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.12g", value);
+  return text;
+}
+
+// Coordinates that differ by less than a millionth of the spacing are the same:
+// param-event.dat holds them to twelve digits.
+bool SameCoordinate(double a, double b, double spacing) {
+  return std::fabs(a - b) <= 1e-6 * std::fabs(spacing) + 1e-12 * std::fabs(b);
+}
+
+}  // namespace
+
+#ifndef RUNOFF_HAVE_NETCDF
+
+struct RainNcFile {};
+
+bool RainNcBuilt() { return false; }
+
+bool CreateRainNc(RainNcWriter&, const std::string& path, const RainNcGrid&, int, const CivilDate&,
+                  const std::string&, std::string& why) {
+  why = path + " needs the netCDF library, which this build does not have";
+  return false;
+}
+bool AppendRainNcHour(RainNcWriter&, const float*, std::string& why) {
+  why = "this build has no netCDF library";
+  return false;
+}
+bool CloseRainNc(RainNcWriter&, std::string&) { return true; }
+
+std::shared_ptr<RainNcFile> OpenRainNc(const std::string& path, std::string& problem) {
+  problem = path + " needs the netCDF library, which this build does not have.";
+  return nullptr;
+}
+bool ReadRainNcHour(RainNcFile&, int, int, float*, CivilDate&, int&) { return false; }
+std::string RainNcMismatch(const RainNcFile&, const RainNcGrid&, int) { return {}; }
+
+#else
+
+struct RainNcFile {
+  int id = -1;
+  int rain = -1;
+  std::string path;
+  int columns = 0, rows = 0, hours = 0;
+  bool southFirst = false;  // lat ascending: rows are turned on reading
+  std::vector<double> longitudes, latitudes;  // as in the file
+  CivilDate firstDay;
+  int next = 0;
+  std::vector<float> frame;
+  ~RainNcFile() {
+    if (id >= 0) nc_close(id);
+  }
+};
+
+namespace {
+
+bool Ok(int status, std::string& why) {
+  if (status == NC_NOERR) return true;
+  if (why.empty()) why = nc_strerror(status);
+  return false;
+}
+
+bool PutText(int id, int variable, const char* name, const std::string& text, std::string& why) {
+  return Ok(nc_put_att_text(id, variable, name, text.size(), text.c_str()), why);
+}
+
+std::string TextAttribute(int id, int variable, const char* name) {
+  std::size_t length = 0;
+  nc_type type = NC_NAT;
+  if (nc_inq_att(id, variable, name, &type, &length) != NC_NOERR || type != NC_CHAR) return {};
+  std::string text(length, '\0');
+  if (nc_get_att_text(id, variable, name, text.data()) != NC_NOERR) return {};
+  while (!text.empty() && text.back() == '\0') text.pop_back();
+  return text;
+}
+
+// "hours since YYYY-MM-DD 00:00:00" (or without the time): the first day.
+bool HoursSinceDay(const std::string& units, CivilDate& day) {
+  const std::string prefix = "hours since ";
+  if (units.compare(0, prefix.size(), prefix) != 0 || units.size() < prefix.size() + 10) return false;
+  const std::string rest = units.substr(prefix.size() + 10);
+  if (!rest.empty() && rest != " 00:00:00" && rest != " 00:00" && rest != " 0:0:0") return false;
+  return ParseDate(std::string_view(units).substr(prefix.size(), 10), day);
+}
+
+bool ReadCoordinate(int id, const char* name, int dimension, std::vector<double>& values) {
+  int variable = -1, dimensions = 0, dimensionIds[NC_MAX_VAR_DIMS];
+  if (nc_inq_varid(id, name, &variable) != NC_NOERR ||
+      nc_inq_var(id, variable, nullptr, nullptr, &dimensions, dimensionIds, nullptr) != NC_NOERR ||
+      dimensions != 1 || dimensionIds[0] != dimension) {
+    return false;
+  }
+  std::size_t length = 0;
+  if (nc_inq_dimlen(id, dimension, &length) != NC_NOERR) return false;
+  values.assign(length, 0.0);
+  return length == 0 || nc_get_var_double(id, variable, values.data()) == NC_NOERR;
+}
+
+}  // namespace
+
+bool RainNcBuilt() { return true; }
+
+bool CreateRainNc(RainNcWriter& writer, const std::string& path, const RainNcGrid& grid, int hours,
+                  const CivilDate& firstDay, const std::string& history, std::string& why) {
+  why.clear();
+  writer = RainNcWriter{};
+  writer.columns = grid.columns;
+  writer.rows = grid.rows;
+  writer.hours = hours;
+  int& id = writer.id;
+  if (!Ok(nc_create(path.c_str(), NC_NETCDF4 | NC_CLOBBER, &id), why)) {
+    id = -1;
+    return false;
+  }
+  int time = -1, bounds = -1, lat = -1, lon = -1;
+  int latVariable = -1, lonVariable = -1;
+  bool ok = Ok(nc_def_dim(id, "time", std::size_t(hours), &time), why) &&
+            Ok(nc_def_dim(id, "nv", 2, &bounds), why) &&
+            Ok(nc_def_dim(id, "lat", std::size_t(grid.rows), &lat), why) &&
+            Ok(nc_def_dim(id, "lon", std::size_t(grid.columns), &lon), why);
+  const int timeBounds[2] = {time, bounds};
+  const int frame[3] = {time, lat, lon};
+  ok = ok && Ok(nc_def_var(id, "time", NC_DOUBLE, 1, &time, &writer.timeVariable), why) &&
+       Ok(nc_def_var(id, "time_bnds", NC_DOUBLE, 2, timeBounds, &writer.boundsVariable), why) &&
+       Ok(nc_def_var(id, "lat", NC_DOUBLE, 1, &lat, &latVariable), why) &&
+       Ok(nc_def_var(id, "lon", NC_DOUBLE, 1, &lon, &lonVariable), why) &&
+       Ok(nc_def_var(id, kRainNcVariable, NC_FLOAT, 3, frame, &writer.rainVariable), why);
+  if (ok && hours > 0 && grid.rows > 0 && grid.columns > 0) {
+    // A chunk per hour: the simulator reads the file hour by hour. Shuffled bytes
+    // deflate far better than the floats as they stand; level 1 keeps it fast.
+    const std::size_t chunk[3] = {1, std::size_t(grid.rows), std::size_t(grid.columns)};
+    ok = Ok(nc_def_var_chunking(id, writer.rainVariable, NC_CHUNKED, chunk), why) &&
+         Ok(nc_def_var_deflate(id, writer.rainVariable, 1, 1, 1), why);
+  }
+  const int rain = writer.rainVariable;
+  ok = ok && PutText(id, NC_GLOBAL, "Conventions", "CF-1.8", why) &&
+       PutText(id, NC_GLOBAL, "title", "Hourly rain of a run folder", why) &&
+       PutText(id, NC_GLOBAL, "history", history, why) &&
+       PutText(id, writer.timeVariable, "standard_name", "time", why) &&
+       PutText(id, writer.timeVariable, "units", "hours since " + FormatDate(firstDay) + " 00:00:00", why) &&
+       PutText(id, writer.timeVariable, "calendar", "standard", why) &&
+       PutText(id, writer.timeVariable, "axis", "T", why) &&
+       PutText(id, writer.timeVariable, "bounds", "time_bnds", why) &&
+       PutText(id, writer.timeVariable, "comment", "Each value is the end of the hour that time_bnds holds.", why) &&
+       PutText(id, latVariable, "standard_name", "latitude", why) &&
+       PutText(id, latVariable, "units", "degrees_north", why) &&
+       PutText(id, latVariable, "axis", "Y", why) &&
+       PutText(id, lonVariable, "standard_name", "longitude", why) &&
+       PutText(id, lonVariable, "units", "degrees_east", why) &&
+       PutText(id, lonVariable, "axis", "X", why) &&
+       PutText(id, rain, "standard_name", "lwe_precipitation_rate", why) &&
+       PutText(id, rain, "long_name", "rain of the hour", why) &&
+       PutText(id, rain, "units", "mm h-1", why) &&
+       PutText(id, rain, "cell_methods", "time: mean", why) &&
+       Ok(nc_enddef(id), why);
+  if (!ok) return false;
+  std::vector<double> values(std::size_t(grid.columns));
+  for (int i = 0; i < grid.columns; ++i) values[std::size_t(i)] = grid.southWestLongitude + i * grid.cellSizeX;
+  ok = grid.columns == 0 || Ok(nc_put_var_double(id, lonVariable, values.data()), why);
+  values.assign(std::size_t(grid.rows), 0.0);
+  for (int r = 0; r < grid.rows; ++r) {
+    values[std::size_t(r)] = grid.southWestLatitude + (grid.rows - 1 - r) * grid.cellSizeY;
+  }
+  return ok && (grid.rows == 0 || Ok(nc_put_var_double(id, latVariable, values.data()), why));
+}
+
+bool AppendRainNcHour(RainNcWriter& writer, const float* northFirst, std::string& why) {
+  why.clear();
+  const std::size_t hour = std::size_t(writer.hoursWritten);
+  const double end = double(hour + 1), span[2] = {double(hour), double(hour + 1)};
+  const std::size_t start[3] = {hour, 0, 0};
+  const std::size_t count[3] = {1, std::size_t(writer.rows), std::size_t(writer.columns)};
+  const std::size_t boundsCount[2] = {1, 2};
+  const bool ok = Ok(nc_put_var1_double(writer.id, writer.timeVariable, &hour, &end), why) &&
+                  Ok(nc_put_vara_double(writer.id, writer.boundsVariable, start, boundsCount, span), why) &&
+                  (writer.rows == 0 || writer.columns == 0 ||
+                   Ok(nc_put_vara_float(writer.id, writer.rainVariable, start, count, northFirst), why));
+  if (ok) ++writer.hoursWritten;
+  return ok;
+}
+
+bool CloseRainNc(RainNcWriter& writer, std::string& why) {
+  why.clear();
+  if (writer.id < 0) return true;
+  const int status = nc_close(writer.id);
+  writer.id = -1;
+  return Ok(status, why);
+}
+
+std::shared_ptr<RainNcFile> OpenRainNc(const std::string& path, std::string& problem) {
+  auto file = std::make_shared<RainNcFile>();
+  file->path = path;
+  int& id = file->id;
+  if (nc_open(path.c_str(), NC_NOWRITE, &id) != NC_NOERR) {
+    id = -1;
+    problem = path + " cannot be read as NetCDF.";
+    return nullptr;
+  }
+  int dimensions = 0, dimensionIds[NC_MAX_VAR_DIMS];
+  nc_type type = NC_NAT;
+  if (nc_inq_varid(id, kRainNcVariable, &file->rain) != NC_NOERR ||
+      nc_inq_var(id, file->rain, nullptr, &type, &dimensions, dimensionIds, nullptr) != NC_NOERR ||
+      dimensions != 3) {
+    problem = path + " holds no variable rain(time, lat, lon).";
+    return nullptr;
+  }
+  int time = -1, lat = -1, lon = -1;
+  if (nc_inq_dimid(id, "time", &time) != NC_NOERR || nc_inq_dimid(id, "lat", &lat) != NC_NOERR ||
+      nc_inq_dimid(id, "lon", &lon) != NC_NOERR || dimensionIds[0] != time || dimensionIds[1] != lat ||
+      dimensionIds[2] != lon) {
+    problem = path + ": rain must lie over the dimensions (time, lat, lon), in that order.";
+    return nullptr;
+  }
+  const std::string units = TextAttribute(id, file->rain, "units");
+  if (units != "mm h-1" && units != "mm/h" && units != "mm hr-1") {
+    problem = path + ": rain must be in mm h-1, not \"" + units + "\".";
+    return nullptr;
+  }
+  std::vector<double> stamps;
+  if (!ReadCoordinate(id, "lon", lon, file->longitudes) || !ReadCoordinate(id, "lat", lat, file->latitudes) ||
+      !ReadCoordinate(id, "time", time, stamps)) {
+    problem = path + ": the coordinates time, lat and lon must be variables over their own dimension.";
+    return nullptr;
+  }
+  file->columns = int(file->longitudes.size());
+  file->rows = int(file->latitudes.size());
+  file->hours = int(stamps.size());
+  file->southFirst = file->rows > 1 && file->latitudes[0] < file->latitudes[1];
+  int timeVariable = -1;
+  nc_inq_varid(id, "time", &timeVariable);
+  bool hourly = HoursSinceDay(TextAttribute(id, timeVariable, "units"), file->firstDay);
+  for (std::size_t k = 0; k < stamps.size() && hourly; ++k) hourly = stamps[k] == double(k + 1);
+  if (!hourly) {
+    problem = path + ": time must count the hours from 00 UTC of the first day (\"hours since "
+                     "YYYY-MM-DD 00:00:00\", 1, 2, ... at the end of each hour).";
+    return nullptr;
+  }
+  file->frame.resize(std::size_t(file->rows) * std::size_t(file->columns));
+  return file;
+}
+
+bool ReadRainNcHour(RainNcFile& file, int rows, int columns, float* northFirst, CivilDate& date, int& hour) {
+  if (file.next >= file.hours) return false;
+  const int k = file.next++;
+  date = AddDays(file.firstDay, k / 24);
+  hour = k % 24 + 1;
+  if (rows == 0 && columns == 0) return true;
+  if (rows != file.rows || columns != file.columns) return false;
+  const std::size_t start[3] = {std::size_t(k), 0, 0};
+  const std::size_t count[3] = {1, std::size_t(rows), std::size_t(columns)};
+  float* target = file.southFirst ? file.frame.data() : northFirst;
+  if (nc_get_vara_float(file.id, file.rain, start, count, target) != NC_NOERR) return false;
+  if (file.southFirst) {
+    for (int r = 0; r < rows; ++r) {
+      const float* from = file.frame.data() + std::size_t(rows - 1 - r) * std::size_t(columns);
+      std::copy(from, from + columns, northFirst + std::size_t(r) * std::size_t(columns));
+    }
+  }
+  const std::size_t values = std::size_t(rows) * std::size_t(columns);
+  for (std::size_t i = 0; i < values; ++i) {
+    if (!std::isfinite(northFirst[i])) return false;
+  }
+  return true;
+}
+
+std::string RainNcMismatch(const RainNcFile& file, const RainNcGrid& grid, int hours) {
+  const std::string size = std::to_string(file.columns) + " x " + std::to_string(file.rows);
+  if (file.columns != grid.columns || file.rows != grid.rows) {
+    return file.path + " holds " + size + " points, the rain grid of param-event.dat " +
+           std::to_string(grid.columns) + " x " + std::to_string(grid.rows) + ".";
+  }
+  bool same = true;
+  for (int i = 0; i < file.columns && same; ++i) {
+    same = SameCoordinate(file.longitudes[std::size_t(i)], grid.southWestLongitude + i * grid.cellSizeX,
+                          grid.cellSizeX);
+  }
+  for (int r = 0; r < file.rows && same; ++r) {
+    const int fromSouth = file.southFirst ? r : file.rows - 1 - r;
+    same = SameCoordinate(file.latitudes[std::size_t(r)],
+                          grid.southWestLatitude + fromSouth * grid.cellSizeY, grid.cellSizeY);
+  }
+  if (!same && file.columns > 0 && file.rows > 0) {
+    const double west = file.longitudes.front();
+    const double south = file.southFirst ? file.latitudes.front() : file.latitudes.back();
+    const double dx = file.columns > 1 ? (file.longitudes.back() - west) / (file.columns - 1) : 0.0;
+    const double dy = file.rows > 1 ? std::fabs(file.latitudes.back() - file.latitudes.front()) / (file.rows - 1)
+                                    : 0.0;
+    return file.path + " lies on another grid than param-event.dat: its south-west point at " + Degrees(west) +
+           ", " + Degrees(south) + " and " + Degrees(dx) + " x " + Degrees(dy) +
+           " degrees apart, param-event.dat's at " + Degrees(grid.southWestLongitude) + ", " +
+           Degrees(grid.southWestLatitude) + " and " + Degrees(grid.cellSizeX) + " x " +
+           Degrees(grid.cellSizeY) + ".";
+  }
+  if (file.hours != hours) {
+    return file.path + " holds " + std::to_string(file.hours) + " hours, the " + std::to_string(hours / 24) +
+           " days of param-event.dat " + std::to_string(hours) + ".";
+  }
+  return {};
+}
+
+#endif
+
+}  // namespace runoff
