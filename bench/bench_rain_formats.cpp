@@ -216,8 +216,12 @@ int main(int argc, char** argv) {
               datPrepare.peakMegabytes, FileMegabytes(datFile), datRead);
   std::printf("rain.nc  %8.1f s (%d)      %7.0f MB  %8.1f MB  %8.2f s\n", ncPrepare.seconds, ncPrepare.status,
               ncPrepare.peakMegabytes, FileMegabytes(ncFile), ncRead);
-  std::printf("preparation plus reading: %.2f x less time; the file %.1f x smaller\n",
+  // The simulator reads its rain twice: the whole file is checked before the time
+  // loop starts, then read window by window.
+  std::printf("preparation plus one reading: %.2f x less time; with the simulator's two readings %.2f x;"
+              " the file %.1f x smaller\n",
               (datPrepare.seconds + datRead) / (ncPrepare.seconds + ncRead),
+              (datPrepare.seconds + 2 * datRead) / (ncPrepare.seconds + 2 * ncRead),
               FileMegabytes(datFile) / FileMegabytes(ncFile));
 
   if (simulate) {

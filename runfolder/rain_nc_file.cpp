@@ -141,11 +141,13 @@ bool CreateRainNc(RainNcWriter& writer, const std::string& path, const RainNcGri
        Ok(nc_def_var(id, "lon", NC_DOUBLE, 1, &lon, &lonVariable), why) &&
        Ok(nc_def_var(id, kRainNcVariable, NC_FLOAT, 3, frame, &writer.rainVariable), why);
   if (ok && hours > 0 && grid.rows > 0 && grid.columns > 0) {
-    // A chunk per hour: the simulator reads the file hour by hour. Shuffled bytes
-    // deflate far better than the floats as they stand; level 1 keeps it fast.
+    // A chunk per hour: the simulator reads the file hour by hour. Deflate at level
+    // 1 without shuffling the bytes was the fastest and the smallest on the wet week
+    // of bench_rain_formats (shuffled: 20 % slower and 40 % larger; level 4: half as
+    // fast again for a file a fifth smaller).
     const std::size_t chunk[3] = {1, std::size_t(grid.rows), std::size_t(grid.columns)};
     ok = Ok(nc_def_var_chunking(id, writer.rainVariable, NC_CHUNKED, chunk), why) &&
-         Ok(nc_def_var_deflate(id, writer.rainVariable, 1, 1, 1), why);
+         Ok(nc_def_var_deflate(id, writer.rainVariable, 0, 1, 1), why);
   }
   const int rain = writer.rainVariable;
   ok = ok && PutText(id, NC_GLOBAL, "Conventions", "CF-1.8", why) &&
@@ -250,7 +252,10 @@ std::shared_ptr<RainNcFile> OpenRainNc(const std::string& path, std::string& pro
                      "YYYY-MM-DD 00:00:00\", 1, 2, ... at the end of each hour).";
     return nullptr;
   }
-  file->frame.resize(std::size_t(file->rows) * std::size_t(file->columns));
+  // Every chunk is read once: HDF5 then inflates it straight into the caller's
+  // block instead of keeping a copy in its cache.
+  nc_set_var_chunk_cache(id, file->rain, 0, 1, 0.75f);
+  if (file->southFirst) file->frame.resize(std::size_t(file->rows) * std::size_t(file->columns));
   return file;
 }
 
