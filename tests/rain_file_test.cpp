@@ -229,30 +229,6 @@ TEST_F(RainNc, RefusesAFileOfAnotherLayoutWhenItIsChecked) {
 // ---------------------------------------------------------------------------
 // The simulator on rain.nc: a generated basin with a storm of two days.
 
-// The rain.dat of the folder written again as rain.nc (the floats the simulator
-// reads from it), which then replaces it.
-void ConvertToRainNc(const std::string& run, const ParameterValues& p, int hours, int dropHours = 0,
-                     double shiftLongitude = 0.0) {
-  RainFileReader text;
-  ASSERT_TRUE(OpenRainFile(text, run + "/input/rain.dat"));
-  RainNcGrid grid{p.inputColumns, p.inputRows, p.inputCellSizeX, p.inputCellSizeY,
-                  p.inputSouthWestLongitude + shiftLongitude, p.inputSouthWestLatitude};
-  std::vector<std::vector<float>> frames;
-  RainBlockHeading heading;
-  CivilDate first;
-  for (int h = 0; h < hours; ++h) {
-    std::vector<float> frame(std::size_t(p.inputRows) * std::size_t(p.inputColumns));
-    ASSERT_TRUE(ReadRainBlock(text, p.inputRows, p.inputColumns, heading, frame.data()));
-    if (h == 0) {
-      ASSERT_TRUE(HeadingDate(heading, first));
-    }
-    if (h < hours - dropHours) frames.push_back(frame);
-  }
-  CloseRainFile(text);
-  WriteNc(run + "/input/rain.nc", grid, frames, first);
-  std::filesystem::remove(run + "/input/rain.dat");
-}
-
 class SimulatorOnRainNc : public testing::Test {
  protected:
   void SetUp() override {
@@ -288,7 +264,7 @@ std::string WithoutReadLine(std::string console) {
 
 TEST_F(SimulatorOnRainNc, GivesTheResultBytesOfTheRunFromRainDat) {
   const std::string nc = Copy("nc");
-  ConvertToRainNc(nc, run.parameters, 48);
+  ASSERT_TRUE(RewriteRainAsNc(nc, run.parameters));
   // The plain run in the folder, and the run with arguments with the series and a
   // saved state (both read the rain's first date) on two threads.
   const ProgramResult fromText = RunProgram(RUNOFF_SIMULATION_PATH, root + "/dat");
@@ -316,7 +292,7 @@ TEST_F(SimulatorOnRainNc, GivesTheResultBytesOfTheRunFromRainDat) {
 TEST_F(SimulatorOnRainNc, RefusesAFolderWithBothRainFilesWithArgumentsAndReadsRainDatWithout) {
   const std::string both = Copy("both");
   const std::string nc = Copy("nc");
-  ConvertToRainNc(nc, run.parameters, 48);
+  ASSERT_TRUE(RewriteRainAsNc(nc, run.parameters));
   std::filesystem::copy_file(nc + "/input/rain.nc", both + "/input/rain.nc");
   const ProgramResult refused = RunCommand({RUNOFF_SIMULATION_PATH, both}, root);
   EXPECT_EQ(refused.status, 2);
@@ -345,7 +321,7 @@ TEST_F(SimulatorOnRainNc, RefusesARainNcOfAnotherGridOrPeriodWritingNothing) {
   };
   for (const Case& c : cases) {
     const std::string folder = Copy(c.name);
-    ConvertToRainNc(folder, run.parameters, 48, c.dropHours, c.shift);
+    ASSERT_TRUE(RewriteRainAsNc(folder, run.parameters, c.dropHours, c.shift));
     const ProgramResult withArguments = RunCommand({RUNOFF_SIMULATION_PATH, folder}, root);
     EXPECT_EQ(withArguments.status, 1) << c.name;
     EXPECT_NE(withArguments.output.find("runoff_simulation: ." + c.message), std::string::npos)
