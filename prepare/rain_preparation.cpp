@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
+#include <thread>
 #include <iostream>
 
 #include "hourly_rain.h"
@@ -84,10 +86,18 @@ void WriteRainNcFile(HourlyRainStream& stream, const RainStack& grid, const Civi
   std::string why;
   bool written = CreateRainNc(writer, partialPath, described, grid.hours, first,
                               ProgramVersionLine("prepare_rain"), why);
-  std::vector<float> frame;
-  for (int hour = 0; hour < grid.hours && written; ++hour) {
-    NextRainHour(stream, frame);
-    written = AppendRainNcHour(writer, frame.data(), why);
+  // The hours go to the writer a few at a time, which deflates them side by side.
+  const int batch = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  const std::size_t points = std::size_t(grid.rows) * std::size_t(grid.columns);
+  std::vector<float> frame, frames;
+  for (int hour = 0; hour < grid.hours && written; hour += batch) {
+    const int count = std::min(batch, grid.hours - hour);
+    frames.resize(points * std::size_t(count));
+    for (int k = 0; k < count; ++k) {
+      NextRainHour(stream, frame);
+      std::copy(frame.begin(), frame.end(), frames.begin() + std::ptrdiff_t(points * std::size_t(k)));
+    }
+    written = AppendRainNcHours(writer, frames.data(), count, why);
   }
   std::string closing;
   if (!CloseRainNc(writer, closing) && written) {

@@ -1,11 +1,17 @@
 #include "rain_nc_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #ifdef RUNOFF_HAVE_NETCDF
 #include <netcdf.h>
+#include <thread>
+#include <zlib.h>
+#endif
+#ifdef RUNOFF_HAVE_HDF5
+#include <hdf5.h>
 #endif
 
 namespace runoff {
@@ -38,6 +44,10 @@ bool CreateRainNc(RainNcWriter&, const std::string& path, const RainNcGrid&, int
   return false;
 }
 bool AppendRainNcHour(RainNcWriter&, const float*, std::string& why) {
+  why = "this build has no netCDF library";
+  return false;
+}
+bool AppendRainNcHours(RainNcWriter&, const float*, int, std::string& why) {
   why = "this build has no netCDF library";
   return false;
 }
@@ -111,6 +121,89 @@ bool ReadCoordinate(int id, const char* name, int dimension, std::vector<double>
   return length == 0 || nc_get_var_double(id, variable, values.data()) == NC_NOERR;
 }
 
+// Deflating a frame of a few MB takes longer than regridding it, so the hours are
+// deflated side by side here (zlib's compress2, as HDF5's deflate filter makes them)
+// and written as ready chunks (H5Dwrite_chunk) into the dataset netCDF defined: the
+// file is the one netCDF would write, only sooner. Without HDF5, or when the
+// dataset is not as defined here, netCDF writes every hour itself.
+#ifdef RUNOFF_HAVE_HDF5
+bool OpenRainChunks(RainNcWriter& writer, const std::string& path, std::string& why) {
+  if (writer.rows == 0 || writer.columns == 0 || writer.hours == 0) return true;
+  if (!Ok(nc_close(writer.id), why)) return false;
+  writer.id = -1;
+  H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+  const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+  const hid_t rain = file < 0 ? -1 : H5Dopen2(file, kRainNcVariable, H5P_DEFAULT);
+  bool asDefined = rain >= 0;
+  if (asDefined) {
+    const hid_t type = H5Dget_type(rain);
+    const hid_t creation = H5Dget_create_plist(rain);
+    unsigned flags = 0, values[8];
+    std::size_t valueCount = 8;
+    asDefined = H5Tequal(type, H5T_IEEE_F32LE) > 0 && H5Tequal(type, H5T_NATIVE_FLOAT) > 0 &&
+                H5Pget_nfilters(creation) == 1 &&
+                H5Pget_filter2(creation, 0, &flags, &valueCount, values, 0, nullptr, nullptr) == H5Z_FILTER_DEFLATE;
+    H5Tclose(type);
+    H5Pclose(creation);
+  }
+  if (!asDefined) {
+    if (rain >= 0) H5Dclose(rain);
+    if (file >= 0) H5Fclose(file);
+    // netCDF then writes the hours itself.
+    return Ok(nc_open(path.c_str(), NC_WRITE, &writer.id), why);
+  }
+  writer.hdf5File = file;
+  writer.hdf5Rain = rain;
+  return true;
+}
+
+bool AppendRainChunks(RainNcWriter& writer, const float* northFirst, int count, std::string& why) {
+  const std::size_t frame = std::size_t(writer.rows) * std::size_t(writer.columns);
+  const uLong bytes = uLong(frame * sizeof(float));
+  std::vector<std::vector<Bytef>> chunks(static_cast<std::size_t>(count));
+  std::vector<int> status(static_cast<std::size_t>(count), Z_OK);
+  auto deflate = [&](int k) {
+    std::vector<Bytef>& chunk = chunks[std::size_t(k)];
+    uLongf size = compressBound(bytes);
+    chunk.resize(size);
+    status[std::size_t(k)] = compress2(chunk.data(), &size,
+                                       reinterpret_cast<const Bytef*>(northFirst + frame * std::size_t(k)), bytes, 1);
+    chunk.resize(size);
+  };
+  {
+    std::vector<std::jthread> workers;
+    for (int k = 1; k < count; ++k) workers.emplace_back(deflate, k);
+    deflate(0);
+  }
+  for (int k = 0; k < count; ++k) {
+    if (status[std::size_t(k)] != Z_OK) {
+      why = "zlib cannot deflate an hour";
+      return false;
+    }
+    const hsize_t offset[3] = {hsize_t(writer.hoursWritten), 0, 0};
+    if (H5Dwrite_chunk(hid_t(writer.hdf5Rain), H5P_DEFAULT, 0, offset, chunks[std::size_t(k)].size(),
+                       chunks[std::size_t(k)].data()) < 0) {
+      why = "HDF5 cannot write an hour";
+      return false;
+    }
+    ++writer.hoursWritten;
+  }
+  return true;
+}
+
+bool CloseRainChunks(RainNcWriter& writer, std::string& why) {
+  if (writer.hdf5File < 0) return true;
+  const bool ok = H5Dclose(hid_t(writer.hdf5Rain)) >= 0 && H5Fclose(hid_t(writer.hdf5File)) >= 0;
+  writer.hdf5Rain = writer.hdf5File = -1;
+  if (!ok && why.empty()) why = "HDF5 cannot close the file";
+  return ok;
+}
+#else
+bool OpenRainChunks(RainNcWriter&, const std::string&, std::string&) { return true; }
+bool AppendRainChunks(RainNcWriter&, const float*, int, std::string&) { return false; }
+bool CloseRainChunks(RainNcWriter&, std::string&) { return true; }
+#endif
+
 }  // namespace
 
 bool RainNcBuilt() { return true; }
@@ -128,15 +221,15 @@ bool CreateRainNc(RainNcWriter& writer, const std::string& path, const RainNcGri
     return false;
   }
   int time = -1, bounds = -1, lat = -1, lon = -1;
-  int latVariable = -1, lonVariable = -1;
+  int timeVariable = -1, boundsVariable = -1, latVariable = -1, lonVariable = -1;
   bool ok = Ok(nc_def_dim(id, "time", std::size_t(hours), &time), why) &&
             Ok(nc_def_dim(id, "nv", 2, &bounds), why) &&
             Ok(nc_def_dim(id, "lat", std::size_t(grid.rows), &lat), why) &&
             Ok(nc_def_dim(id, "lon", std::size_t(grid.columns), &lon), why);
   const int timeBounds[2] = {time, bounds};
   const int frame[3] = {time, lat, lon};
-  ok = ok && Ok(nc_def_var(id, "time", NC_DOUBLE, 1, &time, &writer.timeVariable), why) &&
-       Ok(nc_def_var(id, "time_bnds", NC_DOUBLE, 2, timeBounds, &writer.boundsVariable), why) &&
+  ok = ok && Ok(nc_def_var(id, "time", NC_DOUBLE, 1, &time, &timeVariable), why) &&
+       Ok(nc_def_var(id, "time_bnds", NC_DOUBLE, 2, timeBounds, &boundsVariable), why) &&
        Ok(nc_def_var(id, "lat", NC_DOUBLE, 1, &lat, &latVariable), why) &&
        Ok(nc_def_var(id, "lon", NC_DOUBLE, 1, &lon, &lonVariable), why) &&
        Ok(nc_def_var(id, kRainNcVariable, NC_FLOAT, 3, frame, &writer.rainVariable), why);
@@ -153,12 +246,12 @@ bool CreateRainNc(RainNcWriter& writer, const std::string& path, const RainNcGri
   ok = ok && PutText(id, NC_GLOBAL, "Conventions", "CF-1.8", why) &&
        PutText(id, NC_GLOBAL, "title", "Hourly rain of a run folder", why) &&
        PutText(id, NC_GLOBAL, "history", history, why) &&
-       PutText(id, writer.timeVariable, "standard_name", "time", why) &&
-       PutText(id, writer.timeVariable, "units", "hours since " + FormatDate(firstDay) + " 00:00:00", why) &&
-       PutText(id, writer.timeVariable, "calendar", "standard", why) &&
-       PutText(id, writer.timeVariable, "axis", "T", why) &&
-       PutText(id, writer.timeVariable, "bounds", "time_bnds", why) &&
-       PutText(id, writer.timeVariable, "comment", "Each value is the end of the hour that time_bnds holds.", why) &&
+       PutText(id, timeVariable, "standard_name", "time", why) &&
+       PutText(id, timeVariable, "units", "hours since " + FormatDate(firstDay) + " 00:00:00", why) &&
+       PutText(id, timeVariable, "calendar", "standard", why) &&
+       PutText(id, timeVariable, "axis", "T", why) &&
+       PutText(id, timeVariable, "bounds", "time_bnds", why) &&
+       PutText(id, timeVariable, "comment", "Each value is the end of the hour that time_bnds holds.", why) &&
        PutText(id, latVariable, "standard_name", "latitude", why) &&
        PutText(id, latVariable, "units", "degrees_north", why) &&
        PutText(id, latVariable, "axis", "Y", why) &&
@@ -178,30 +271,51 @@ bool CreateRainNc(RainNcWriter& writer, const std::string& path, const RainNcGri
   for (int r = 0; r < grid.rows; ++r) {
     values[std::size_t(r)] = grid.southWestLatitude + (grid.rows - 1 - r) * grid.cellSizeY;
   }
-  return ok && (grid.rows == 0 || Ok(nc_put_var_double(id, latVariable, values.data()), why));
+  ok = ok && (grid.rows == 0 || Ok(nc_put_var_double(id, latVariable, values.data()), why));
+  // The hours are known: their ends and bounds go in now.
+  std::vector<double> ends(static_cast<std::size_t>(hours)), spans(2 * static_cast<std::size_t>(hours));
+  for (int k = 0; k < hours; ++k) {
+    ends[std::size_t(k)] = k + 1;
+    spans[2 * std::size_t(k)] = k;
+    spans[2 * std::size_t(k) + 1] = k + 1;
+  }
+  ok = ok && (hours == 0 || (Ok(nc_put_var_double(id, timeVariable, ends.data()), why) &&
+                             Ok(nc_put_var_double(id, boundsVariable, spans.data()), why)));
+  return ok && OpenRainChunks(writer, path, why);
 }
 
 bool AppendRainNcHour(RainNcWriter& writer, const float* northFirst, std::string& why) {
+  return AppendRainNcHours(writer, northFirst, 1, why);
+}
+
+bool AppendRainNcHours(RainNcWriter& writer, const float* northFirst, int count, std::string& why) {
   why.clear();
-  const std::size_t hour = std::size_t(writer.hoursWritten);
-  const double end = double(hour + 1), span[2] = {double(hour), double(hour + 1)};
-  const std::size_t start[3] = {hour, 0, 0};
-  const std::size_t count[3] = {1, std::size_t(writer.rows), std::size_t(writer.columns)};
-  const std::size_t boundsCount[2] = {1, 2};
-  const bool ok = Ok(nc_put_var1_double(writer.id, writer.timeVariable, &hour, &end), why) &&
-                  Ok(nc_put_vara_double(writer.id, writer.boundsVariable, start, boundsCount, span), why) &&
-                  (writer.rows == 0 || writer.columns == 0 ||
-                   Ok(nc_put_vara_float(writer.id, writer.rainVariable, start, count, northFirst), why));
-  if (ok) ++writer.hoursWritten;
-  return ok;
+  const std::size_t frame = std::size_t(writer.rows) * std::size_t(writer.columns);
+  if (count <= 0 || frame == 0) {
+    writer.hoursWritten += std::max(count, 0);
+    return true;
+  }
+  if (writer.hdf5Rain >= 0) return AppendRainChunks(writer, northFirst, count, why);
+  for (int k = 0; k < count; ++k) {
+    const std::size_t start[3] = {std::size_t(writer.hoursWritten), 0, 0};
+    const std::size_t counts[3] = {1, std::size_t(writer.rows), std::size_t(writer.columns)};
+    if (!Ok(nc_put_vara_float(writer.id, writer.rainVariable, start, counts, northFirst + frame * std::size_t(k)),
+            why)) {
+      return false;
+    }
+    ++writer.hoursWritten;
+  }
+  return true;
 }
 
 bool CloseRainNc(RainNcWriter& writer, std::string& why) {
   why.clear();
-  if (writer.id < 0) return true;
-  const int status = nc_close(writer.id);
-  writer.id = -1;
-  return Ok(status, why);
+  bool ok = CloseRainChunks(writer, why);
+  if (writer.id >= 0) {
+    ok = Ok(nc_close(writer.id), why) && ok;
+    writer.id = -1;
+  }
+  return ok;
 }
 
 std::shared_ptr<RainNcFile> OpenRainNc(const std::string& path, std::string& problem) {

@@ -15,6 +15,7 @@
 // problem and writing fails with it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -42,15 +43,19 @@ bool RainNcBuilt();
 struct RainNcWriter {
   int id = -1;
   int rainVariable = -1;
-  int timeVariable = -1;
-  int boundsVariable = -1;
   int columns = 0, rows = 0, hours = 0;
   int hoursWritten = 0;
+  // With HDF5 the hours go in as chunks deflated here, several side by side: the
+  // file is then open through HDF5 (file and dataset ids), no longer netCDF.
+  std::int64_t hdf5File = -1;
+  std::int64_t hdf5Rain = -1;
 };
 bool CreateRainNc(RainNcWriter& writer, const std::string& path, const RainNcGrid& grid, int hours,
                   const CivilDate& firstDay, const std::string& history, std::string& why);
 // One hour: rows x columns values, the rows from north to south.
 bool AppendRainNcHour(RainNcWriter& writer, const float* northFirst, std::string& why);
+// count hours, one frame after the other, deflated on up to count threads.
+bool AppendRainNcHours(RainNcWriter& writer, const float* northFirst, int count, std::string& why);
 bool CloseRainNc(RainNcWriter& writer, std::string& why);
 
 // Reading hour after hour, as rain_blocks.h reads rain.dat.
