@@ -73,7 +73,8 @@ Exit status:
       options of runoff_simulation only and give one here
 
 Files:
-  RUN_FOLDER/param-event.dat, topoData/, input/rain.dat
+  RUN_FOLDER/param-event.dat, topoData/, input/rain.dat (or input/rain.nc when
+  rain.dat is not there; both: a usage error)
                  read by every rank, as runoff_simulation reads them
   RUN_FOLDER/output/dischargeDaily.bin, dischargeHourly.bin,
   dischargeHourlyMaxInDay.bin

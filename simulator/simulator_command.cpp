@@ -104,6 +104,11 @@ Files:
                  the basin, as prepare_basin writes it
   RUN_FOLDER/input/rain.dat
                  the hourly rain, as prepare_rain writes it
+  RUN_FOLDER/input/rain.nc
+                 read instead when rain.dat is not there (prepare_rain
+                 --rain-format nc): the same hours, the same results; its grid
+                 and hours must be those of param-event.dat; a run folder with
+                 both files is a usage error
   RUN_FOLDER/output/dischargeDaily.bin, dischargeHourly.bin,
   dischargeHourlyMaxInDay.bin
                  the results, written under temporary names and renamed when
