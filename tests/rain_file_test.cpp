@@ -226,6 +226,24 @@ TEST_F(RainNc, RefusesAFileOfAnotherLayoutWhenItIsChecked) {
   EXPECT_FALSE(OpenRainFile(missing, folder + "/none.nc"));
 }
 
+// A build without netCDF names what it lacks instead of reading the file.
+TEST(RainNcWithoutNetcdf, StopsTheRunNamingTheLibrary) {
+  if (RainNcBuilt()) GTEST_SKIP() << "this build reads rain.nc";
+  const std::string folder = MakeScratchFolder("rain_nc_unbuilt");
+  RunFolder run;
+  run.basin = GenerateBasin(run.parameters.areaRows, run.parameters.areaColumns, BasinOptions{});
+  WriteRunFolder(folder, run);
+  std::filesystem::rename(folder + "/input/rain.dat", folder + "/input/rain.nc");
+  const ProgramResult result = RunProgram(RUNOFF_SIMULATION_PATH, folder);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("Read ./input/rain.nc\n./input/rain.nc needs the netCDF library, which this build "
+                               "does not have.\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_TRUE(std::filesystem::is_empty(folder + "/output"));
+  if (!HasFailure()) RemoveTree(folder);
+}
+
 // ---------------------------------------------------------------------------
 // The simulator on rain.nc: a generated basin with a storm of two days.
 
