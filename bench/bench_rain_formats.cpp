@@ -47,6 +47,10 @@ void Check(int status, const char* what) {
   }
 }
 
+void Text(int ncid, int variable, const char* name, const std::string& text) {
+  Check(nc_put_att_text(ncid, variable, name, text.size(), text.c_str()), name);
+}
+
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -72,16 +76,16 @@ void WriteSource(const std::string& path) {
   Check(nc_def_dim(ncid, "latitude", kSourceSide, &lat), "latitude");
   Check(nc_def_dim(ncid, "longitude", kSourceSide, &lon), "longitude");
   nc_def_var(ncid, "valid_time", NC_INT64, 1, &time, &timeId);
-  nc_put_att_text(ncid, timeId, "units", 24, "seconds since 1970-01-01");
-  nc_put_att_text(ncid, timeId, "calendar", 19, "proleptic_gregorian");
+  Text(ncid, timeId, "units", "seconds since 1970-01-01");
+  Text(ncid, timeId, "calendar", "proleptic_gregorian");
   nc_def_var(ncid, "latitude", NC_DOUBLE, 1, &lat, &latId);
-  nc_put_att_text(ncid, latId, "units", 13, "degrees_north");
+  Text(ncid, latId, "units", "degrees_north");
   nc_def_var(ncid, "longitude", NC_DOUBLE, 1, &lon, &lonId);
-  nc_put_att_text(ncid, lonId, "units", 12, "degrees_east");
+  Text(ncid, lonId, "units", "degrees_east");
   const int dims[3] = {time, lat, lon};
   nc_def_var(ncid, "tp", NC_FLOAT, 3, dims, &tpId);
-  nc_put_att_text(ncid, tpId, "units", 1, "m");
-  nc_put_att_text(ncid, tpId, "standard_name", 36, "lwe_thickness_of_precipitation_amount");
+  Text(ncid, tpId, "units", "m");
+  Text(ncid, tpId, "standard_name", "lwe_thickness_of_precipitation_amount");
   Check(nc_enddef(ncid), "enddef");
   std::vector<double> lats(kSourceSide), lons(kSourceSide);
   for (int i = 0; i < kSourceSide; ++i) {
@@ -113,7 +117,7 @@ struct ChildRun {
   double peakMegabytes = 0.0;
 };
 
-ChildRun RunProgram(std::vector<std::string> words, const std::string& console) {
+ChildRun Spawn(std::vector<std::string> words, const std::string& console) {
   std::vector<char*> arguments;
   for (std::string& word : words) arguments.push_back(word.data());
   arguments.push_back(nullptr);
@@ -203,9 +207,9 @@ int main(int argc, char** argv) {
 
   const std::string prepare = PREPARE_RAIN_PROGRAM;
   const ChildRun datPrepare =
-      RunProgram({prepare, "--grid", "study", source, datRun}, folder + "/prepare-dat.txt");
+      Spawn({prepare, "--grid", "study", source, datRun}, folder + "/prepare-dat.txt");
   const ChildRun ncPrepare =
-      RunProgram({prepare, "--rain-format", "nc", "--grid", "study", source, ncRun}, folder + "/prepare-nc.txt");
+      Spawn({prepare, "--rain-format", "nc", "--grid", "study", source, ncRun}, folder + "/prepare-nc.txt");
   const std::string datFile = datRun + "/input/rain.dat", ncFile = ncRun + "/input/rain.nc";
   const RunParameters parameters =
       ToRunParameters(ReadParameterFile(datRun + "/param-event.dat", kParameterCount));
@@ -226,8 +230,8 @@ int main(int argc, char** argv) {
 
   if (simulate) {
     const std::string simulator = RUNOFF_SIMULATION_PATH;
-    const ChildRun datRunning = RunProgram({simulator, datRun}, folder + "/simulation-dat.txt");
-    const ChildRun ncRunning = RunProgram({simulator, ncRun}, folder + "/simulation-nc.txt");
+    const ChildRun datRunning = Spawn({simulator, datRun}, folder + "/simulation-dat.txt");
+    const ChildRun ncRunning = Spawn({simulator, ncRun}, folder + "/simulation-nc.txt");
     bool same = datRunning.status == 0 && ncRunning.status == 0;
     for (const char* result : {"dischargeDaily.bin", "dischargeHourlyMaxInDay.bin", "dischargeHourly.bin"}) {
       same = same && ReadWholeFile(datRun + "/output/" + result) == ReadWholeFile(ncRun + "/output/" + result);
@@ -248,7 +252,7 @@ int main(int argc, char** argv) {
   }
   const std::string grid = folder + "/study-grid.txt", remapped = folder + "/cdo-remapcon.nc";
   WriteCdoGrid(grid);
-  const ChildRun cdo = RunProgram({"cdo", "-s", "-f", "nc4", "remapcon," + grid, source, remapped},
+  const ChildRun cdo = Spawn({"cdo", "-s", "-f", "nc4", "remapcon," + grid, source, remapped},
                                   folder + "/cdo.txt");
   std::printf("\ncdo remapcon onto the same %d x %d grid: %.1f s, peak memory %.0f MB, %.1f MB (status %d)\n",
               kColumns, kRows, cdo.seconds, cdo.peakMegabytes, FileMegabytes(remapped), cdo.status);
