@@ -45,7 +45,7 @@ BasinModel LoadBasinModel(const FinishedRun& run) {
 void LoadBasinRain(BasinModel& model, const std::string& runFolder) {
   if (model.rainRead) return;
   QuietConsole quiet;
-  ReadRainFile(model.rainGrid, model.parameters.durationDays, InRunFolder(runFolder, kRainFile));
+  ReadRainFile(model.rainGrid, model.parameters.durationDays, RunRainFile(runFolder));
   model.rainRead = true;
 }
 

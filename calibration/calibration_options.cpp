@@ -1,6 +1,7 @@
 #include "calibration_options.h"
 
 #include "arguments.h"
+#include "rain_blocks.h"
 
 namespace runoff {
 
@@ -72,7 +73,8 @@ std::string CalibrationHelp() {
          "      read or written\n"
          "\n"
          "Files:\n"
-         "  RUN_FOLDER/param-event.dat, topoData/, input/rain.dat\n"
+         "  RUN_FOLDER/param-event.dat, topoData/, input/rain.dat (or input/rain.nc\n"
+         "  when rain.dat is not there; both: a usage error)\n"
          "                        the run, as runoff_simulation reads it (not changed)\n"
          "  RUN_FOLDER/output/calibration/param-event.dat\n"
          "                        the parameters with the best values\n"
@@ -151,6 +153,8 @@ CalibrationOptions ParseCalibrationOptions(CommandLine line) {
   }
   ExpectOperands(operands, {"RUN_FOLDER"});
   options.runFolder = operands[0];
+  const std::string rainChoice = RainFileChoiceProblem(options.runFolder);
+  if (!rainChoice.empty()) FailUsage(rainChoice);
   const std::size_t cells = options.gauges.cells.size(), files = options.gauges.observed.size();
   if (files == 0) FailUsage("--observed FILE is needed.");
   if (cells > files) {

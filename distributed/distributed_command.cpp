@@ -8,6 +8,7 @@
 
 #include "arguments.h"
 #include "distributed_simulation.h"
+#include "rain_blocks.h"
 #include "option_mode.h"
 #include "simulator_command.h"
 #include "stop.h"
@@ -72,7 +73,8 @@ Exit status:
       options of runoff_simulation only and give one here
 
 Files:
-  RUN_FOLDER/param-event.dat, topoData/, input/rain.dat
+  RUN_FOLDER/param-event.dat, topoData/, input/rain.dat (or input/rain.nc when
+  rain.dat is not there; both: a usage error)
                  read by every rank, as runoff_simulation reads them
   RUN_FOLDER/output/dischargeDaily.bin, dischargeHourly.bin,
   dischargeHourlyMaxInDay.bin
@@ -125,6 +127,8 @@ int RunInFolder(int argc, const char* const* argv) {
   options.seriesFormat = outputs.seriesFormat;
   CheckStateFilesBuilt(options.state);
   StateFilesFromStart(options.state);
+  const std::string rainChoice = RainFileChoiceProblem(folder);
+  if (!rainChoice.empty()) FailUsage(rainChoice);
   if (chdir(folder.c_str()) != 0) Stop("cannot enter the run folder " + folder + ": " + std::strerror(errno));
   return RunDistributedSimulation(options, [](const RunStop& stop) {
     std::cerr << StopMessage(kProgram, stop.text) << std::flush;

@@ -87,7 +87,7 @@ void SetUpRun(RunSetup& run, const DistributedOptions& options, const LoopOption
   PrintDuration(run.parameters);
   CheckRainFile(run.rainGrid, run.parameters.durationDays);
   OpenRainWindows(run.rain, run.rainGrid, run.parameters.durationDays, WindowDays(loop) * 24,
-                  WindowsAhead(loop) + 1, std::string("./") + kRainFile, std::move(run.rainPoints));
+                  WindowsAhead(loop) + 1, RunRainFile("."), std::move(run.rainPoints));
   run.rainGrid = RainGrid{};
   if (results) OpenResultFileSet(*results, "./output/", run.outputs, run.parameters.areaColumns);
 }

@@ -24,7 +24,7 @@ void PrepareShareStates(ShareStates& states, const StateOptions& options, const 
   }
   states.identity = MakeRunIdentity(wholeCells, parameters);
   states.cellIndex = std::move(wholeCells);
-  states.dated = FirstHeadingDate(std::string("./") + kRainFile, states.firstDay);
+  states.dated = FirstHeadingDate(RunRainFile("."), states.firstDay);
   if (!options.warmStart.empty()) states.warm = ReadWarmStart(options.warmStart, states.identity, options.program);
   for (int day = 1; day <= parameters.durationDays; ++day) {
     if ((options.saveAtEnd && day == parameters.durationDays) ||

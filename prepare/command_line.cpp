@@ -161,11 +161,17 @@ Options:
   --start YYYY-MM-DD    the run's first day; for a GeoTIFF stack the date of its
                         first band (default 2000-01-01)
   --end YYYY-MM-DD      the run's last day
+  --rain-format dat|nc  dat (the default) writes input/rain.dat; nc writes
+                        input/rain.nc instead, CF-NetCDF 4: rain(time, lat, lon)
+                        in mm h-1, the same floats, a chunk per hour, deflated;
+                        the simulator reads it when rain.dat is not there. The
+                        other file of an earlier run is removed
   -h, --help            show this text
   --version             show the version
 
 Exit status:
-  0   rain.dat and param-event.dat are written (also after --help and --version)
+  0   rain.dat (or rain.nc) and param-event.dat are written (also after --help
+      and --version)
   1   an input cannot be read or used (no time axis, unknown units or calendar,
       no such variable, a negative amount after de-accumulation, a gap, mixed
       grids, a study area the files do not cover), or an output cannot be
@@ -180,6 +186,8 @@ Files:
   RUN_FOLDER/input/rain.dat
                         the hourly rain of the grid points, one block per hour,
                         each headed by its date and hour (UTC)
+  RUN_FOLDER/input/rain.nc
+                        the same hours with --rain-format nc
 
 Examples:
   $ prepare_rain rain.tif run
@@ -190,6 +198,7 @@ Examples:
   $ prepare_rain --variable precipitation 3B-HHR.MS.MRG.3IMERG.20210714-S*.nc4 run
   $ prepare_rain --disaggregate uniform chirps-v2.0.2021.days_p05.nc run
   $ prepare_rain --grid 0.01 radar-composite.nc run
+  $ prepare_rain --rain-format nc --grid study era5-2021-07.nc run
 )"};
 
 const ProgramText kStormProgram{
@@ -415,6 +424,13 @@ RainOptions ParseRainArguments(CommandLine line) {
         options.grid = RainGridRequest::Degrees;
         options.gridDegrees = degrees;
       }
+    } else if (argument.name == "--rain-format") {
+      const std::string value = OptionValue(line, argument);
+      if (value != "dat" && value != "nc") FailUsage("--rain-format needs dat or nc, not \"" + value + "\"");
+      if (value == "nc" && !RainNcBuilt()) {
+        FailUsage("--rain-format nc needs the netCDF library, which this build does not have");
+      }
+      options.netcdfRain = value == "nc";
     } else {
       FailUsage("unknown option " + argument.name);
     }

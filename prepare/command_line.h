@@ -54,6 +54,7 @@ struct RainOptions {
   RainStepReading steps;               // de-accumulation and spreading of long steps
   RainGridRequest grid = RainGridRequest::Default;
   double gridDegrees = 0.0;
+  bool netcdfRain = false;             // --rain-format nc: input/rain.nc instead of rain.dat
 };
 
 struct StormOptions {

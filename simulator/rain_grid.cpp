@@ -20,6 +20,7 @@ RainGrid CreateRainGrid(const RunParameters& parameters, bool allocateSeries) {
   RainGrid grid;
   grid.rows = parameters.inputRows;
   grid.columns = parameters.inputColumns;
+  grid.described = RunRainGrid(parameters);
   try {
     grid.points.resize(std::size_t(grid.rows) * grid.columns);
     for (int j = 0; j < grid.rows; ++j) {
@@ -104,13 +105,15 @@ void ReadRainBlocks(const RainGrid& rainGrid, int durationDays, const std::strin
   std::cout << "Read " << path << std::endl;
   RainFileReader in;
   if (!OpenRainFile(in, path)) StopWithText("ROF file cannot open.\n");
+  const std::string mismatch = RainFileMismatch(in, rainGrid.described, durationDays * 24);
+  if (!mismatch.empty()) Stop(mismatch);
   std::vector<float> block(std::size_t(rainGrid.rows) * std::size_t(rainGrid.columns));
   RainBlockHeading heading;
   for (int day = 1; day <= durationDays; ++day) {
     for (int hour = 1; hour <= 24; ++hour) {
       if (!ReadRainBlock(in, rainGrid.rows, rainGrid.columns, heading, block.data())) {
         // Running on with zero rain would report success on lost data.
-        StopOnShortRain(day, hour);
+        StopOnShortRain(day, hour, RainFileName(in));
       }
       take(day, hour, block.data());
     }
@@ -120,8 +123,8 @@ void ReadRainBlocks(const RainGrid& rainGrid, int durationDays, const std::strin
 
 }  // namespace
 
-void StopOnShortRain(int day, int hour) {
-  Stop("rain.dat ends early or holds a value that is not a number: day " + std::to_string(day) +
+void StopOnShortRain(int day, int hour, const char* file) {
+  Stop(std::string(file) + " ends early or holds a value that is not a number: day " + std::to_string(day) +
        ", hour " + std::to_string(hour) + ".");
 }
 

@@ -34,7 +34,7 @@ void LoadRainWindow(RainWindows& rain, int w) {
   for (int hour = w * rain.windowHours; hour < last; ++hour) {
     // The file was read whole before the run; it can only fail here if it changed.
     if (!ReadRainBlock(rain.reader, rain.rows, rain.columns, heading, rain.block.data())) {
-      StopOnShortRain(hour / 24 + 1, hour % 24 + 1);
+      StopOnShortRain(hour / 24 + 1, hour % 24 + 1, RainFileName(rain.reader));
     }
     float* out = slot + std::size_t(hour - w * rain.windowHours + 1) * points;
     // The block's rows run from north to south; point row 0 is the south.

@@ -1,4 +1,4 @@
-// The rain of the hours the time loop is working on, read from "./input/rain.dat"
+// The rain of the hours the time loop is working on, read from the rain file
 // window by window as the run proceeds instead of for the whole period at once, so
 // that a long run needs no more memory for its rain than a short one.
 //
@@ -35,7 +35,7 @@ struct RainWindows {
 // those points are held, point n of the windows being keptPoints[n]: for a process
 // that runs some of the cells, whose rain points are then numbered so.
 void OpenRainWindows(RainWindows& rain, const RainGrid& grid, int durationDays, int windowHours,
-                     int slots, const std::string& path = "./input/rain.dat",
+                     int slots, const std::string& path = RunRainFile("."),
                      std::vector<int> keptPoints = {});
 // Reads the hours of window w (the next one in the file) into its slot, which must
 // no longer be in use; nothing to do when every window is held.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "arguments.h"
+#include "rain_blocks.h"
 #include "series_cells.h"
 #include "simulation.h"
 #include "stage_lines.h"
@@ -103,6 +104,11 @@ Files:
                  the basin, as prepare_basin writes it
   RUN_FOLDER/input/rain.dat
                  the hourly rain, as prepare_rain writes it
+  RUN_FOLDER/input/rain.nc
+                 read instead when rain.dat is not there (prepare_rain
+                 --rain-format nc): the same hours, the same results; its grid
+                 and hours must be those of param-event.dat; a run folder with
+                 both files is a usage error
   RUN_FOLDER/output/dischargeDaily.bin, dischargeHourly.bin,
   dischargeHourlyMaxInDay.bin
                  the results, written under temporary names and renamed when
@@ -132,6 +138,8 @@ int RunInFolder(SimulatorCommand command) {
   command.outputs.seriesSource = SeriesSourceFromStart(command.outputs.seriesSource);
   CheckStateFilesBuilt(command.state);
   StateFilesFromStart(command.state);
+  const std::string rainChoice = RainFileChoiceProblem(command.runFolder);
+  if (!rainChoice.empty()) FailUsage(rainChoice);
   if (chdir(command.runFolder.c_str()) != 0) {
     Stop("cannot enter the run folder " + command.runFolder + ": " + std::strerror(errno));
   }

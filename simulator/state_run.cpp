@@ -41,9 +41,10 @@ std::string FileChecksum(const std::string& path) {
 // The inputs and the options that make a run's results, one "name=value" per line.
 std::string RunInputs(const StateOptions& options, const ResultOutputs& outputs) {
   std::string inputs;
+  const std::string rain = RunRainFile("");
   for (const char* path : {"param-event.dat", "topoData/riverNumList.dat", "topoData/modDem.bin",
                            "topoData/flowDir.bin", "topoData/flowAcc.bin", "topoData/riverNum.bin",
-                           "input/rain.dat"}) {
+                           rain.c_str()}) {
     inputs += std::string(path) + "=" + FileChecksum(path) + "\n";
   }
   std::ostringstream saved;
@@ -243,7 +244,7 @@ RunState ReadWarmStart(const std::string& path, const RunIdentity& identity, con
   RunState state = ReadStateFile(path);
   CheckStateIdentity(path, state, identity);
   CivilDate firstDay;
-  if (FirstHeadingDate(std::string("./") + kRainFile, firstDay) && !state.date.empty()) {
+  if (FirstHeadingDate(RunRainFile("."), firstDay) && !state.date.empty()) {
     const std::string before = FormatDate(AddDays(firstDay, -1));
     if (state.date != before) {
       PrintStateNote(program, path + " is the state of " + state.date + ", not of " + before +
@@ -333,7 +334,7 @@ void PrepareStateRun(StateRun& run, const StateOptions& options, const RunParame
            std::to_string(parameters.durationDays) + ".");
     }
   }
-  run.dated = FirstHeadingDate(std::string("./") + kRainFile, run.firstDay);
+  run.dated = FirstHeadingDate(RunRainFile("."), run.firstDay);
   const RunIdentity identity = MakeRunIdentity(plan, parameters);
   run.heldBefore = PlanWaterHeld(plan, plan.nodeState.data());
   if (options.checkpointDays > 0 || options.resume) run.inputs = RunInputs(options, outputs);
@@ -371,7 +372,7 @@ void StartStateRun(StateRun& run, RainWindows& rain, ResultFileSet& results) {
   RainBlockHeading heading;
   for (int hour = 0; hour < run.daysDone * 24; ++hour) {
     if (!ReadRainBlock(rain.reader, rain.rows, rain.columns, heading, rain.block.data())) {
-      StopOnShortRain(hour / 24 + 1, hour % 24 + 1);
+      StopOnShortRain(hour / 24 + 1, hour % 24 + 1, RainFileName(rain.reader));
     }
   }
   if (results.failedFile < 0 && run.daysDone > 0) {

@@ -24,6 +24,7 @@
 #include "generated_basin.h"
 #include "output_set.h"
 #include "parameter_file.h"
+#include "rain_nc_file.h"
 #include "result_frames.h"
 #include "search.h"
 #include "simulation.h"
@@ -612,6 +613,36 @@ struct StopCase {
   std::string message;
   int status;  // 2: a usage error (UsageError), 1: a stop (RunStop)
 };
+
+// The basin's rain is read alike from rain.nc, and a folder with both rain files is
+// a usage error before anything is read.
+TEST(CandidateRun, BasinRainFromRainNcIsThatOfRainDat) {
+  if (!RainNcBuilt()) GTEST_SKIP() << "this build has no netCDF library";
+  const std::string folder = MakeScratchFolder("calibration_rain_nc");
+  const RunFolder run = SmallRun(2);
+  WriteRunFolder(folder + "/dat", run);
+  ASSERT_EQ(RunInFolder(folder + "/dat", [] { return RunSimulation(); }).status, 0);
+  CopyTree(folder + "/dat", folder + "/nc");
+  ASSERT_TRUE(RewriteRainAsNc(folder + "/nc", run.parameters));
+  LoadedModel text, binary;
+  LoadModel(text, folder + "/dat", {InnerCell(folder + "/dat")});
+  LoadModel(binary, folder + "/nc", {InnerCell(folder + "/nc")});
+  ASSERT_EQ(text.basin.rainGrid.points.size(), binary.basin.rainGrid.points.size());
+  for (std::size_t p = 0; p < text.basin.rainGrid.points.size(); ++p) {
+    const std::vector<float>& a = text.basin.rainGrid.points[p].hourlyRain;
+    const std::vector<float>& b = binary.basin.rainGrid.points[p].hourlyRain;
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << "point " << p;
+  }
+  std::filesystem::copy_file(folder + "/dat/input/rain.dat", folder + "/nc/input/rain.dat");
+  try {
+    ParseCalibrationOptions(MakeCommandLine({"--observed", "x.csv", folder + "/nc"}));
+    ADD_FAILURE() << "a folder with both rain files was taken";
+  } catch (const UsageError& error) {
+    EXPECT_NE(error.message.find("the run folder holds both"), std::string::npos) << error.message;
+  }
+  if (!HasFailure()) RemoveTree(folder);
+}
 
 TEST(Calibration, StopsBeforeAnySimulation) {
   const std::string folder = MakeScratchFolder("calibration_stops");

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "d8_codes.h"
+#include "rain_blocks.h"
 #include "prepare_program_support.h"
 #include "test_support.h"
 
@@ -314,6 +317,68 @@ TEST(PrepareRainProgram, WritesTheRainFileAndTheRainGridKeepingTheOtherValues) {
   for (std::size_t i : {0u, 1u, 2u, 3u, 11u, 15u, 21u}) EXPECT_EQ(after[i], before[i]) << i + 1;
 }
 
+// Every block of a rain file in the run folder: heading and value bits, hour by hour.
+std::vector<std::vector<std::uint32_t>> RainBlockBits(const std::string& path, int rows, int columns) {
+  std::vector<std::vector<std::uint32_t>> blocks;
+  RainFileReader reader;
+  if (!OpenRainFile(reader, path)) return blocks;
+  RainBlockHeading heading;
+  std::vector<float> values(static_cast<std::size_t>(rows * columns));
+  while (ReadRainBlock(reader, rows, columns, heading, values.data())) {
+    std::vector<std::uint32_t> block(heading.values, heading.values + kRainHeadingCount);
+    for (float value : values) {
+      std::uint32_t bits = 0;
+      std::memcpy(&bits, &value, sizeof bits);
+      block.push_back(bits);
+    }
+    blocks.push_back(block);
+  }
+  CloseRainFile(reader);
+  return blocks;
+}
+
+TEST(PrepareRainProgram, WritesRainNcWithTheFloatsThatRainDatHoldsAsText) {
+  if (!RainNcBuilt()) GTEST_SKIP() << "this build has no netCDF library";
+  Scratch scratch;
+  WriteTiff(scratch.path + "/dem.tif", ValleyLayout(), Valley());
+  ASSERT_EQ(Start(kPrepareBasin, {"dem.tif", "run"}, scratch.path).status, 0);
+  std::filesystem::copy(scratch.path + "/run", scratch.path + "/binary", std::filesystem::copy_options::recursive);
+  TiffLayout stack;
+  stack.rows = 2;
+  stack.columns = 3;
+  stack.bands = 48;
+  double transform[6] = {5.95, 0.1, 0, 50.1, 0, -0.25};
+  std::copy(transform, transform + 6, stack.transform);
+  std::vector<float> values(48 * 6);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    // Values whose shortest text has every length, a subnormal and a negative zero.
+    values[i] = i % 7 == 0 ? 0.0f : static_cast<float>(i) / 3.0f * std::pow(10.0f, static_cast<float>(i % 5) - 2);
+  }
+  values[5] = 1e-40f;
+  values[6] = -0.0f;
+  WriteTiff(scratch.path + "/rain.tif", stack, values);
+  ProgramResult text = Start(kPrepareRain, {"--start", "2021-07-13", "rain.tif", "run"}, scratch.path);
+  ASSERT_EQ(text.status, 0) << text.output;
+  ProgramResult binary =
+      Start(kPrepareRain, {"--rain-format", "nc", "--start", "2021-07-13", "rain.tif", "binary"}, scratch.path);
+  ASSERT_EQ(binary.status, 0) << binary.output;
+  EXPECT_NE(binary.output.find("Wrote binary/input/rain.nc and values 5 to 11 of binary/param-event.dat"),
+            std::string::npos)
+      << binary.output;
+  EXPECT_FALSE(FileExists(scratch.path + "/binary/input/rain.dat"));
+  EXPECT_EQ(ReadWholeFile(scratch.path + "/binary/param-event.dat"), ReadWholeFile(scratch.path + "/run/param-event.dat"));
+  const auto fromText = RainBlockBits(scratch.path + "/run/input/rain.dat", 2, 3);
+  ASSERT_EQ(fromText.size(), 48u);
+  EXPECT_TRUE(fromText == RainBlockBits(scratch.path + "/binary/input/rain.nc", 2, 3));
+
+  // Writing the other form replaces the earlier one, and says so.
+  text = Start(kPrepareRain, {"--start", "2021-07-13", "rain.tif", "binary"}, scratch.path);
+  ASSERT_EQ(text.status, 0) << text.output;
+  EXPECT_NE(text.output.find("Removed binary/input/rain.nc of an earlier run"), std::string::npos) << text.output;
+  EXPECT_FALSE(FileExists(scratch.path + "/binary/input/rain.nc"));
+  EXPECT_EQ(ReadWholeFile(scratch.path + "/binary/input/rain.dat"), ReadWholeFile(scratch.path + "/run/input/rain.dat"));
+}
+
 TEST(PrepareRainProgram, RefusesWhatItCannotUse) {
   Scratch scratch;
   WriteTiff(scratch.path + "/dem.tif", ValleyLayout(), Valley());
@@ -340,6 +405,7 @@ TEST(PrepareRainProgram, RefusesWhatItCannotUse) {
       {{"24.tif", "nowhere"}, "Cannot read nowhere/param-event.dat; prepare the basin first (prepare_basin)", 1},
       {{"--start", "2021-02-30", "24.tif", "run"}, "--start needs a date YYYY-MM-DD, not \"2021-02-30\"", 2},
       {{"--days", "2", "24.tif", "run"}, "unknown option --days", 2},
+      {{"--rain-format", "grib", "24.tif", "run"}, "--rain-format needs dat or nc, not \"grib\"", 2},
       {{"24.tif"}, "expected RAIN_STACK and RUN_FOLDER, got 1 operand", 2},
   };
   for (const Case& c : cases) {
