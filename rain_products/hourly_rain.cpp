@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "run_parameters_text.h"
+#include "parameter_file.h"
 #include "stop.h"
 
 namespace runoff {

@@ -6,7 +6,7 @@
 #include <numeric>
 
 #include "rain_warp.h"
-#include "run_parameters_text.h"
+#include "parameter_file.h"
 #include "stop.h"
 
 namespace runoff {
