@@ -89,6 +89,7 @@ void PrepareRunRain(const RainOptions& options, std::vector<std::string> words,
               << " (" << (source.units.quantity == RainQuantity::Rate ? "a rate" : "an amount per step")
               << "), " << source.width << " x " << source.height << " points, " << StepText(source)
               << std::endl;
+    for (const std::string& note : source.notes) std::cout << note << std::endl;
     if (source.unitsAssumed) {
       std::cout << "Note: " << source.path << " names no units; its values are taken as mm/h"
                 << std::endl;

@@ -100,6 +100,60 @@ std::string GribUnits(const char* text) {
   return units;
 }
 
+// The statistics over an interval that a GRIB2 product definition template gives:
+// templates 4.8 (a forecast), 4.11 (an ensemble member) and 4.12 (a derived
+// ensemble forecast) hold, after their own fields, the end of the overall interval
+// (year to second), the number of time ranges, the missing count, and for each range
+// the statistical process, the type of increment, the unit of the range and its
+// length. GRIB1 and instantaneous templates give none.
+struct GribStatistics {
+  bool known = false;
+  int process = -1;          // code table 4.10: 0 average, 1 accumulation, ...
+  UtcSeconds length = 0;     // of the interval that ends at the valid time
+};
+
+UtcSeconds GribUnitSeconds(long unit) {
+  switch (unit) {  // code table 4.4
+    case 0: return 60;
+    case 1: return kSecondsPerHour;
+    case 2: return kSecondsPerDay;
+    case 10: return 3 * kSecondsPerHour;
+    case 11: return 6 * kSecondsPerHour;
+    case 12: return 12 * kSecondsPerHour;
+    case 13: return 1;
+    default: return 0;
+  }
+}
+
+GribStatistics StatisticsOf(GDALRasterBand& band) {
+  GribStatistics statistics;
+  const char* template_ = band.GetMetadataItem("GRIB_PDS_PDTN");
+  const char* values = band.GetMetadataItem("GRIB_PDS_TEMPLATE_ASSEMBLED_VALUES");
+  if (template_ == nullptr || values == nullptr) return statistics;
+  std::size_t yearField = 0;  // from 0
+  switch (std::atoi(template_)) {
+    case 8: yearField = 15; break;
+    case 11: yearField = 18; break;
+    case 12: yearField = 17; break;
+    default: return statistics;
+  }
+  std::vector<long> fields;
+  for (const char* at = values; *at != '\0';) {
+    char* end = nullptr;
+    const long value = std::strtol(at, &end, 10);
+    if (end == at) break;
+    fields.push_back(value);
+    at = end;
+  }
+  if (fields.size() < yearField + 12) return statistics;
+  const UtcSeconds unit = GribUnitSeconds(fields[yearField + 10]);
+  if (unit == 0 || fields[yearField + 11] <= 0) return statistics;
+  statistics.known = true;
+  statistics.process = static_cast<int>(fields[yearField + 8]);
+  statistics.length = unit * fields[yearField + 11];
+  return statistics;
+}
+
 void DescribeGrib(RainSource& source, GDALDataset& dataset, const RainSourceOptions& options) {
   std::map<std::string, std::vector<int>> elements;
   for (int b = 1; b <= dataset.GetRasterCount(); ++b) {
@@ -120,22 +174,57 @@ void DescribeGrib(RainSource& source, GDALDataset& dataset, const RainSourceOpti
          "); choose one with --variable");
   }
   source.bands = elements[source.variable];
+  // Every band's interval when its template gives one, else none: the stamps decide.
+  bool intervals = true;
+  int process = -1;
   for (int b : source.bands) {
-    const char* valid = dataset.GetRasterBand(b)->GetMetadataItem("GRIB_VALID_TIME");
+    GDALRasterBand& band = *dataset.GetRasterBand(b);
+    const char* valid = band.GetMetadataItem("GRIB_VALID_TIME");
     char* end = nullptr;
     const long long seconds = valid != nullptr ? std::strtoll(valid, &end, 10) : 0;
     if (valid == nullptr || end == valid) {
       Stop(source.path + ": band " + std::to_string(b) + " has no valid time (GRIB_VALID_TIME)");
     }
     source.stamps.push_back(seconds);
+    const GribStatistics statistics = StatisticsOf(band);
+    if (!statistics.known || (process >= 0 && statistics.process != process)) intervals = false;
+    process = statistics.process;
+    source.intervals.push_back({seconds - statistics.length, seconds});
+    // One reference time for all bands makes the file one forecast.
+    const char* reference = band.GetMetadataItem("GRIB_REF_TIME");
+    const UtcSeconds referenceTime = reference != nullptr ? std::strtoll(reference, nullptr, 10) : 0;
+    if (b == source.bands.front()) {
+      source.hasReferenceTime = reference != nullptr;
+      source.referenceTime = referenceTime;
+    } else if (reference == nullptr || referenceTime != source.referenceTime) {
+      source.hasReferenceTime = false;
+    }
+  }
+  // Accumulations or averages alone; other statistics (maxima, ...) are no rain
+  // amount and keep the reading by the units.
+  if (!intervals || (process != 0 && process != 1)) {
+    source.intervals.clear();
+    process = -1;
   }
   GDALRasterBand& first = *dataset.GetRasterBand(source.bands.front());
-  source.unitsText = options.units.empty() ? GribUnits(first.GetMetadataItem("GRIB_UNIT")) : options.units;
+  const std::string fileUnits = GribUnits(first.GetMetadataItem("GRIB_UNIT"));
+  source.unitsText = options.units.empty() ? fileUnits : options.units;
   if (source.unitsText.empty()) {
     Stop(source.path + ": the GRIB element " + source.variable + " has no units; give them with --units");
   }
-  source.units = RainUnitsOf(source.unitsText, source.path + ": GRIB element " + source.variable);
+  const std::string context = source.path + ": GRIB element " + source.variable;
+  source.units = RainUnitsOf(source.unitsText, context);
   BandValues(source, first);
+  if (process == 1 && options.units.empty() && source.units.quantity == RainQuantity::Rate) {
+    // A rate accumulated over the interval is the interval's amount: the rate's units
+    // times a second (kg m-2 s-1 accumulated is kg m-2).
+    source.units = RainUnitsOf("(" + source.unitsText + ") s", context);
+    source.notes.push_back("Note: " + source.path + ": " + source.variable + " is encoded in " +
+                           source.unitsText + " accumulated over each step (product definition "
+                           "template 4." + first.GetMetadataItem("GRIB_PDS_PDTN") +
+                           "): read as the amount of the step");
+    source.unitsText += " accumulated";
+  }
 }
 
 // A stack without a time axis: one band per hour of whole days from stackStart.

@@ -20,6 +20,12 @@
 //   "ensemble"): RainSourceOptions::member selects one member by its index along that
 //   dimension (0 is the first); with member -1 a file of more than one member is
 //   refused. The selected member is read like a file without members.
+// - GRIB: the product definition decides, not the parameter's name alone. A
+//   parameter whose units are a rate (0-1-52, total precipitation rate, in
+//   kg m-2 s-1) under a template of statistics over an interval (4.8, 4.11, 4.12)
+//   with accumulation is the amount of that interval (as ECMWF and DWD encode total
+//   precipitation); with an average it is the mean rate over the interval. The
+//   interval itself comes from the template, ending at the valid time.
 // - Forecasts: a time axis of steps after a reference time (a "step" or
 //   forecast_period axis in hours or seconds, with a variable of one value of
 //   standard_name forecast_reference_time, or named time) gives each step's valid
@@ -52,6 +58,7 @@ struct RainSource {
   std::string variable;           // the variable (NetCDF) or GRIB element read
   std::string unitsText;          // as found, or as --units gave them
   bool unitsAssumed = false;      // a stack without units, taken as mm/h
+  std::vector<std::string> notes; // how the file was read where it is not plain, for the console
   RainUnits units;
   double packingStep = 0.0;       // |scale_factor| of packed values, file units; 0: not packed
 

@@ -648,51 +648,102 @@ TEST(RainProducts, ProjectedStackKeepsItsVolume) {
   EXPECT_NEAR(warped / field, 1.0, 0.01);
 }
 
-// GRIB as GDAL's GRIB driver reads it: each band's element, units and valid time; the
-// valid time marks the end of the band's hour.
-TEST(RainProducts, GribBandsByTheirValidTimes) {
-  Folder folder;
-  WriteRunFolder(folder.path, 6.0, 50.0, 12, 12);
+// A GRIB2 file as the producers encode it, written through GDAL's GRIB driver: 3 x 3
+// points of 0.1 degree, one band per field, a forecast from 2021-07-14 00 UTC. Each
+// band is a statistic over an interval (template 4.8, or 4.11 for an ensemble member)
+// of the parameter 0-1-number: the process (1 accumulation, 0 average) over the
+// hours from `from` to `to` after the reference time.
+struct GribField {
+  int from = 0, to = 0;
+  double value = 0.0;
+};
+
+void WriteGrib(const std::string& path, int number, int templateNumber, int process,
+               const std::vector<GribField>& fields) {
   GDALDriver* memory = GetGDALDriverManager()->GetDriverByName("MEM");
-  GDALDataset* source = memory->Create("", 3, 3, 24, GDT_Float64, nullptr);
+  const int bands = static_cast<int>(fields.size());
+  GDALDataset* source = memory->Create("", 3, 3, bands, GDT_Float64, nullptr);
   double transform[6] = {5.9, 0.1, 0, 50.1, 0, -0.1};
   source->SetGeoTransform(transform);
   OGRSpatialReference wgs84;
   wgs84.SetWellKnownGeogCS("WGS84");
   source->SetSpatialRef(&wgs84);
   std::vector<std::string> texts;
-  for (int b = 1; b <= 24; ++b) {
-    std::vector<double> values(9, 0.5 * b);
+  for (int b = 1; b <= bands; ++b) {
+    const GribField& field = fields[static_cast<std::size_t>(b - 1)];
+    std::vector<double> values(9, field.value);
     ASSERT_EQ(source->GetRasterBand(b)->RasterIO(GF_Write, 0, 0, 3, 3, values.data(), 3, 3, GDT_Float64, 0, 0), CE_None);
-    // Total precipitation (discipline 0, category 1, number 8) in kg m-2 accumulated
-    // over the hour b - 1 to b after the reference time (template 4.8).
-    const int end = b % 24, day = 14 + b / 24;
-    texts.push_back("BAND_" + std::to_string(b) + "_PDS_TEMPLATE_ASSEMBLED_VALUES=1 8 2 0 0 0 0 1 " +
-                    std::to_string(b - 1) + " 1 0 0 255 0 0 2021 7 " + std::to_string(day) + " " +
-                    std::to_string(end) + " 0 0 1 0 1 2 1 1 1 0");
+    const int day = 14 + field.to / 24, hour = field.to % 24;
+    const std::string member = templateNumber == 11 ? " 1 3 51" : "";  // perturbed member 3 of 51
+    texts.push_back("BAND_" + std::to_string(b) + "_PDS_TEMPLATE_ASSEMBLED_VALUES=1 " + std::to_string(number) +
+                    " 2 0 0 0 0 1 " + std::to_string(field.from) + " 1 0 0 255 0 0" + member + " 2021 7 " +
+                    std::to_string(day) + " " + std::to_string(hour) + " 0 0 1 0 " + std::to_string(process) +
+                    " 2 1 " + std::to_string(field.to - field.from) + " 1 0");
   }
   texts.push_back("DISCIPLINE=0");
   texts.push_back("IDS=CENTER=98 SUBCENTER=0 MASTER_TABLE=2 SIGNF_REF_TIME=1 REF_TIME=2021-07-14T00:00:00Z "
                   "PROD_STATUS=0 TYPE=1");
-  texts.push_back("PDS_PDTN=8");
+  texts.push_back("PDS_PDTN=" + std::to_string(templateNumber));
   texts.push_back("DATA_ENCODING=IEEE_FLOATING_POINT");
   std::vector<const char*> options;
   for (const std::string& text : texts) options.push_back(text.c_str());
   options.push_back(nullptr);
   GDALDataset* grib = GetGDALDriverManager()->GetDriverByName("GRIB")->CreateCopy(
-      (folder.path + "/tp.grib2").c_str(), source, FALSE, const_cast<char**>(options.data()), nullptr, nullptr);
+      path.c_str(), source, FALSE, const_cast<char**>(options.data()), nullptr, nullptr);
   ASSERT_NE(grib, nullptr) << CPLGetLastErrorMsg();
   GDALClose(grib);
   GDALClose(source);
-  const ProgramResult result = PrepareRainIn(folder.path, {"tp.grib2", "run"});
-  ASSERT_EQ(result.status, 0) << result.output;
-  EXPECT_TRUE(Contains(result.output, "Rain file tp.grib2: APCP01 in kg/(m^2) (an amount per step)")) << result.output;
-  EXPECT_EQ(RainGridValues(folder.path), (std::vector<std::string>{"3", "3", "0.1", "0.1", "5.95", "49.85", "1"}));
-  const std::vector<RainBlock> blocks = ReadRainBlocks(folder.path + "/run/input/rain.dat", 9);
-  ASSERT_EQ(blocks.size(), 24u);
-  EXPECT_EQ(blocks[0].heading, (std::vector<int>{2021, 7, 14, 1, 0, 0}));
-  EXPECT_EQ(blocks[0].values, std::vector<float>(9, 0.5f));
-  EXPECT_EQ(blocks[23].values, std::vector<float>(9, 12.0f));
+}
+
+// Hour b - 1 to b of 2021-07-14 holds `value(b)`, for b = 1 to 24.
+std::vector<GribField> HourlyFields(const std::function<double(int)>& value) {
+  std::vector<GribField> fields;
+  for (int b = 1; b <= 24; ++b) fields.push_back({b - 1, b, value(b)});
+  return fields;
+}
+
+// GRIB as GDAL's GRIB driver reads it: each band's element, units, valid time and
+// product definition; the valid time marks the end of the band's interval, and a rate
+// accumulated over the interval is the interval's amount.
+TEST(RainProducts, GribBandsByTheirProductDefinition) {
+  Folder folder;
+  WriteRunFolder(folder.path, 6.0, 50.0, 12, 12);
+  // Total precipitation (0-1-8) in kg m-2, 0.5 b over hour b.
+  WriteGrib(folder.path + "/apcp.grib2", 8, 8, 1, HourlyFields([](int b) { return 0.5 * b; }));
+  // Total precipitation rate (0-1-52) accumulated over each hour, as ECMWF and DWD
+  // encode total precipitation: kg m-2 despite the rate's units; as an ensemble member.
+  WriteGrib(folder.path + "/tp.grib2", 52, 8, 1, HourlyFields([](int b) { return 0.5 * b; }));
+  WriteGrib(folder.path + "/member.grib2", 52, 11, 1, HourlyFields([](int b) { return 0.5 * b; }));
+  // The same parameter averaged over each hour: a mean rate, 1e-4 b kg m-2 s-1.
+  WriteGrib(folder.path + "/mean.grib2", 52, 8, 0, HourlyFields([](int b) { return 1e-4 * b; }));
+  struct Case {
+    std::string file;
+    std::string line;
+    double hourOne;
+  };
+  const std::vector<Case> cases = {
+      {"apcp.grib2", "Rain file apcp.grib2: APCP01 in kg/(m^2) (an amount per step)", 0.5},
+      {"tp.grib2", "Rain file tp.grib2: TPRATE in kg/(m^2*s) accumulated (an amount per step)", 0.5},
+      {"member.grib2", "Rain file member.grib2: TPRATE in kg/(m^2*s) accumulated (an amount per step)", 0.5},
+      {"mean.grib2", "Rain file mean.grib2: TPRATE in kg/(m^2*s) (a rate)", 0.36},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult result = PrepareRainIn(folder.path, {c.file, "run"});
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(Contains(result.output, c.line)) << result.output;
+    EXPECT_EQ(RainGridValues(folder.path), (std::vector<std::string>{"3", "3", "0.1", "0.1", "5.95", "49.85", "1"}));
+    const std::vector<RainBlock> blocks = ReadRainBlocks(folder.path + "/run/input/rain.dat", 9);
+    ASSERT_EQ(blocks.size(), 24u) << c.file;
+    EXPECT_EQ(blocks[0].heading, (std::vector<int>{2021, 7, 14, 1, 0, 0}));
+    for (int b : {1, 13, 24}) {
+      for (float value : blocks[static_cast<std::size_t>(b - 1)].values) {
+        EXPECT_NEAR(value, c.hourOne * b, 1e-6 * b) << c.file << " hour " << b;
+      }
+    }
+  }
+  EXPECT_TRUE(Contains(PrepareRainIn(folder.path, {"tp.grib2", "run"}).output,
+                       "Note: tp.grib2: TPRATE is encoded in kg/(m^2*s) accumulated over each step (product "
+                       "definition template 4.8): read as the amount of the step"));
 }
 
 // A radar composite as CF-NetCDF: amounts in mm per 5 minutes over (time, y, x), y
