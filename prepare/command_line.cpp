@@ -97,9 +97,11 @@ read and wrote on standard output.
                  (with time_bnds where present) come from the file
                - GRIB 1 or 2: the element's units and valid times from GDAL's
                  GRIB driver
-               - a GeoTIFF stack (any raster GDAL opens): one band per hour of
-                 whole days from --start, in its band units or else mm/h;
-                 no-data and negative values are written as 0
+               - a GeoTIFF stack (any raster GDAL opens): its bands at their
+                 valid times where they carry them (a gdal_translate copy of
+                 NetCDF or GRIB), else one band per hour of whole days from
+                 --start; in its band units or else mm/h; no-data and negative
+                 values are written as 0
   RUN_FOLDER   a run folder with a param-event.dat (as prepare_basin writes it)
 
 Time: without time bounds a sub-daily stamp marks the end of its interval (ERA5)
@@ -136,8 +138,9 @@ Options:
                         30" cells (the default for projected files); DEGREES =
                         that spacing; study and DEGREES take each point's
                         area-weighted mean of the source cells
-  --start YYYY-MM-DD    the run's first day; for a GeoTIFF stack the date of its
-                        first band (default 2000-01-01)
+  --start YYYY-MM-DD    the run's first day; for a GeoTIFF stack without band
+                        times the date of its first band (default 2000-01-01);
+                        a stack whose band times begin elsewhere is refused
   --end YYYY-MM-DD      the run's last day
   -h, --help            show this text
   --version             show the version

@@ -73,6 +73,7 @@ void PrepareRunRain(const RainOptions& options, std::vector<std::string> words,
     }
   }
   ResolveRainIntervals(sources);
+  if (options.startGiven) CheckBandTimesAgainstStart(sources, options.start);
   HourlyRainOptions hourly;
   hourly.steps = options.steps;
   // A stack without a time axis starts at --start: its days are the run.

@@ -1,5 +1,6 @@
 // Rain files through GDAL: GeoTIFF stacks (one band per hour), GRIB (times from the
 // GRIB driver's metadata) and the geometry of projected NetCDF grids.
+#include <algorithm>
 #include <cmath>
 #include <cpl_conv.h>
 #include <cpl_error.h>
@@ -39,6 +40,21 @@ std::string Number(double value) {
   return text;
 }
 
+// Dataset metadata as gdal_translate copies it from NetCDF: "latitude#units" of
+// degrees_north and "longitude#units" of degrees_east.
+bool CopiedLatLonAxes(GDALDataset& dataset) {
+  bool north = false, east = false;
+  for (char** item = dataset.GetMetadata(); item != nullptr && *item != nullptr; ++item) {
+    const std::string text = *item;
+    const std::size_t hash = text.find("#units=");
+    if (hash == std::string::npos) continue;
+    const std::string units = text.substr(hash + 7);
+    north = north || units == "degrees_north" || units == "degree_north";
+    east = east || units == "degrees_east" || units == "degree_east";
+  }
+  return north && east;
+}
+
 // The grid of the dataset: cell centres for latitude/longitude, else the projected
 // geotransform and coordinate system.
 void DescribeGrid(RainSource& source, GDALDataset& dataset) {
@@ -49,6 +65,15 @@ void DescribeGrid(RainSource& source, GDALDataset& dataset) {
                 "or projected coordinates is needed");
   }
   const OGRSpatialReference* srs = dataset.GetSpatialRef();
+  OGRSpatialReference wgs84;
+  if ((srs == nullptr || srs->IsEmpty()) && CopiedLatLonAxes(dataset)) {
+    // A copy of a CF file on latitude/longitude without a grid_mapping: WGS 84, as CF
+    // implies for the file it was copied from.
+    wgs84.SetWellKnownGeogCS("WGS84");
+    srs = &wgs84;
+    source.notes.push_back("Note: " + path + " names no coordinate system; its latitude and longitude, "
+                           "copied from NetCDF, are taken as WGS 84");
+  }
   if (srs == nullptr || srs->IsEmpty()) {
     Stop(path + " has no coordinate system; geographic WGS 84 coordinates (EPSG:4326) or a "
                 "projected coordinate system are needed");
@@ -227,16 +252,68 @@ void DescribeGrib(RainSource& source, GDALDataset& dataset, const RainSourceOpti
   }
 }
 
-// A stack without a time axis: one band per hour of whole days from stackStart.
+void DescribeStackUnits(RainSource& source, GDALDataset& dataset, const RainSourceOptions& options);
+
+std::string MetadataText(GDALMajorObject& object, const std::string& name) {
+  const char* value = object.GetMetadataItem(name.c_str());
+  return value != nullptr ? value : "";
+}
+
+// The valid times of a stack's bands as gdal_translate leaves them: from NetCDF, the
+// extra dimension's value in each band (NETCDF_DIM_time) and the axis's units and
+// calendar in the dataset (time#units); from GRIB, GRIB_VALID_TIME. False when the
+// bands carry no times.
+bool BandTimes(RainSource& source, GDALDataset& dataset) {
+  const int bands = dataset.GetRasterCount();
+  std::string extra = MetadataText(dataset, "NETCDF_DIM_EXTRA");
+  if (extra.size() >= 2 && extra.front() == '{' && extra.back() == '}') extra = extra.substr(1, extra.size() - 2);
+  std::vector<double> values;
+  std::string axis;
+  // One extra dimension with units of a time since a date is the time axis.
+  for (std::size_t at = 0; at <= extra.size() && !extra.empty();) {
+    const std::size_t comma = std::min(extra.find(',', at), extra.size());
+    const std::string name = extra.substr(at, comma - at);
+    if (MetadataText(dataset, name + "#units").find(" since ") != std::string::npos) axis = name;
+    at = comma + 1;
+  }
+  for (int b = 1; b <= bands; ++b) {
+    GDALRasterBand& band = *dataset.GetRasterBand(b);
+    const std::string text = axis.empty() ? MetadataText(band, "GRIB_VALID_TIME")
+                                          : MetadataText(band, "NETCDF_DIM_" + axis);
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || end == text.c_str()) {
+      if (b > 1) Stop(source.path + ": band " + std::to_string(b) + " carries no valid time, band 1 does");
+      return false;
+    }
+    values.push_back(value);
+  }
+  if (axis.empty()) {
+    for (double value : values) source.stamps.push_back(static_cast<UtcSeconds>(value));
+  } else {
+    source.stamps = CfTimeStamps(values, MetadataText(dataset, axis + "#units"),
+                                 MetadataText(dataset, axis + "#calendar"), source.path);
+  }
+  for (int b = 1; b <= bands; ++b) source.bands.push_back(b);
+  source.bandTimes = true;
+  return true;
+}
+
+// A stack: bands at their valid times, or one band per hour of whole days from
+// stackStart.
 void DescribeStack(RainSource& source, GDALDataset& dataset, const RainSourceOptions& options) {
   const int bands = dataset.GetRasterCount();
-  if (bands % 24 != 0) {
-    Stop(source.path + " has " + std::to_string(bands) +
-         " bands; one band per hour of whole days (a multiple of 24) is needed");
-  }
   if (!options.variable.empty()) {
     Stop(source.path + " is a stack of hourly bands; --variable names a NetCDF variable or a GRIB "
                        "element");
+  }
+  if (BandTimes(source, dataset)) {
+    DescribeStackUnits(source, dataset, options);
+    return;
+  }
+  if (bands % 24 != 0) {
+    Stop(source.path + " has " + std::to_string(bands) +
+         " bands; one band per hour of whole days (a multiple of 24) is needed");
   }
   source.hasTimeAxis = false;
   const UtcSeconds start = DayStartOf(options.stackStart);
@@ -246,6 +323,10 @@ void DescribeStack(RainSource& source, GDALDataset& dataset, const RainSourceOpt
     source.stamps.push_back(end);
     source.intervals.push_back({end - kSecondsPerHour, end});
   }
+  DescribeStackUnits(source, dataset, options);
+}
+
+void DescribeStackUnits(RainSource& source, GDALDataset& dataset, const RainSourceOptions& options) {
   GDALRasterBand& first = *dataset.GetRasterBand(1);
   source.unitsText = options.units.empty() ? first.GetUnitType() : options.units;
   if (source.unitsText.empty()) {

@@ -43,6 +43,25 @@ void ResolveRainIntervals(std::vector<RainSource>& sources) {
   }
 }
 
+void CheckBandTimesAgainstStart(const std::vector<RainSource>& sources, const CivilDate& start) {
+  const RainSource* earliest = nullptr;
+  for (const RainSource& source : sources) {
+    if (!source.bandTimes || source.intervals.empty()) continue;
+    if (earliest == nullptr || source.intervals.front().start < earliest->intervals.front().start) {
+      earliest = &source;
+    }
+  }
+  if (earliest == nullptr) return;
+  const TimeInterval first = earliest->intervals.front();
+  const UtcSeconds asked = DayStartOf(start);
+  if (first.start != asked) {
+    Stop(earliest->path + ": its bands carry their valid times, band 1 " +
+         FormatUtcRange(first.start, first.end) + ", which disagree with --start " +
+         FormatDate(start) + " (band 1 from " + FormatUtc(asked) + " UTC); leave --start out to "
+         "read the stack at its times");
+  }
+}
+
 void ReadRainWindow(RainFileCursor& cursor, const RainSource& source, int step,
                     const RainWindow& window, std::vector<double>& values) {
   const std::string& name = source.reader == RainReader::NetCdf ? source.path : source.gdalName;

@@ -26,6 +26,11 @@
 //   with accumulation is the amount of that interval (as ECMWF and DWD encode total
 //   precipitation); with an average it is the mean rate over the interval. The
 //   interval itself comes from the template, ending at the valid time.
+// - GeoTIFF stacks: bands that carry their valid times (NETCDF_DIM_<time> with the
+//   axis's units and calendar, as gdal_translate leaves them from NetCDF, or
+//   GRIB_VALID_TIME from GRIB) are read at those times like a file with a time axis;
+//   a stack without times is one band per hour from stackStart. A stack whose times
+//   disagree with a stackStart that was asked for is refused, naming both.
 // - Forecasts: a time axis of steps after a reference time (a "step" or
 //   forecast_period axis in hours or seconds, with a variable of one value of
 //   standard_name forecast_reference_time, or named time) gives each step's valid
@@ -76,7 +81,9 @@ struct RainSource {
   // file's stamps together (ResolveRainIntervals).
   std::vector<UtcSeconds> stamps;
   std::vector<TimeInterval> intervals;
-  bool hasTimeAxis = true;         // false: a GeoTIFF stack, hourly bands from stackStart
+  bool hasTimeAxis = true;         // false: a GeoTIFF stack without band times, hourly
+                                   // bands from stackStart
+  bool bandTimes = false;          // a stack whose bands carry their valid times
   // A forecast's steps (a forecast_period axis, such as "step" in hours) are read as
   // their valid times, the reference time plus each step.
   bool hasReferenceTime = false;
@@ -99,6 +106,10 @@ RainSource OpenRainSource(const std::string& path, const RainSourceOptions& opti
 
 // Gives the sources without bounds their intervals from all their stamps together.
 void ResolveRainIntervals(std::vector<RainSource>& sources);
+
+// Stops when the earliest band of the stacks that carry band times does not begin at
+// start (00 UTC), where --start would have put it, naming both.
+void CheckBandTimesAgainstStart(const std::vector<RainSource>& sources, const CivilDate& start);
 
 // A rectangle in file indices: x along longitude (or the projected columns), y along
 // latitude (or the rows from the north).

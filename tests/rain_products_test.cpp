@@ -6,9 +6,11 @@
 #include <numbers>
 #include <cpl_error.h>
 #include <gdal_priv.h>
+#include <gdal_utils.h>
 #include <gtest/gtest.h>
 #include <ogr_spatialref.h>
 #include <sstream>
+#include <tuple>
 
 #include "arguments.h"
 #include "command_line.h"
@@ -829,6 +831,55 @@ TEST(RainProducts, GeoTiffStackInMetresCroppedToTheStudyArea) {
     for (int c = 2; c <= 4; ++c) expected.push_back(static_cast<float>(static_cast<double>(0.0001f * (r * 10 + c)) * 1000.0));
   }
   EXPECT_EQ(blocks[0].values, expected);
+}
+
+// A copy of ERA5 made with gdal_translate, as docs/rain-products.md describes it: each
+// band keeps its valid time (NETCDF_DIM_valid_time) and the axis its units; the
+// bands are read at those times, and --start must agree with them.
+TEST(RainProducts, GeoTiffCopyOfEra5ReadAtItsBandTimes) {
+  Folder folder;
+  WriteRunFolder(folder.path, 6.0, 50.0, 24, 24);
+  auto translate = [&](const std::string& name, long long firstStamp) {
+    NcFile file = Era5Newer(HourlyStamps(firstStamp, 25), 1);
+    for (std::size_t t = 0; t < 25; ++t) {
+      for (std::size_t i = 0; i < 25; ++i) file.variables[4].values[t * 25 + i] = 0.001 * static_cast<double>(t + 1);
+    }
+    WriteNetCdf(folder.path + "/" + name + ".nc", file);
+    GDALDatasetH source = GDALOpen((folder.path + "/" + name + ".nc").c_str(), GA_ReadOnly);
+    ASSERT_NE(source, nullptr);
+    GDALTranslateOptions* options = GDALTranslateOptionsNew(nullptr, nullptr);
+    GDALDatasetH copy = GDALTranslate((folder.path + "/" + name + ".tif").c_str(), source, options, nullptr);
+    GDALTranslateOptionsFree(options);
+    ASSERT_NE(copy, nullptr) << CPLGetLastErrorMsg();
+    GDALClose(copy);
+    GDALClose(source);
+  };
+  // Stamps from 01:00: band b (from 1) is the hour that ends at b o'clock, b mm.
+  translate("from01", UtcSecondsOf(2021, 7, 14, 1));
+  // Stamps from 00:00: band 1 is 2021-07-13 23:00 to 24:00, band b + 1 the hour b.
+  translate("from00", UtcSecondsOf(2021, 7, 14, 0));
+  for (const auto& [name, arguments, shift] :
+       std::vector<std::tuple<std::string, std::vector<std::string>, int>>{
+           {"from01", {"from01.tif", "run"}, 0},
+           {"from01 --start", {"--start", "2021-07-14", "from01.tif", "run"}, 0},
+           {"from00", {"from00.tif", "run"}, 1}}) {
+    const ProgramResult result = PrepareRainIn(folder.path, arguments);
+    ASSERT_EQ(result.status, 0) << name << result.output;
+    const std::vector<RainBlock> blocks = ReadRainBlocks(folder.path + "/run/input/rain.dat", 16);
+    ASSERT_EQ(blocks.size(), 24u) << name;
+    EXPECT_EQ(blocks[0].heading, (std::vector<int>{2021, 7, 14, 1, 0, 0})) << name;
+    for (int h : {1, 12, 24}) {
+      EXPECT_NEAR(blocks[static_cast<std::size_t>(h - 1)].values[5], h + shift, 1e-5) << name << " hour " << h;
+    }
+  }
+  WriteTextFile(folder.path + "/run/input/rain.dat", "earlier rain\n");
+  const ProgramResult result = PrepareRainIn(folder.path, {"--start", "2021-07-14", "from00.tif", "run"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(Contains(result.output, "from00.tif: its bands carry their valid times, band 1 2021-07-13 23:00 to "
+                                      "2021-07-14 00:00 UTC, which disagree with --start 2021-07-14 (band 1 from "
+                                      "2021-07-14 00:00 UTC)"))
+      << result.output;
+  EXPECT_EQ(ReadWholeFile(folder.path + "/run/input/rain.dat"), "earlier rain\n");
 }
 
 TEST(RainProducts, ConservativeMeansKeepTheVolumeOfALatLonSource) {
