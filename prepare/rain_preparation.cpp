@@ -126,6 +126,7 @@ void PrepareRunRain(const RainOptions& options, std::vector<std::string> words,
     written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   }
   if (std::fclose(file) != 0 || !written) Stop("Cannot write " + rainPath + ": " + std::strerror(errno));
+  CheckNotAccumulated(stream);
   if (stream.missing > 0) {
     std::cout << "Note: " << stream.missing << " no-data or negative values are written as 0" << std::endl;
   }

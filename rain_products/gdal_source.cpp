@@ -231,6 +231,23 @@ void DescribeGrib(RainSource& source, GDALDataset& dataset, const RainSourceOpti
     source.intervals.clear();
     process = -1;
   }
+  // Accumulations over intervals that share their start and grow are running totals
+  // (ERA5-Land's from 00 UTC, a forecast's from its base time), not amounts per step.
+  if (process == 1 && !source.intervals.empty()) {
+    bool daily = true, forecast = source.hasReferenceTime, overlap = false;
+    for (std::size_t i = 0; i < source.intervals.size(); ++i) {
+      const TimeInterval interval = source.intervals[i];
+      daily = daily && interval.start == DayStart(interval.end - 1);
+      forecast = forecast && interval.start == source.referenceTime;
+      for (std::size_t j = 0; j < i; ++j) {
+        overlap = overlap || (source.intervals[j].start < interval.end && interval.start < source.intervals[j].end);
+      }
+    }
+    if (overlap && (daily || forecast)) {
+      source.encodedAccumulation = forecast ? RainAccumulation::Forecast : RainAccumulation::Daily;
+      source.intervals.clear();
+    }
+  }
   GDALRasterBand& first = *dataset.GetRasterBand(source.bands.front());
   const std::string fileUnits = GribUnits(first.GetMetadataItem("GRIB_UNIT"));
   source.unitsText = options.units.empty() ? fileUnits : options.units;

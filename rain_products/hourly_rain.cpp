@@ -46,6 +46,13 @@ HourlyRainPlan PlanHourlyRain(const std::vector<RainSource>& sources, const Hour
   std::vector<RainStepRef> all;
   for (std::size_t s = 0; s < sources.size(); ++s) {
     const RainSource& source = sources[s];
+    if (source.encodedAccumulation != RainAccumulation::None && accumulation == RainAccumulation::None) {
+      const bool fromDay = source.encodedAccumulation == RainAccumulation::Daily;
+      Stop(source.path + ": the fields of " + source.variable + " are accumulated from " +
+           (fromDay ? std::string("00 UTC of each day") : "the forecast's start " + FormatUtc(source.referenceTime) + " UTC") +
+           " (its product definition); read them with " +
+           AccumulationOptionText(source.encodedAccumulation));
+    }
     if (accumulation != RainAccumulation::None && source.units.quantity != RainQuantity::Amount) {
       Stop(source.path + ": " + AccumulationOptionText(accumulation) +
            " needs amounts (such as m or kg m-2), not the rate \"" + source.unitsText + "\"");
@@ -162,6 +169,11 @@ HourlyRainPlan PlanHourlyRain(const std::vector<RainSource>& sources, const Hour
       plan.primer = usable[i - 1];
     }
     plan.steps.push_back(step);
+    if (accumulation == RainAccumulation::None && i + 1 < usable.size() &&
+        usable[i + 1].interval.start >= runEnd) {
+      plan.hasFollower = true;
+      plan.follower = usable[i + 1];
+    }
   }
   return plan;
 }
@@ -177,6 +189,22 @@ HourlyRainStream StartHourlyRain(const std::vector<RainSource>& sources, const H
 }
 
 namespace {
+
+// The step's mean amount over the rain grid, from its rates in mm/h.
+HourlyRainStream::StepMean StepMeanOf(const RainSource& source, const RainStepRef& ref,
+                                      const std::vector<double>& rate) {
+  double sum = 0.0;
+  for (double value : rate) sum += value;
+  const double hours = static_cast<double>(ref.interval.end - ref.interval.start) / 3600.0;
+  const double factor = source.units.quantity == RainQuantity::Amount ? source.units.factor
+                                                                      : source.units.factor * hours;
+  HourlyRainStream::StepMean mean;
+  mean.interval = ref.interval;
+  mean.source = ref.source;
+  mean.mm = rate.empty() ? 0.0 : sum / static_cast<double>(rate.size()) * hours;
+  mean.rounding = 2.0 * source.packingStep * factor + 1e-3;  // as the de-accumulation's
+  return mean;
+}
 
 void LoadStep(HourlyRainStream& stream) {
   const RainStepRef& ref = stream.plan->steps[stream.nextStep];
@@ -230,6 +258,7 @@ void LoadStep(HourlyRainStream& stream) {
   } else {
     for (double& value : frame.rate) value = value * factor;
   }
+  if (accumulation == RainAccumulation::None) stream.means.push_back(StepMeanOf(source, ref, frame.rate));
   stream.frames.push_back(std::move(frame));
 }
 
@@ -265,6 +294,98 @@ void NextRainHour(HourlyRainStream& stream, std::vector<float>& frame) {
     for (std::size_t i = 0; i < cells; ++i) sum[i] += step.rate[i] * share;
   }
   for (std::size_t i = 0; i < cells; ++i) frame[i] = static_cast<float>(sum[i]);
+}
+
+namespace {
+
+using StepMean = HourlyRainStream::StepMean;
+
+// Daily running totals: every day with rain (of three steps or more) rises or holds
+// from step to step, at least twice, one of them at least three times, and at least
+// one day's first step falls back below the last of the day before it.
+bool RisesThroughEachDay(const std::vector<StepMean>& means, UtcSeconds& fallAt) {
+  bool fall = false, strong = false;
+  std::size_t first = 0;
+  while (first < means.size()) {
+    const UtcSeconds day = DayStart(means[first].interval.start);
+    std::size_t last = first;
+    while (last + 1 < means.size() && DayStart(means[last + 1].interval.start) == day) ++last;
+    const std::size_t count = last - first + 1;
+    double peak = 0.0;
+    int rises = 0;
+    bool holds = true;
+    for (std::size_t i = first; i <= last; ++i) {
+      peak = std::max(peak, means[i].mm);
+      if (i == first) continue;
+      const double change = means[i].mm - means[i - 1].mm;
+      if (change < -means[i].rounding) holds = false;
+      if (change > means[i].rounding) ++rises;
+    }
+    const bool rainy = peak > means[first].rounding;
+    if (count >= 3 && rainy && (!holds || rises < 2)) return false;
+    if (count >= 3 && rainy) {
+      strong = strong || rises >= 3;
+      // The day after falls back at its first step.
+      if (last + 1 < means.size() && DayStart(means[last + 1].interval.start) == day + kSecondsPerDay &&
+          means[last + 1].interval.start == day + kSecondsPerDay &&
+          means[last + 1].mm < means[last].mm - means[last].rounding && !fall) {
+        fall = true;
+        fallAt = means[last + 1].interval.start;
+      }
+    }
+    first = last + 1;
+  }
+  return fall && strong;
+}
+
+// A forecast's running total: steps of 6 hours or less over more than a day, rising
+// or holding from each to the next, rising at least six times.
+bool RisesOverTheHorizon(const std::vector<StepMean>& means) {
+  if (means.size() < 2) return false;
+  if (means.back().interval.end - means.front().interval.start <= kSecondsPerDay) return false;
+  int rises = 0;
+  for (std::size_t i = 1; i < means.size(); ++i) {
+    if (means[i].interval.end - means[i].interval.start > 6 * kSecondsPerHour) return false;
+    const double change = means[i].mm - means[i - 1].mm;
+    if (change < -means[i].rounding) return false;
+    if (change > means[i].rounding) ++rises;
+  }
+  return rises >= 6;
+}
+
+}  // namespace
+
+void CheckNotAccumulated(HourlyRainStream& stream) {
+  if (stream.options.steps.accumulation != RainAccumulation::None) return;
+  const HourlyRainPlan& plan = *stream.plan;
+  const std::vector<RainSource>& sources = *stream.sources;
+  std::vector<StepMean> means = stream.means;
+  if (plan.hasFollower) {
+    const RainStepRef& follower = plan.follower;
+    const RainSource& source = sources[static_cast<std::size_t>(follower.source)];
+    std::vector<double> values;
+    std::int64_t uncounted = 0;  // not rain of the run
+    RegridRainStep(stream.cursor, source, follower.step, *stream.regrid, values, uncounted);
+    const double hours = static_cast<double>(follower.interval.end - follower.interval.start) / 3600.0;
+    for (double& value : values) {
+      value *= source.units.quantity == RainQuantity::Amount ? source.units.factor / hours : source.units.factor;
+    }
+    means.push_back(StepMeanOf(source, follower, values));
+  }
+  if (means.empty()) return;
+  const std::string& path = sources[static_cast<std::size_t>(means.front().source)].path;
+  UtcSeconds fallAt = 0;
+  if (RisesThroughEachDay(means, fallAt)) {
+    Stop(path + ": the values rise through each day and fall back at the day's first step (" +
+         FormatUtcRange(fallAt, fallAt + kSecondsPerHour) + "): they are accumulated from 00 UTC; "
+         "read them with --deaccumulate daily");
+  }
+  if (RisesOverTheHorizon(means)) {
+    Stop(path + ": the values rise from step to step over " +
+         FormatUtcRange(means.front().interval.start, means.back().interval.end) +
+         " and never fall back: they are accumulated from a forecast's start; read them with "
+         "--deaccumulate forecast");
+  }
 }
 
 }  // namespace runoff

@@ -20,6 +20,13 @@
 //   holds missing or negative.
 // - Repeated hours (two steps over the same time), a gap inside the run, and steps
 //   longer than an hour without spreading stop the planning, naming the hours.
+// - Running totals read without de-accumulation are refused, naming the option to
+//   use, never taken as a multiple of the rain: GRIB fields whose product definition
+//   says so at the planning; other files by their values once read
+//   (CheckNotAccumulated): the mean over the rain grid rises through every day
+//   with rain and falls back at a day's first step (daily), or rises from step to
+//   step over more than a day without ever falling (forecast). The step after the
+//   run is read too when the files hold it, for the fall back at its start.
 // - Memory holds only the frames of the steps that overlap the current hour.
 #pragma once
 
@@ -55,6 +62,8 @@ struct HourlyRainPlan {
   std::vector<RainStepRef> steps;   // the steps that the run reads, by time
   bool hasPrimer = false;           // forecast de-accumulation: the step before the
   RainStepRef primer;               // first of steps, read for its accumulation only
+  bool hasFollower = false;         // without de-accumulation: the step that begins
+  RainStepRef follower;             // where the run ends, read for CheckNotAccumulated
   std::vector<std::string> notes;   // for the console
 };
 
@@ -77,6 +86,15 @@ struct HourlyRainStream {
   UtcSeconds accumulationEnd = 0;
   bool hasAccumulation = false;
   std::int64_t missing = 0;          // missing or negative source values taken as 0
+  // Without de-accumulation: each step's mean amount over the rain grid, mm, with
+  // the rounding of its file (mm), for CheckNotAccumulated.
+  struct StepMean {
+    TimeInterval interval;
+    int source = 0;
+    double mm = 0.0;
+    double rounding = 0.0;
+  };
+  std::vector<StepMean> means;
   int hour = 0;                      // the next hour to give
   RainFileCursor cursor;
 };
@@ -85,5 +103,9 @@ HourlyRainStream StartHourlyRain(const std::vector<RainSource>& sources, const H
                                  const RainRegrid& regrid, const HourlyRainOptions& options);
 // The next hour's mm/h on the rain grid, rows from the north.
 void NextRainHour(HourlyRainStream& stream, std::vector<float>& frame);
+
+// After the last hour: stops, naming the file and the option to use, when the steps
+// read hold running totals (above).
+void CheckNotAccumulated(HourlyRainStream& stream);
 
 }  // namespace runoff

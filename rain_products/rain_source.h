@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "civil_date.h"
+#include "rain_step_options.h"
 #include "rain_time.h"
 #include "rain_units.h"
 
@@ -88,6 +89,10 @@ struct RainSource {
   // their valid times, the reference time plus each step.
   bool hasReferenceTime = false;
   UtcSeconds referenceTime = 0;
+  // GRIB fields whose product definition says they are accumulated over growing
+  // intervals: from 00 UTC of each day (Daily) or from the forecast's start
+  // (Forecast); their intervals are then left to the stamps and the de-accumulation.
+  RainAccumulation encodedAccumulation = RainAccumulation::None;
 
   // How the values are read.
   RainReader reader = RainReader::NetCdf;

@@ -100,7 +100,7 @@ NcFile Era5Packed(int stamps, long long firstStamp) {
   std::vector<double> raw;
   for (int t = 0; t < stamps; ++t) {
     for (int y = 0; y < 3; ++y) {
-      for (int x = 0; x < 36; ++x) raw.push_back(t * 100 + y * 36 + x);
+      for (int x = 0; x < 36; ++x) raw.push_back(t % 7 * 100 + y * 36 + x);
     }
   }
   file.variables = {
@@ -139,8 +139,8 @@ TEST(RainProducts, Era5PackedAcrossTheZeroMeridianFromTheNorth) {
   EXPECT_EQ(blocks[23].heading, (std::vector<int>{2021, 7, 14, 24, 0, 0}));
   // Hour 1 is the stamp 01:00 (index 1): raw 100 + 36 y + x, times 0.1 mm.
   EXPECT_EQ(blocks[0].values, (std::vector<float>{13.5f, 10.0f, 10.1f, 17.1f, 13.6f, 13.7f, 20.7f, 17.2f, 0.0f}));
-  // Hour 24 is the stamp of 2021-07-15 00:00 (index 24).
-  EXPECT_FLOAT_EQ(blocks[23].values[4], 0.1f * (2400 + 36));
+  // Hour 24 is the stamp of 2021-07-15 00:00 (index 24, raw 24 mod 7 = 3 hundred).
+  EXPECT_FLOAT_EQ(blocks[23].values[4], 0.1f * (300 + 36));
 }
 
 // ERA5 as the newer netCDF-4 downloads: float tp in metres on a valid_time axis in
@@ -301,11 +301,17 @@ TEST(RainProducts, Era5LandDeaccumulatedAtMidnight) {
   for (int h = 1; h <= 24; ++h) {
     EXPECT_NEAR(blocks[static_cast<std::size_t>(h - 1)].values[3], h / 10.0, 1e-6) << "hour " << h;
   }
-  // Without de-accumulation the accumulation itself would be taken as each hour's rain.
+  // Without de-accumulation the accumulation is refused, naming the option, and the
+  // rain written before stands: the step after the run shows the fall back.
+  const std::string deaccumulated = ReadWholeFile(folder.path + "/run/input/rain.dat");
   result = PrepareRainIn(folder.path, {"land.nc", "run"});
-  ASSERT_EQ(result.status, 0) << result.output;
-  blocks = ReadRainBlocks(folder.path + "/run/input/rain.dat", 4);
-  EXPECT_NEAR(blocks[23].values[0], 30.0, 1e-5);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(Contains(result.output, "land.nc: the values rise through each day and fall back at the day's first "
+                                      "step (2021-07-15 00:00 to 01:00 UTC): they are accumulated from 00 UTC; "
+                                      "read them with --deaccumulate daily"))
+      << result.output;
+  EXPECT_EQ(ReadWholeFile(folder.path + "/run/input/rain.dat"), deaccumulated);
+  EXPECT_FALSE(FileExists(folder.path + "/run/input/rain.dat.partial"));
 
   // A fall of the accumulation within a day is no accumulation from 00 UTC.
   accumulated[5] = accumulated[4] - 1e-4;
@@ -748,6 +754,69 @@ TEST(RainProducts, GribBandsByTheirProductDefinition) {
                        "definition template 4.8): read as the amount of the step"));
 }
 
+// Running totals read without their --deaccumulate are refused, naming the option,
+// and nothing is written: GRIB by its product definition (ICON's total
+// precipitation accumulated from the forecast's start), NetCDF by its values (a
+// forecast's tp rising over more than a day). A storm that grows through a day and
+// wanes the next is rain, read as it is.
+TEST(RainProducts, RunningTotalsNeedTheirDeaccumulation) {
+  Folder folder;
+  WriteRunFolder(folder.path, 6.0, 50.0, 12, 12);
+  const std::string rain = folder.path + "/run/input/rain.dat";
+  // Hour b rains b mm: accumulated from 00 UTC, b (b + 1) / 2 mm after b hours.
+  std::vector<GribField> fields;
+  for (int b = 1; b <= 24; ++b) fields.push_back({0, b, b * (b + 1) / 2.0});
+  WriteGrib(folder.path + "/icon.grib2", 52, 8, 1, fields);
+  // 3-hourly steps from the base 2021-07-12 12 UTC to 2021-07-14 12 UTC, 1 mm more each.
+  std::vector<int> steps;
+  std::vector<double> mm;
+  for (int h = 3; h <= 48; h += 3) {
+    steps.push_back(h);
+    mm.push_back(h / 3.0);
+  }
+  WriteNetCdf(folder.path + "/control.nc", EnsembleForecast(steps, mm, 1));
+  // A storm: 0.1 mm more every hour of 2021-07-14, then less every hour of the 15th.
+  std::vector<long long> stamps = HourlyStamps(UtcSecondsOf(2021, 7, 14, 1), 48);
+  NcFile storm = Era5Newer(stamps, 1);
+  for (std::size_t t = 0; t < 48; ++t) {
+    const double amount = 1e-4 * static_cast<double>(t < 24 ? t + 1 : 48 - t);
+    for (std::size_t i = 0; i < 25; ++i) storm.variables[4].values[t * 25 + i] = amount;
+  }
+  WriteNetCdf(folder.path + "/storm.nc", storm);
+  WriteTextFile(rain, "earlier rain\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"icon.grib2", "run"}, "icon.grib2: the fields of TPRATE are accumulated from the forecast's start 2021-07-14 "
+                              "00:00 UTC (its product definition); read them with --deaccumulate forecast"},
+      {{"--disaggregate", "uniform", "control.nc", "run"},
+       "control.nc: the values rise from step to step over 2021-07-13 00:00 to 2021-07-14 03:00 UTC and never fall "
+       "back: they are accumulated from a forecast's start; read them with --deaccumulate forecast"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult result = PrepareRainIn(folder.path, c.arguments);
+    EXPECT_EQ(result.status, 1) << c.message;
+    EXPECT_TRUE(Contains(result.output, c.message)) << result.output;
+    EXPECT_EQ(ReadWholeFile(rain), "earlier rain\n");
+    EXPECT_FALSE(FileExists(rain + ".partial"));
+  }
+  ProgramResult result = PrepareRainIn(folder.path, {"--deaccumulate", "forecast", "icon.grib2", "run"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  std::vector<RainBlock> blocks = ReadRainBlocks(rain, 9);
+  ASSERT_EQ(blocks.size(), 24u);
+  for (int b : {1, 2, 24}) EXPECT_NEAR(blocks[static_cast<std::size_t>(b - 1)].values[4], b, 1e-5) << "hour " << b;
+  result = PrepareRainIn(folder.path, {"storm.nc", "run"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::vector<std::string> grid = RainGridValues(folder.path);
+  blocks = ReadRainBlocks(rain, std::stoi(grid[0]) * std::stoi(grid[1]));
+  ASSERT_EQ(blocks.size(), 48u);
+  EXPECT_NEAR(blocks[23].values[0], 2.4, 1e-5);
+  EXPECT_NEAR(blocks[24].values[0], 2.4, 1e-5);
+  EXPECT_NEAR(blocks[47].values[0], 0.1, 1e-5);
+}
+
 // A radar composite as CF-NetCDF: amounts in mm per 5 minutes over (time, y, x), y
 // from the south, on a Lambert azimuthal equal-area grid named by grid_mapping; its
 // twelve steps of each hour add up to the hour's mm/h on the study area's cells.
@@ -842,7 +911,7 @@ TEST(RainProducts, GeoTiffCopyOfEra5ReadAtItsBandTimes) {
   auto translate = [&](const std::string& name, long long firstStamp) {
     NcFile file = Era5Newer(HourlyStamps(firstStamp, 25), 1);
     for (std::size_t t = 0; t < 25; ++t) {
-      for (std::size_t i = 0; i < 25; ++i) file.variables[4].values[t * 25 + i] = 0.001 * static_cast<double>(t + 1);
+      for (std::size_t i = 0; i < 25; ++i) file.variables[4].values[t * 25 + i] = 0.001 * static_cast<double>(t * 7 % 11 + 1);
     }
     WriteNetCdf(folder.path + "/" + name + ".nc", file);
     GDALDatasetH source = GDALOpen((folder.path + "/" + name + ".nc").c_str(), GA_ReadOnly);
@@ -854,7 +923,8 @@ TEST(RainProducts, GeoTiffCopyOfEra5ReadAtItsBandTimes) {
     GDALClose(copy);
     GDALClose(source);
   };
-  // Stamps from 01:00: band b (from 1) is the hour that ends at b o'clock, b mm.
+  // Stamps from 01:00: band b (from 1) is the hour that ends at b o'clock, with
+  // (7 (b - 1)) mod 11 + 1 mm.
   translate("from01", UtcSecondsOf(2021, 7, 14, 1));
   // Stamps from 00:00: band 1 is 2021-07-13 23:00 to 24:00, band b + 1 the hour b.
   translate("from00", UtcSecondsOf(2021, 7, 14, 0));
@@ -869,7 +939,8 @@ TEST(RainProducts, GeoTiffCopyOfEra5ReadAtItsBandTimes) {
     ASSERT_EQ(blocks.size(), 24u) << name;
     EXPECT_EQ(blocks[0].heading, (std::vector<int>{2021, 7, 14, 1, 0, 0})) << name;
     for (int h : {1, 12, 24}) {
-      EXPECT_NEAR(blocks[static_cast<std::size_t>(h - 1)].values[5], h + shift, 1e-5) << name << " hour " << h;
+      EXPECT_NEAR(blocks[static_cast<std::size_t>(h - 1)].values[5], (h - 1 + shift) * 7 % 11 + 1, 1e-5)
+          << name << " hour " << h;
     }
   }
   WriteTextFile(folder.path + "/run/input/rain.dat", "earlier rain\n");
