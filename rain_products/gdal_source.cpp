@@ -230,6 +230,8 @@ void DescribeGrib(RainSource& source, GDALDataset& dataset, const RainSourceOpti
   if (!intervals || (process != 0 && process != 1)) {
     source.intervals.clear();
     process = -1;
+  } else {
+    source.intervalsFrom = "its product definition";
   }
   // Accumulations over intervals that share their start and grow are running totals
   // (ERA5-Land's from 00 UTC, a forecast's from its base time), not amounts per step.

@@ -10,6 +10,10 @@ namespace runoff {
 
 namespace {
 
+std::string HoursText(double hours) {
+  return FormatDegrees(hours) + (hours == 1.0 ? " hour" : " hours");
+}
+
 std::string Ranges(const std::vector<TimeInterval>& ranges) {
   std::string text;
   for (const TimeInterval& range : ranges) {
@@ -60,7 +64,13 @@ HourlyRainPlan PlanHourlyRain(const std::vector<RainSource>& sources, const Hour
     for (std::size_t i = 0; i < source.intervals.size(); ++i) {
       // The step at the reference time itself (step 0) has accumulated nothing.
       if (forecast && source.hasReferenceTime && source.intervals[i].end <= source.referenceTime) continue;
-      all.push_back({static_cast<int>(s), static_cast<int>(i), source.intervals[i]});
+      TimeInterval interval = source.intervals[i];
+      // A product's amounts cover what its convention says, not the stamps' distance.
+      if (accumulation == RainAccumulation::None && source.conventionLength > 0 &&
+          interval.end - interval.start > source.conventionLength) {
+        interval.start = interval.end - source.conventionLength;
+      }
+      all.push_back({static_cast<int>(s), static_cast<int>(i), interval});
     }
   }
   if (all.empty()) Stop("The rain files hold no time step");
@@ -106,6 +116,27 @@ HourlyRainPlan PlanHourlyRain(const std::vector<RainSource>& sources, const Hour
            (first == second ? " in " + first : ": in " + first + " and in " + second));
     }
   }
+  // Samples: every step ends before the next begins, so the files hold some of each
+  // step's time only (hourly amounts every 6 hours); spreading them would give a
+  // fraction of the rain.
+  if (all.size() > 1 && accumulation == RainAccumulation::None) {
+    bool apart = true;
+    for (std::size_t i = 1; i < all.size() && apart; ++i) apart = all[i].interval.start > all[i - 1].interval.end;
+    if (apart) {
+      const RainSource& source = sources[static_cast<std::size_t>(all.front().source)];
+      const TimeInterval a = all[0].interval, b = all[1].interval;
+      const double covers = static_cast<double>(a.end - a.start) / 3600.0;
+      const double every = static_cast<double>(b.end - a.end) / 3600.0;
+      Stop(source.path + ": its amounts cover " + HoursText(covers) + " each (" +
+           (source.intervalsFrom.empty() ? std::string("its time steps") : source.intervalsFrom) +
+           ", " + FormatUtcRange(a.start, a.end) + ") but its steps are " + HoursText(every) +
+           " apart: the file holds samples of the rain, not the rain of the whole period; "
+           "request every step" +
+           (source.conventionLength > 0 ? " (totals accumulated from a forecast's start are read with "
+                                          "--deaccumulate forecast)"
+                                        : ""));
+    }
+  }
   // De-accumulation: a step that starts after 00 UTC needs the step that ends where it
   // starts; without it the step cannot be used.
   std::vector<RainStepRef> usable;
@@ -124,6 +155,13 @@ HourlyRainPlan PlanHourlyRain(const std::vector<RainSource>& sources, const Hour
     } else {
       merged.push_back(step.interval);
     }
+  }
+  // A missing step between the files' first and last stops, whatever days are whole.
+  if (!options.startGiven && !options.endGiven && merged.size() > 1) {
+    std::vector<TimeInterval> missing;
+    for (std::size_t i = 1; i < merged.size(); ++i) missing.push_back({merged[i - 1].end, merged[i].start});
+    Stop("The rain files leave a gap: no rain for " + Ranges(missing) +
+         (daily ? " (a de-accumulated step needs the step before it)" : ""));
   }
   HourlyRainPlan plan;
   UtcSeconds runStart = 0, runEnd = 0;

@@ -311,7 +311,20 @@ void ReadTimeAxis(RainSource& source, int group, const Variable& variable) {
   }
   source.stamps = CfTimeStamps(values, units, calendar, source.path);
   int boundsId = -1;
-  if (boundsName.empty() || nc_inq_varid(ncid, boundsName.c_str(), &boundsId) != NC_NOERR) return;
+  if (boundsName.empty() || nc_inq_varid(ncid, boundsName.c_str(), &boundsId) != NC_NOERR) {
+    // ERA5's total precipitation is the amount of the hour that ends at the stamp,
+    // however far apart the stamps are (hours sampled every 6 hours stay hours).
+    const std::string shortName = TextAttribute(group, variable.varid, "GRIB_shortName");
+    const std::vector<double> parameter = NumberAttribute(group, variable.varid, "GRIB_paramId");
+    const std::string parameterText = TextAttribute(group, variable.varid, "GRIB_paramId");
+    const bool era5 = variable.name == "tp" || shortName == "tp" || parameterText == "228" ||
+                      (parameter.size() == 1 && parameter.front() == 228.0);
+    if (era5 && source.units.quantity == RainQuantity::Amount) {
+      source.conventionLength = kSecondsPerHour;
+      source.intervalsFrom = "the convention of ERA5's tp, the amount of the hour that ends at the stamp";
+    }
+    return;
+  }
   std::vector<double> bounds(values.size() * 2);
   if (bounds.empty()) return;
   Check(nc_get_var_double(ncid, boundsId, bounds.data()), source.path, boundsName.c_str());
@@ -324,6 +337,7 @@ void ReadTimeAxis(RainSource& source, int group, const Variable& variable) {
     }
     source.intervals.push_back({a, b});
   }
+  source.intervalsFrom = "its time bounds";
 }
 
 void ReadUnitsAndPacking(RainSource& source, int group, const Variable& variable,

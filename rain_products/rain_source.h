@@ -82,6 +82,13 @@ struct RainSource {
   // file's stamps together (ResolveRainIntervals).
   std::vector<UtcSeconds> stamps;
   std::vector<TimeInterval> intervals;
+  // What gives the intervals their length, for messages: "its time bounds", "its
+  // product definition", a product's convention, or empty (the stamps' distance).
+  std::string intervalsFrom;
+  // A product's convention for stamps without bounds: each value is the amount of
+  // this long that ends at the stamp (ERA5's tp: an hour), whatever the stamps'
+  // distance; 0: none known. Read so when nothing is de-accumulated (hourly_rain.h).
+  UtcSeconds conventionLength = 0;
   bool hasTimeAxis = true;         // false: a GeoTIFF stack without band times, hourly
                                    // bands from stackStart
   bool bandTimes = false;          // a stack whose bands carry their valid times

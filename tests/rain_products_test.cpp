@@ -775,6 +775,9 @@ TEST(RainProducts, RunningTotalsNeedTheirDeaccumulation) {
     mm.push_back(h / 3.0);
   }
   WriteNetCdf(folder.path + "/control.nc", EnsembleForecast(steps, mm, 1));
+  NcFile total = EnsembleForecast(steps, mm, 1);
+  total.variables[4].name = "total_precip";
+  WriteNetCdf(folder.path + "/total.nc", total);
   // A storm: 0.1 mm more every hour of 2021-07-14, then less every hour of the 15th.
   std::vector<long long> stamps = HourlyStamps(UtcSecondsOf(2021, 7, 14, 1), 48);
   NcFile storm = Era5Newer(stamps, 1);
@@ -791,9 +794,15 @@ TEST(RainProducts, RunningTotalsNeedTheirDeaccumulation) {
   const std::vector<Case> cases = {
       {{"icon.grib2", "run"}, "icon.grib2: the fields of TPRATE are accumulated from the forecast's start 2021-07-14 "
                               "00:00 UTC (its product definition); read them with --deaccumulate forecast"},
-      {{"--disaggregate", "uniform", "control.nc", "run"},
-       "control.nc: the values rise from step to step over 2021-07-13 00:00 to 2021-07-14 03:00 UTC and never fall "
+      {{"--disaggregate", "uniform", "total.nc", "run"},
+       "total.nc: the values rise from step to step over 2021-07-13 00:00 to 2021-07-14 03:00 UTC and never fall "
        "back: they are accumulated from a forecast's start; read them with --deaccumulate forecast"},
+      // A variable tp is ERA5's hourly amount unless de-accumulated.
+      {{"--disaggregate", "uniform", "control.nc", "run"},
+       "control.nc: its amounts cover 1 hour each (the convention of ERA5's tp, the amount of the hour that ends at "
+       "the stamp, 2021-07-12 14:00 to 15:00 UTC) but its steps are 3 hours apart: the file holds samples of the "
+       "rain, not the rain of the whole period; request every step (totals accumulated from a forecast's start are "
+       "read with --deaccumulate forecast)"},
   };
   for (const Case& c : cases) {
     const ProgramResult result = PrepareRainIn(folder.path, c.arguments);
@@ -1028,6 +1037,34 @@ TEST(RainProducts, RefusalsNameTheFileAndKeepTheRunFolder) {
     file.variables.push_back(copy);
   });
   write("shifted.nc", [](NcFile& file) { file.variables[2].values = Axis(5.55, 0.25, 5); });
+  // Two days with the stamp 2021-07-15 05:00 missing.
+  {
+    std::vector<long long> stamps = HourlyStamps(day, 48);
+    stamps.erase(stamps.begin() + 28);
+    WriteNetCdf(folder.path + "/hole.nc", Era5Newer(stamps, 1));
+  }
+  // ERA5's hourly tp every 6 hours, and hourly amounts every 3 hours by their bounds
+  // or by their GRIB product definition.
+  {
+    std::vector<long long> stamps;
+    for (int i = 0; i < 8; ++i) stamps.push_back(day - 3600 + 6 * 3600LL * (i + 1));
+    WriteNetCdf(folder.path + "/six.nc", Era5Newer(stamps, 1));
+    NcFile bounded = Era5Newer(stamps, 1);
+    bounded.format = NC_NETCDF4;
+    bounded.dimensions.push_back({"bnds", 2});
+    std::vector<double> bounds;
+    for (long long stamp : stamps) {
+      bounds.push_back(static_cast<double>(stamp - 3600));
+      bounds.push_back(static_cast<double>(stamp));
+    }
+    bounded.variables[0].texts.push_back({"bounds", "valid_time_bnds"});
+    bounded.variables.push_back({"valid_time_bnds", NC_INT64, {"valid_time", "bnds"}, bounds, {}, {}});
+    bounded.variables[4].name = "precip";
+    WriteNetCdf(folder.path + "/bounded.nc", bounded);
+    std::vector<GribField> fields;
+    for (int h = 3; h <= 24; h += 3) fields.push_back({h - 1, h, 1.0});
+    WriteGrib(folder.path + "/three.grib2", 52, 8, 1, fields);
+  }
   write("elsewhere.nc", [](NcFile& file) { file.variables[2].values = Axis(7.5, 0.25, 5); });
   struct Case {
     std::vector<std::string> arguments;
@@ -1044,6 +1081,16 @@ TEST(RainProducts, RefusalsNameTheFileAndKeepTheRunFolder) {
       {{"good.nc", "later.nc", "run"}, "The rain files leave a gap: no rain for 2021-07-15 00:00 to 2021-07-16 00:00 UTC"},
       {{"good.nc", "good.nc", "run"}, "The rain of 2021-07-14 00:00 to 01:00 UTC is given twice in good.nc"},
       {{"good.nc", "shifted.nc", "run"}, "shifted.nc lies on another grid than good.nc"},
+      {{"hole.nc", "run"}, "The rain files leave a gap: no rain for 2021-07-15 04:00 to 05:00 UTC"},
+      {{"six.nc", "run"}, "six.nc: its amounts cover 1 hour each (the convention of ERA5's tp, the amount of the "
+                          "hour that ends at the stamp, 2021-07-14 05:00 to 06:00 UTC) but its steps are 6 hours "
+                          "apart: the file holds samples of the rain, not the rain of the whole period; request "
+                          "every step"},
+      {{"--disaggregate", "uniform", "six.nc", "run"}, "six.nc: its amounts cover 1 hour each"},
+      {{"bounded.nc", "run"}, "bounded.nc: its amounts cover 1 hour each (its time bounds, 2021-07-14 05:00 to "
+                              "06:00 UTC) but its steps are 6 hours apart"},
+      {{"three.grib2", "run"}, "three.grib2: its amounts cover 1 hour each (its product definition, 2021-07-14 "
+                               "02:00 to 03:00 UTC) but its steps are 3 hours apart"},
       {{"elsewhere.nc", "run"}, "elsewhere.nc does not cover the study area (longitudes 6 to 6.2, latitudes 49.8 to 50)"},
       {{"--units", "m s-1 K", "good.nc", "run"}, "the units \"m s-1 K\" are neither a rain rate"},
       {{"--variable", "tp", "stack.tif", "run"}, "stack.tif is a stack of hourly bands; --variable names"},
@@ -1052,6 +1099,7 @@ TEST(RainProducts, RefusalsNameTheFileAndKeepTheRunFolder) {
     const ProgramResult result = PrepareRainIn(folder.path, c.arguments);
     EXPECT_EQ(result.status, 1) << c.message;
     EXPECT_TRUE(Contains(result.output, c.message)) << result.output;
+    EXPECT_FALSE(Contains(result.output, "six.nc") && Contains(result.output, "--disaggregate")) << result.output;
     EXPECT_EQ(ReadWholeFile(folder.path + "/run/input/rain.dat"), "earlier rain\n");
     EXPECT_EQ(ReadWholeFile(folder.path + "/run/param-event.dat"), parameters);
     EXPECT_FALSE(FileExists(folder.path + "/run/input/rain.dat.partial"));
