@@ -104,8 +104,9 @@ read and wrote on standard output.
                  values are written as 0
   RUN_FOLDER   a run folder with a param-event.dat (as prepare_basin writes it)
 
-Time: without time bounds a sub-daily stamp marks the end of its interval (ERA5)
-and a daily stamp the calendar day it names (CHIRPS). Steps shorter than an
+Time: without time bounds a sub-daily stamp marks the end of its interval (ERA5;
+the start in IMERG, or as --stamp says) and a daily stamp the calendar day it
+names (CHIRPS). Steps shorter than an
 hour are averaged over complete hours. The run covers the whole UTC days the
 files cover completely (or --start to --end); other hours are left out with a
 note. A gap, a repeated hour or files on different grids stop the program.
@@ -130,6 +131,9 @@ Options:
   --disaggregate uniform
                         spread each step longer than an hour (days, 3 hours)
                         evenly over its hours
+  --stamp start|end     a sub-daily stamp without time bounds marks the start
+                        or the end of its interval (default: the product's
+                        convention, IMERG's the start, else the end)
   --grid source|study|DEGREES
                         the rain grid: source = the files' own points over the
                         study area and one point around it (the default for
@@ -326,6 +330,10 @@ RainOptions ParseRainArguments(CommandLine line) {
       if (value.empty()) FailUsage(argument.name + " needs a value");
       (argument.name == "--variable" ? options.variable : options.units) = value;
     } else if (TakeRainStepOption(line, argument, options.steps)) {
+    } else if (argument.name == "--stamp") {
+      const std::string value = OptionValue(line, argument);
+      if (value != "start" && value != "end") FailUsage("--stamp takes start or end, not \"" + value + "\"");
+      options.stamp = value == "start" ? StampChoice::Start : StampChoice::End;
     } else if (argument.name == "--grid") {
       const std::string value = OptionValue(line, argument);
       if (value == "source") {

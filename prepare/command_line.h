@@ -50,6 +50,7 @@ struct RainOptions {
   std::string variable;                // empty: chosen from the file
   std::string units;                   // empty: the file's own
   RainStepReading steps;               // de-accumulation and spreading of long steps
+  StampChoice stamp = StampChoice::File;  // what stamps without bounds mark
   RainGridRequest grid = RainGridRequest::Default;
   double gridDegrees = 0.0;
 };

@@ -59,6 +59,7 @@ void PrepareRunRain(const RainOptions& options, std::vector<std::string> words,
   sourceOptions.variable = options.variable;
   sourceOptions.units = options.units;
   sourceOptions.stackStart = options.start;
+  sourceOptions.stamp = options.stamp;
   std::vector<RainSource> sources;
   for (const std::string& path : options.rainPaths) {
     sources.push_back(OpenRainSource(path, sourceOptions));

@@ -318,6 +318,12 @@ bool BandTimes(RainSource& source, GDALDataset& dataset) {
   return true;
 }
 
+void ApplyStampChoice(RainSource& source, const RainSourceOptions& options) {
+  if (options.stamp != StampChoice::File) {
+    source.stampMark = options.stamp == StampChoice::Start ? StampMark::Start : StampMark::End;
+  }
+}
+
 // A stack: bands at their valid times, or one band per hour of whole days from
 // stackStart.
 void DescribeStack(RainSource& source, GDALDataset& dataset, const RainSourceOptions& options) {
@@ -327,6 +333,7 @@ void DescribeStack(RainSource& source, GDALDataset& dataset, const RainSourceOpt
                        "element");
   }
   if (BandTimes(source, dataset)) {
+    ApplyStampChoice(source, options);
     DescribeStackUnits(source, dataset, options);
     return;
   }

@@ -210,6 +210,12 @@ const Variable& ChooseVariable(const std::string& path, int group, const std::ve
                         "); choose one with --variable");
   }
   if (candidates.size() == 1) return *candidates.front();
+  // IMERG's merged estimate among its error, probability and partial estimates.
+  for (const char* name : {"precipitation", "precipitationCal"}) {
+    for (const Variable* variable : candidates) {
+      if (variable->name == name) return *variable;
+    }
+  }
   if (candidates.empty()) {
     StopAbout(path, "no variable with a time axis and two horizontal dimensions (latitude and "
                     "longitude, or projected y and x)");
@@ -278,8 +284,26 @@ bool ReferenceTime(const std::string& path, int group, UtcSeconds& reference) {
   return true;
 }
 
+// Whether the file is IMERG: a global attribute (the root's or the group's, such as
+// FileHeader "AlgorithmID=3IMERG;...") or the file's name says so.
+bool SaysImerg(const std::string& path, int root, int group) {
+  const std::size_t slash = path.find_last_of('/');
+  if (path.find("IMERG", slash == std::string::npos ? 0 : slash) != std::string::npos) return true;
+  for (int ncid : {root, group}) {
+    int count = 0;
+    nc_inq_varnatts(ncid, NC_GLOBAL, &count);
+    for (int i = 0; i < count; ++i) {
+      char name[NC_MAX_NAME + 1] = {};
+      if (nc_inq_attname(ncid, NC_GLOBAL, i, name) != NC_NOERR) continue;
+      if (TextAttribute(ncid, NC_GLOBAL, name).find("IMERG") != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
 // Fills the time steps of source from the variable's time dimension.
-void ReadTimeAxis(RainSource& source, int group, const Variable& variable) {
+void ReadTimeAxis(RainSource& source, int group, const Variable& variable, bool imerg,
+                  const RainSourceOptions& options) {
   const int dimension = variable.dimensions[static_cast<std::size_t>(source.timeDimension)];
   std::string units, calendar, boundsName;
   int ncid = -1, varid = -1;
@@ -309,7 +333,21 @@ void ReadTimeAxis(RainSource& source, int group, const Variable& variable) {
     source.hasReferenceTime = true;
     return;
   }
+  if (imerg && Lower(calendar) == "julian") {
+    // IMERG declares "julian" for an axis that its documentation defines as seconds
+    // since 1970-01-01 UTC in the ordinary calendar.
+    source.notes.push_back("Note: " + source.path + ": IMERG's time axis says calendar \"julian\"; read as "
+                           "IMERG's documentation defines it, " + units + " in the standard calendar");
+    calendar = "standard";
+  }
   source.stamps = CfTimeStamps(values, units, calendar, source.path);
+  if (imerg) {
+    source.stampMark = StampMark::Start;
+    source.intervalsFrom = "IMERG's convention, a stamp at the start of its half hour";
+  }
+  if (options.stamp != StampChoice::File) {
+    source.stampMark = options.stamp == StampChoice::Start ? StampMark::Start : StampMark::End;
+  }
   int boundsId = -1;
   if (boundsName.empty() || nc_inq_varid(ncid, boundsName.c_str(), &boundsId) != NC_NOERR) {
     // ERA5's total precipitation is the amount of the hour that ends at the stamp,
@@ -404,17 +442,24 @@ std::optional<RainSource> OpenNetCdfRainSource(const std::string& path,
   if (nc_open(path.c_str(), NC_NOWRITE, &root) != NC_NOERR) return std::nullopt;
   RainFileHandle file;  // closes the file on every way out
   file.ncid = root;
-  // HDF5 downloads (IMERG) keep their grids in a group.
+  // HDF5 downloads (IMERG) keep their grids in a group: searched when the root holds
+  // no grid over time, or not the variable asked for.
   int group = root;
   std::vector<Variable> variables = Variables(root);
-  if (std::none_of(variables.begin(), variables.end(), IsGridOverTime) && options.variable.empty()) {
+  const auto named = [&](const Variable& variable) { return variable.name == options.variable; };
+  const bool search = options.variable.empty()
+                          ? std::none_of(variables.begin(), variables.end(), IsGridOverTime)
+                          : std::none_of(variables.begin(), variables.end(), named);
+  if (search) {
     int count = 0;
     nc_inq_grps(root, &count, nullptr);
     std::vector<int> groups(static_cast<std::size_t>(count));
     if (count > 0) nc_inq_grps(root, &count, groups.data());
     for (int child : groups) {
       std::vector<Variable> inside = Variables(child);
-      if (std::any_of(inside.begin(), inside.end(), IsGridOverTime)) {
+      const bool holds = options.variable.empty() ? std::any_of(inside.begin(), inside.end(), IsGridOverTime)
+                                                  : std::any_of(inside.begin(), inside.end(), named);
+      if (holds) {
         group = child;
         variables = std::move(inside);
         break;
@@ -439,7 +484,7 @@ std::optional<RainSource> OpenNetCdfRainSource(const std::string& path,
   source.timeDimension = PositionOf(variable, DimensionRole::Time);
   SelectMembers(source, group, variable, options);
   ReadUnitsAndPacking(source, group, variable, options);
-  ReadTimeAxis(source, group, variable);
+  ReadTimeAxis(source, group, variable, SaysImerg(path, root, group), options);
   if (CountRole(variable, DimensionRole::Latitude) == 1) {
     source.geometry = RainGeometry::LatLon;
     source.yDimension = PositionOf(variable, DimensionRole::Latitude);

@@ -38,7 +38,7 @@ void ResolveRainIntervals(std::vector<RainSource>& sources) {
   for (RainSource& source : sources) {
     if (!source.intervals.empty()) continue;
     for (UtcSeconds stamp : source.stamps) {
-      source.intervals.push_back(IntervalOfStamp(stamp, step));
+      source.intervals.push_back(IntervalOfStamp(stamp, step, source.stampMark));
     }
   }
 }

@@ -31,6 +31,13 @@
 //   GRIB_VALID_TIME from GRIB) are read at those times like a file with a time axis;
 //   a stack without times is one band per hour from stackStart. A stack whose times
 //   disagree with a stackStart that was asked for is refused, naming both.
+// - IMERG (a file whose global attributes or name say IMERG): its time axis is
+//   read as seconds since 1970-01-01 UTC, as IMERG's documentation defines it,
+//   whatever its calendar attribute says ("julian"), with a note; without
+//   time_bnds its stamps mark the start of their half hours. HDF5 files keep their
+//   variables in the group Grid, which is searched for a named variable too; among
+//   several candidates the one named precipitation (precipitationCal in older
+//   versions) is IMERG's merged estimate.
 // - Forecasts: a time axis of steps after a reference time (a "step" or
 //   forecast_period axis in hours or seconds, with a variable of one value of
 //   standard_name forecast_reference_time, or named time) gives each step's valid
@@ -51,6 +58,7 @@ namespace runoff {
 
 struct RainSourceOptions {
   std::string variable;      // empty: chosen as above
+  StampChoice stamp = StampChoice::File;
   std::string units;         // empty: the file's own units
   int member = -1;           // index along the member dimension, -1: no member chosen
   CivilDate stackStart;      // the first day of a stack without a time axis (GeoTIFF)
@@ -89,6 +97,9 @@ struct RainSource {
   // this long that ends at the stamp (ERA5's tp: an hour), whatever the stamps'
   // distance; 0: none known. Read so when nothing is de-accumulated (hourly_rain.h).
   UtcSeconds conventionLength = 0;
+  // What a sub-daily stamp without bounds marks: the end, unless the product's
+  // convention (IMERG: the start of the half hour) or StampChoice says otherwise.
+  StampMark stampMark = StampMark::End;
   bool hasTimeAxis = true;         // false: a GeoTIFF stack without band times, hourly
                                    // bands from stackStart
   bool bandTimes = false;          // a stack whose bands carry their valid times

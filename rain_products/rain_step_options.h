@@ -28,6 +28,10 @@ struct RainStepReading {
 // from line; UsageError for a value they do not take); false for any other.
 bool TakeRainStepOption(CommandLine& line, const Argument& argument, RainStepReading& reading);
 
+// What a stamp without bounds marks, as prepare_rain's --stamp says: the file's own
+// convention (a product's, else the end), or the start or the end of its interval.
+enum class StampChoice { File, Start, End };
+
 // "--deaccumulate daily", "--deaccumulate forecast", for messages.
 const char* AccumulationOptionText(RainAccumulation accumulation);
 

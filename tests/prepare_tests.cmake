@@ -51,8 +51,13 @@ if(TARGET prepare_basin AND TARGET make_storm AND TARGET postprocess_fixture)
 endif()
 
 # Rain products as the agencies ship them, written small by the tests.
-if(TARGET prepare_rain)
+# HDF5 products (IMERG, ODIM_H5) are written with the HDF5 library and its
+# dimension scales (hdf5_hl).
+if(TARGET prepare_rain AND RUNOFF_HDF5_TARGET)
+  find_library(RUNOFF_HDF5_HL NAMES hdf5_serial_hl hdf5_hl HINTS ${RUNOFF_HDF5_LIBRARY_DIRS})
+endif()
+if(TARGET prepare_rain AND RUNOFF_HDF5_TARGET AND RUNOFF_HDF5_HL)
   add_runoff_test(rain_products_test
-    SOURCES rain_products_test.cpp rain_product_files.cpp prepare_program_support.cpp
-    LIBS runoff_prepare_gdal ${RUNOFF_NETCDF_TARGET})
+    SOURCES rain_products_test.cpp rain_product_files.cpp rain_product_hdf5.cpp prepare_program_support.cpp
+    LIBS runoff_prepare_gdal ${RUNOFF_NETCDF_TARGET} ${RUNOFF_HDF5_TARGET} ${RUNOFF_HDF5_HL})
 endif()

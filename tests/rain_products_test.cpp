@@ -17,6 +17,7 @@
 #include "hourly_rain.h"
 #include "preparation.h"
 #include "rain_product_files.h"
+#include "rain_product_hdf5.h"
 #include "rain_regrid.h"
 #include "rain_source.h"
 #include "gdal_errors.h"
@@ -568,6 +569,109 @@ TEST(RainProducts, ImergHalfHoursTransposedAveragedIntoHours) {
   }
 }
 
+// IMERG as GES DISC ships it: the HDF5 file (3B-HHR...HDF5) with everything in the
+// group Grid, dimension scales time, lon, lat and nv, the merged estimate
+// precipitation beside its random error and liquid probability, and a time axis in
+// seconds since 1970-01-01 UTC that says calendar "julian"; and the .nc4 subset of
+// the same half hour with the same calendar, without time_bnds. Half hour k of
+// 2021-07-14 holds k + 10 x + 100 y mm/hr at lon index x, lat index y.
+H5File ImergHdf5(long long start, int k) {
+  H5File file;
+  file.groups = {"/Grid"};
+  file.groupAttributes = {
+      {"/", {{"FileHeader", "DOI=10.5067/GPM/IMERG/3B-HH/07;\nAlgorithmID=3IMERGHH;\nAlgorithmVersion=3IMERGH_7.0;\n"}}},
+      {"/Grid", {{"GridHeader", "BinMethod=ARITHMETIC_MEAN;\nRegistration=CENTER;\nLatitudeResolution=0.1;\n"}}}};
+  std::vector<double> values, error, probability;
+  for (int x = 0; x < 3; ++x) {
+    for (int y = 0; y < 3; ++y) {
+      values.push_back(k + 10.0 * x + 100.0 * y);
+      error.push_back(5.0);
+      probability.push_back(100.0);
+    }
+  }
+  const double time = static_cast<double>(start);
+  file.datasets = {
+      {"/Grid/time", H5T_NATIVE_INT, {1}, {time},
+       {{"units", "seconds since 1970-01-01 00:00:00 UTC"}, {"calendar", "julian"}, {"axis", "T"},
+        {"standard_name", "time"}, {"bounds", "time_bnds"}}, true, {}},
+      {"/Grid/lon", H5T_NATIVE_FLOAT, {3}, Axis(5.95, 0.1, 3), {{"units", "degrees_east"}, {"standard_name", "longitude"}}, true, {}},
+      {"/Grid/lat", H5T_NATIVE_FLOAT, {3}, Axis(49.95, 0.1, 3), {{"units", "degrees_north"}, {"standard_name", "latitude"}}, true, {}},
+      {"/Grid/nv", H5T_NATIVE_INT, {2}, {1, 2}, {}, true, {}},
+      {"/Grid/time_bnds", H5T_NATIVE_INT, {1, 2}, {time, time + 1800}, {{"units", "seconds since 1970-01-01 00:00:00 UTC"}},
+       false, {"/Grid/time", "/Grid/nv"}},
+      {"/Grid/precipitation", H5T_NATIVE_FLOAT, {1, 3, 3}, values,
+       {{"units", "mm/hr"}, {"DimensionNames", "time,lon,lat"}, {"CodeMissingValue", "-9999.9"},
+        {"_FillValue", "", {-9999.9}, H5T_NATIVE_FLOAT}},
+       false, {"/Grid/time", "/Grid/lon", "/Grid/lat"}},
+      {"/Grid/randomError", H5T_NATIVE_FLOAT, {1, 3, 3}, error, {{"units", "mm/hr"}}, false,
+       {"/Grid/time", "/Grid/lon", "/Grid/lat"}},
+      {"/Grid/probabilityLiquidPrecipitation", H5T_NATIVE_SHORT, {1, 3, 3}, probability, {{"units", "percent"}},
+       false, {"/Grid/time", "/Grid/lon", "/Grid/lat"}},
+  };
+  return file;
+}
+
+TEST(RainProducts, ImergAsShippedHdf5AndSubsetsWithTheirCalendar) {
+  Folder folder;
+  WriteRunFolder(folder.path, 6.0, 50.1, 12, 12);
+  const long long day = UtcSecondsOf(2021, 7, 14);
+  std::vector<std::string> hdf5, subsets;
+  for (int k = 0; k < 48; ++k) {
+    const long long start = day + 1800LL * k;
+    const std::string name = "3B-HHR.MS.MRG.3IMERG.20210714-S" + std::to_string(k) + ".V07B.HDF5";
+    WriteHdf5(folder.path + "/" + name, ImergHdf5(start, k));
+    hdf5.push_back(name);
+    // The subset: precipitation alone, no time_bnds, the header kept.
+    NcFile file;
+    file.format = NC_NETCDF4;
+    file.dimensions = {{"time", 1}, {"lon", 3}, {"lat", 3}};
+    std::vector<double> values;
+    for (int x = 0; x < 3; ++x) {
+      for (int y = 0; y < 3; ++y) values.push_back(k + 10.0 * x + 100.0 * y);
+    }
+    file.variables = {
+        {"time", NC_INT, {"time"}, {static_cast<double>(start)},
+         {{"units", "seconds since 1970-01-01 00:00:00 UTC"}, {"calendar", "julian"}}, {}},
+        {"lon", NC_FLOAT, {"lon"}, Axis(5.95, 0.1, 3), {{"units", "degrees_east"}}, {}},
+        {"lat", NC_FLOAT, {"lat"}, Axis(49.95, 0.1, 3), {{"units", "degrees_north"}}, {}},
+        {"precipitation", NC_FLOAT, {"time", "lon", "lat"}, values, {{"units", "mm/hr"}}, {{"_FillValue", -9999.9}}},
+    };
+    file.globals = {{"FileHeader", "AlgorithmID=3IMERGHH;\nAlgorithmVersion=3IMERGH_7.0;\n"}};
+    const std::string subset = "subset-" + std::to_string(k) + ".nc4";
+    WriteNetCdf(folder.path + "/" + subset, file);
+    subsets.push_back(subset);
+  }
+  auto with = [](std::vector<std::string> arguments, const std::vector<std::string>& files) {
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    arguments.push_back("run");
+    return arguments;
+  };
+  for (const auto& [name, arguments] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"HDF5 --variable", with({"--variable", "precipitation"}, hdf5)},
+           {"HDF5", with({}, hdf5)},
+           {"subset", with({}, subsets)}}) {
+    const ProgramResult result = PrepareRainIn(folder.path, arguments);
+    ASSERT_EQ(result.status, 0) << name << result.output;
+    EXPECT_TRUE(Contains(result.output, "IMERG's time axis says calendar \"julian\"; read as IMERG's documentation "
+                                        "defines it, seconds since 1970-01-01 00:00:00 UTC in the standard calendar"))
+        << result.output;
+    EXPECT_TRUE(Contains(result.output, ": precipitation in mm/hr (a rate)")) << result.output;
+    const std::vector<RainBlock> blocks = ReadRainBlocks(folder.path + "/run/input/rain.dat", 9);
+    ASSERT_EQ(blocks.size(), 24u) << name;
+    EXPECT_EQ(blocks[0].heading, (std::vector<int>{2021, 7, 14, 1, 0, 0})) << name;
+    // Hour h (from 0) averages the half hours 2h and 2h + 1.
+    for (int h : {0, 13, 23}) {
+      EXPECT_FLOAT_EQ(blocks[static_cast<std::size_t>(h)].values[6], static_cast<float>(2 * h + 0.5)) << name << h;
+    }
+  }
+  // --stamp end reads a subset's stamps as the ends of their half hours, as files
+  // without a known convention are read: half an hour early, no longer a whole day.
+  const ProgramResult early = PrepareRainIn(folder.path, with({"--stamp", "end"}, subsets));
+  EXPECT_EQ(early.status, 1);
+  EXPECT_TRUE(Contains(early.output, "The rain files cover no whole UTC day: they hold 2021-07-13 23:30 to "
+                                     "2021-07-14 23:30 UTC")) << early.output;
+}
+
 NcFile ChirpsDays(const std::vector<double>& millimetresPerDay, int firstDay) {
   NcFile file;
   file.format = NC_NETCDF4;
@@ -604,6 +708,21 @@ TEST(RainProducts, ChirpsDaysSpreadEvenlyOverTheirHours) {
   EXPECT_EQ(blocks[23].values, std::vector<float>(9, 1.0f));
   EXPECT_EQ(blocks[24].values, std::vector<float>(9, 2.0f));
   EXPECT_EQ(RainGridValues(folder.path)[6], "2");
+}
+
+// A julian time axis of a product that is not IMERG: its reference date is a date
+// of the Julian calendar, 13 days after the same written Gregorian date in 2021.
+TEST(RainProducts, JulianCalendarOfOtherFilesIsCfs) {
+  Folder folder;
+  WriteRunFolder(folder.path, 6.0, 50.0, 6, 6);
+  NcFile file = ChirpsDays({24.0, 48.0}, 15170);  // 2021-07-14 in the Gregorian reading
+  file.variables[0].texts.push_back({"calendar", "julian"});
+  WriteNetCdf(folder.path + "/julian.nc", file);
+  const ProgramResult result = PrepareRainIn(folder.path, {"--disaggregate", "uniform", "julian.nc", "run"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::vector<RainBlock> blocks = ReadRainBlocks(folder.path + "/run/input/rain.dat", 9);
+  ASSERT_EQ(blocks.size(), 48u);
+  EXPECT_EQ(blocks[0].heading, (std::vector<int>{2021, 7, 27, 1, 0, 0}));
 }
 
 // A radar composite: hourly amounts in mm on a Lambert azimuthal equal-area grid,
@@ -1074,8 +1193,8 @@ TEST(RainProducts, RefusalsNameTheFileAndKeepTheRunFolder) {
       {{"notime.nc", "run"}, "notime.nc: no variable with a time axis and two horizontal dimensions"},
       {{"bananas.nc", "run"}, "bananas.nc: variable tp: unknown unit \"bananas\"; give the units with --units"},
       {{"nounits.nc", "run"}, "nounits.nc: the variable tp has no units; give them with --units"},
-      {{"noleap.nc", "run"}, "noleap.nc: the time axis has the calendar \"noleap\"; only standard, gregorian and "
-                             "proleptic_gregorian are read"},
+      {{"noleap.nc", "run"}, "noleap.nc: the time axis has the calendar \"noleap\"; only standard, gregorian, "
+                             "proleptic_gregorian and julian are read"},
       {{"--variable", "precip", "good.nc", "run"}, "good.nc: no variable precip (the file has tp)"},
       {{"two.nc", "run"}, "two.nc: several variables could be the rain (tp, cp); choose one with --variable"},
       {{"good.nc", "later.nc", "run"}, "The rain files leave a gap: no rain for 2021-07-15 00:00 to 2021-07-16 00:00 UTC"},
