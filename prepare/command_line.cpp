@@ -131,6 +131,9 @@ Options:
   --disaggregate uniform
                         spread each step longer than an hour (days, 3 hours)
                         evenly over its hours
+  --missing zero|refuse missing and negative values are written as 0 and
+                        their hours listed on standard error (zero, the
+                        default), or stop the program (refuse)
   --stamp start|end     a sub-daily stamp without time bounds marks the start
                         or the end of its interval (default: the product's
                         convention, IMERG's the start, else the end)
@@ -334,6 +337,10 @@ RainOptions ParseRainArguments(CommandLine line) {
       const std::string value = OptionValue(line, argument);
       if (value != "start" && value != "end") FailUsage("--stamp takes start or end, not \"" + value + "\"");
       options.stamp = value == "start" ? StampChoice::Start : StampChoice::End;
+    } else if (argument.name == "--missing") {
+      const std::string value = OptionValue(line, argument);
+      if (value != "zero" && value != "refuse") FailUsage("--missing takes zero or refuse, not \"" + value + "\"");
+      options.missing = value == "zero" ? MissingRain::Zero : MissingRain::Refuse;
     } else if (argument.name == "--grid") {
       const std::string value = OptionValue(line, argument);
       if (value == "source") {

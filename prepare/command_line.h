@@ -51,6 +51,7 @@ struct RainOptions {
   std::string units;                   // empty: the file's own
   RainStepReading steps;               // de-accumulation and spreading of long steps
   StampChoice stamp = StampChoice::File;  // what stamps without bounds mark
+  MissingRain missing = MissingRain::Zero;  // missing values written as 0, or refused
   RainGridRequest grid = RainGridRequest::Default;
   double gridDegrees = 0.0;
 };

@@ -77,6 +77,7 @@ void PrepareRunRain(const RainOptions& options, std::vector<std::string> words,
   if (options.startGiven) CheckBandTimesAgainstStart(sources, options.start);
   HourlyRainOptions hourly;
   hourly.steps = options.steps;
+  hourly.missing = options.missing;
   // A stack without a time axis starts at --start: its days are the run.
   hourly.startGiven = options.startGiven && sources.front().hasTimeAxis;
   hourly.start = options.start;
@@ -131,6 +132,7 @@ void PrepareRunRain(const RainOptions& options, std::vector<std::string> words,
   if (stream.missing > 0) {
     std::cout << "Note: " << stream.missing << " no-data or negative values are written as 0" << std::endl;
   }
+  for (const std::string& line : MissingRainHoursText(stream)) std::cerr << line << std::endl;
   const std::vector<std::string> rainValues = RainGridParameterValues(grid);
   for (std::size_t i = 0; i < rainValues.size(); ++i) words[4 + i] = rainValues[i];
   SaveTextFile(parameterPartial, FormatParameterFile(words));

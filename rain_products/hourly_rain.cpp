@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "parameter_file.h"
 #include "stop.h"
@@ -9,6 +10,12 @@
 namespace runoff {
 
 namespace {
+
+std::string PercentText(double share) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %%", 100.0 * share);
+  return text;
+}
 
 std::string HoursText(double hours) {
   return FormatDegrees(hours) + (hours == 1.0 ? " hour" : " hours");
@@ -250,7 +257,13 @@ void LoadStep(HourlyRainStream& stream) {
   RainStepFrame frame;
   frame.index = stream.nextStep++;
   frame.interval = ref.interval;
-  RegridRainStep(stream.cursor, source, ref.step, *stream.regrid, frame.rate, stream.missing);
+  const std::int64_t missingBefore = stream.missing;
+  RegridRainStep(stream.cursor, source, ref.step, *stream.regrid, frame.rate, stream.missing, frame.missingShare);
+  if (stream.options.missing == MissingRain::Refuse && stream.missing > missingBefore) {
+    Stop(source.path + ": " + std::to_string(stream.missing - missingBefore) +
+         " missing or negative values over the study area in " + FormatUtcRange(ref.interval.start, ref.interval.end) +
+         " (" + PercentText(frame.missingShare) + " of the rain grid); --missing zero writes them as 0");
+  }
   const double hours = static_cast<double>(ref.interval.end - ref.interval.start) / 3600.0;
   const double factor = source.units.factor;
   const RainAccumulation accumulation = stream.options.steps.accumulation;
@@ -314,6 +327,13 @@ void NextRainHour(HourlyRainStream& stream, std::vector<float>& frame) {
   const RainStack& grid = stream.regrid->grid;
   const std::size_t cells = static_cast<std::size_t>(grid.columns) * grid.rows;
   frame.resize(cells);
+  // The share of the hour's rain grid filled for missing values, over its steps.
+  double share = 0.0;
+  for (const RainStepFrame& step : stream.frames) {
+    const UtcSeconds overlap = std::min(end, step.interval.end) - std::max(start, step.interval.start);
+    if (overlap > 0) share += step.missingShare * static_cast<double>(overlap) / 3600.0;
+  }
+  if (share > 0.0) stream.missingHours.push_back({stream.hour - 1, std::min(1.0, share)});
   // One step over the whole hour gives its rate as it is; shorter steps add up their
   // share of the hour.
   const RainStepFrame* whole = nullptr;
@@ -424,6 +444,27 @@ void CheckNotAccumulated(HourlyRainStream& stream) {
          " and never fall back: they are accumulated from a forecast's start; read them with "
          "--deaccumulate forecast");
   }
+}
+
+std::vector<std::string> MissingRainHoursText(const HourlyRainStream& stream) {
+  std::vector<std::string> lines;
+  if (stream.missingHours.empty()) return lines;
+  std::vector<MissingRainHour> worst = stream.missingHours;
+  std::stable_sort(worst.begin(), worst.end(),
+                   [](const MissingRainHour& a, const MissingRainHour& b) { return a.share > b.share; });
+  const std::size_t shown = std::min<std::size_t>(worst.size(), 10);
+  double total = 0.0;
+  for (const MissingRainHour& hour : stream.missingHours) total += hour.share;
+  const int hours = stream.plan->hours;
+  lines.push_back("Note: missing values are written as 0 in " + std::to_string(stream.missingHours.size()) +
+                  " of " + std::to_string(hours) + " hours (the share of the rain grid" +
+                  (shown < worst.size() ? ", the worst ten" : "") + "):");
+  for (std::size_t i = 0; i < shown; ++i) {
+    const UtcSeconds start = stream.plan->start + static_cast<UtcSeconds>(worst[i].hour) * kSecondsPerHour;
+    lines.push_back("  " + FormatUtcRange(start, start + kSecondsPerHour) + "  " + PercentText(worst[i].share));
+  }
+  lines.push_back("  in all " + PercentText(hours > 0 ? total / hours : 0.0) + " of the rain grid over the run");
+  return lines;
 }
 
 }  // namespace runoff

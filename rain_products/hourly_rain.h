@@ -27,6 +27,10 @@
 //   with rain and falls back at a day's first step (daily), or rises from step to
 //   step over more than a day without ever falling (forecast). The step after the
 //   run is read too when the files hold it, for the fall back at its start.
+// - Missing and negative source values are taken as 0 and listed by hour with the
+//   share of the rain grid they fill (the mean over its points of each point's
+//   share of missing source area, over the hour), or stop the stream
+//   (MissingRain::Refuse), naming the file and the step.
 // - Memory holds only the frames of the steps that overlap the current hour.
 #pragma once
 
@@ -44,6 +48,7 @@ namespace runoff {
 
 struct HourlyRainOptions {
   RainStepReading steps;  // de-accumulation and the spreading of long steps
+  MissingRain missing = MissingRain::Zero;  // Refuse: a missing value stops the stream
   bool startGiven = false;
   bool endGiven = false;
   CivilDate start;  // first and last day of the run, when given
@@ -73,6 +78,13 @@ struct RainStepFrame {
   std::size_t index = 0;  // into plan.steps
   TimeInterval interval;
   std::vector<double> rate;  // mm/h on the rain grid
+  double missingShare = 0.0; // of the rain grid filled with 0 for missing values
+};
+
+// An hour with missing values written as 0, and the share of the rain grid they fill.
+struct MissingRainHour {
+  int hour = 0;  // from the run's start
+  double share = 0.0;
 };
 
 struct HourlyRainStream {
@@ -86,6 +98,7 @@ struct HourlyRainStream {
   UtcSeconds accumulationEnd = 0;
   bool hasAccumulation = false;
   std::int64_t missing = 0;          // missing or negative source values taken as 0
+  std::vector<MissingRainHour> missingHours;  // by hour, those with a share above 0
   // Without de-accumulation: each step's mean amount over the rain grid, mm, with
   // the rounding of its file (mm), for CheckNotAccumulated.
   struct StepMean {
@@ -107,5 +120,10 @@ void NextRainHour(HourlyRainStream& stream, std::vector<float>& frame);
 // After the last hour: stops, naming the file and the option to use, when the steps
 // read hold running totals (above).
 void CheckNotAccumulated(HourlyRainStream& stream);
+
+// The hours whose missing values were written as 0, for the console: a heading,
+// the worst ten (their share of the rain grid, the largest first) and the share of
+// the whole run; nothing when no value was missing.
+std::vector<std::string> MissingRainHoursText(const HourlyRainStream& stream);
 
 }  // namespace runoff

@@ -32,6 +32,10 @@ bool TakeRainStepOption(CommandLine& line, const Argument& argument, RainStepRea
 // convention (a product's, else the end), or the start or the end of its interval.
 enum class StampChoice { File, Start, End };
 
+// What becomes of missing (and negative) source values, as prepare_rain's --missing
+// says: written as 0 and listed by hour, or refused.
+enum class MissingRain { Zero, Refuse };
+
 // "--deaccumulate daily", "--deaccumulate forecast", for messages.
 const char* AccumulationOptionText(RainAccumulation accumulation);
 

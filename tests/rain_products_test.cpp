@@ -1,8 +1,10 @@
 // prepare_rain on rain files laid out as ERA5, ERA5-Land, IMERG, CHIRPS and radar
 // composites ship them, written small by the tests; the amounts in rain.dat checked
 // against values worked by hand.
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <numbers>
 #include <cpl_error.h>
 #include <gdal_priv.h>
@@ -227,6 +229,62 @@ TEST(RainProducts, EnsembleFilesNeedOneMemberWhichTheReaderSelects) {
   std::vector<double> values;
   ReadRainWindow(cursor, source, 3, {1, 2, 0, 1}, values);
   EXPECT_EQ(values, std::vector<double>(2, static_cast<double>(static_cast<float>(0.0021 + 0.002))));
+}
+
+// prepare_rain with its standard error too.
+ProgramResult PrepareRainWithErrors(const std::string& folder, const std::vector<std::string>& arguments,
+                                    std::string& errors) {
+  std::ostringstream captured;
+  std::streambuf* const standardError = std::cerr.rdbuf(captured.rdbuf());
+  const ProgramResult result = PrepareRainIn(folder, arguments);
+  std::cerr.rdbuf(standardError);
+  errors = captured.str();
+  return result;
+}
+
+// Missing values over the study area: written as 0 and listed by hour with the
+// share of the rain grid they fill (--missing zero, the default), or refused.
+TEST(RainProducts, MissingValuesListedByHourOrRefused) {
+  Folder folder;
+  WriteRunFolder(folder.path, 6.0, 50.0, 24, 24);  // the rain grid: 4 x 4 of the 5 x 5 points
+  NcFile file = Era5Newer(HourlyStamps(UtcSecondsOf(2021, 7, 14, 1), 24), 1);
+  std::vector<double>& values = file.variables[4].values;
+  const double nan = std::nan("");
+  values[2 * 25 + 1 * 5 + 1] = nan;  // 02:00 to 03:00: 2 of the 16 points
+  values[2 * 25 + 4 * 5 + 4] = nan;
+  for (std::size_t i = 0; i < 25; ++i) values[4 * 25 + i] = nan;  // 04:00 to 05:00: all
+  values[7 * 25 + 0] = nan;  // 07:00 to 08:00: outside the rain grid, not read
+  WriteNetCdf(folder.path + "/gaps.nc", file);
+  // Twelve hours of 1 point each: the worst ten are listed.
+  NcFile many = Era5Newer(HourlyStamps(UtcSecondsOf(2021, 7, 14, 1), 24), 1);
+  for (std::size_t t = 0; t < 12; ++t) many.variables[4].values[t * 25 + 6] = nan;
+  many.variables[4].values[11 * 25 + 7] = nan;
+  WriteNetCdf(folder.path + "/many.nc", many);
+  std::string errors;
+  ProgramResult result = PrepareRainWithErrors(folder.path, {"gaps.nc", "run"}, errors);
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(Contains(result.output, "Note: 18 no-data or negative values are written as 0")) << result.output;
+  EXPECT_EQ(errors,
+            "Note: missing values are written as 0 in 2 of 24 hours (the share of the rain grid):\n"
+            "  2021-07-14 04:00 to 05:00 UTC  100.0 %\n"
+            "  2021-07-14 02:00 to 03:00 UTC  12.5 %\n"
+            "  in all 4.7 % of the rain grid over the run\n");
+  result = PrepareRainWithErrors(folder.path, {"many.nc", "run"}, errors);
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(Contains(errors, "in 12 of 24 hours (the share of the rain grid, the worst ten):\n"
+                               "  2021-07-14 11:00 to 12:00 UTC  12.5 %\n"
+                               "  2021-07-14 00:00 to 01:00 UTC  6.2 %\n")) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 12) << errors;
+  EXPECT_TRUE(Contains(errors, "  in all 3.4 % of the rain grid over the run\n")) << errors;
+  // Refused: nothing is written.
+  const std::string before = ReadWholeFile(folder.path + "/run/input/rain.dat");
+  result = PrepareRainWithErrors(folder.path, {"--missing", "refuse", "gaps.nc", "run"}, errors);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(Contains(result.output, "gaps.nc: 2 missing or negative values over the study area in 2021-07-14 "
+                                      "02:00 to 03:00 UTC (12.5 % of the rain grid); --missing zero writes them as 0"))
+      << result.output;
+  EXPECT_EQ(ReadWholeFile(folder.path + "/run/input/rain.dat"), before);
+  EXPECT_FALSE(FileExists(folder.path + "/run/input/rain.dat.partial"));
 }
 
 // A flux in kg m-2 s-1 found by its standard_name among other variables, on a time
