@@ -8,6 +8,7 @@
 
 #include "hourly_rain.h"
 #include "rain_source.h"
+#include "rain_summary.h"
 #include "run_folder.h"
 #include "run_parameters_text.h"
 #include "stop.h"
@@ -116,12 +117,14 @@ void PrepareRunRain(const RainOptions& options, std::vector<std::string> words,
   std::FILE* file = std::fopen(rainPartial.c_str(), "wb");
   if (file == nullptr) Stop("Cannot create " + rainPath + ": " + std::strerror(errno));
   HourlyRainStream stream = StartHourlyRain(sources, plan, regrid, hourly);
+  RainSummary summary = StartRainSummary(grid, area);
   std::vector<float> frame;
   std::string text;
   const CivilDate first = DateOf(plan.start);
   bool written = true;
   for (int hour = 0; hour < plan.hours && written; ++hour) {
     NextRainHour(stream, frame);
+    AddRainHour(summary, frame, hour);
     text.clear();
     AppendRainBlock(text, DatedHeading(AddDays(first, hour / 24), hour % 24 + 1), frame.data(),
                     grid.rows, grid.columns);
@@ -140,6 +143,7 @@ void PrepareRunRain(const RainOptions& options, std::vector<std::string> words,
   Rename(parameterPartial, parameterPath);
   partial.paths.clear();
   std::cout << "Wrote " << rainPath << " and values 5 to 11 of " << parameterPath << std::endl;
+  std::cout << RainSummaryText(summary, grid, plan.start) << std::endl;
 }
 
 }  // namespace runoff

@@ -3,6 +3,7 @@
 // against values worked by hand.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <iostream>
 #include <numbers>
@@ -240,6 +241,41 @@ ProgramResult PrepareRainWithErrors(const std::string& folder, const std::vector
   std::cerr.rdbuf(standardError);
   errors = captured.str();
   return result;
+}
+
+// After writing, the rain over the study area as the simulator takes it (each cell
+// the rain of its nearest point): the depth, the volume and the largest hourly
+// amount with its hour and point; the points around the study area that no cell
+// takes do not count.
+TEST(RainProducts, RainWrittenIsSummedOverTheStudyArea) {
+  Folder folder;
+  WriteRunFolder(folder.path, 6.0, 50.0, 24, 24);  // 6.0..6.2 E, 49.8..50.0 N
+  NcFile file = Era5Newer(HourlyStamps(UtcSecondsOf(2021, 7, 14, 1), 24), 1);  // 2.1 mm each hour
+  file.variables[4].values[5 * 25 + 1 * 5 + 1] = 0.05;    // 05:00 to 06:00 at 5.75 E, 50.25 N: no cell's
+  file.variables[4].values[5 * 25 + 2 * 5 + 3] = 0.0121;  // and 12.1 mm at 6.25 E, 50 N
+  WriteNetCdf(folder.path + "/peak.nc", file);
+  const ProgramResult result = PrepareRainIn(folder.path, {"peak.nc", "run"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::size_t at = result.output.find("Rain written over the study area: ");
+  ASSERT_NE(at, std::string::npos) << result.output;
+  double depth = 0.0, volume = 0.0;
+  ASSERT_EQ(std::sscanf(result.output.c_str() + at, "Rain written over the study area: %lf mm in all, %lf m3", &depth,
+                        &volume), 2) << result.output;
+  // The cells of the study area nearest the point 6.25 E, 50 N: the 9 columns east of
+  // 6.125 E and the 15 rows north of 49.875 N. Each cell 926.6 m by 926.6 m times
+  // the cosine of its latitude (the model's 3.14 for pi).
+  double area = 0.0, peakArea = 0.0;
+  for (int i = 0; i < 24; ++i) {
+    const double latitude = 49.8 + (i + 0.5) / 120;
+    const double cell = 926.6 * static_cast<float>(926.6f * static_cast<float>(std::cos(latitude * 3600 / 3600 / 180 * 3.14)));
+    area += 24 * cell;
+    if (i >= 9) peakArea += 9 * cell;
+  }
+  const double expectedVolume = (24 * 2.1 * area + (12.1 - 2.1) * peakArea) / 1000.0;
+  EXPECT_NEAR(volume / expectedVolume, 1.0, 1e-5) << result.output;
+  EXPECT_NEAR(depth, expectedVolume / area * 1000.0, 0.006) << result.output;
+  EXPECT_TRUE(Contains(result.output, "; the largest hourly amount 12.10 mm, 2021-07-14 05:00 to 06:00 UTC at "
+                                      "longitude 6.25, latitude 50\n")) << result.output;
 }
 
 // Missing values over the study area: written as 0 and listed by hour with the
