@@ -1,6 +1,7 @@
 // Rain files through the netCDF C library: CF conventions, as the ERA5, ERA5-Land,
 // IMERG and CHIRPS downloads follow them.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <netcdf.h>
@@ -60,7 +61,7 @@ std::vector<double> NumberAttribute(int ncid, int varid, const char* name) {
   return values;
 }
 
-enum class DimensionRole { Time, Latitude, Longitude, X, Y, Member, Other };
+enum class DimensionRole { Time, Step, Latitude, Longitude, X, Y, Member, Other };
 
 struct Variable {
   int varid = -1;
@@ -102,7 +103,7 @@ DimensionRole RoleOf(int group, int dimension) {
   }
   // A forecast's steps after its reference time (as GRIB fields come converted).
   if (standardName == "forecast_period" || lower == "step" || lower == "forecast_period") {
-    return DimensionRole::Time;
+    return DimensionRole::Step;
   }
   for (const char* north : {"degrees_north", "degree_north", "degree_n", "degrees_n", "degreen",
                             "degreesn"}) {
@@ -137,7 +138,10 @@ int PositionOf(const Variable& variable, DimensionRole role) {
 // A rain candidate: one time and two horizontal dimensions (latitude and longitude, or
 // projected y and x), and not itself a coordinate.
 bool IsGridOverTime(const Variable& variable) {
-  if (CountRole(variable, DimensionRole::Time) != 1) return false;
+  // A time axis, a forecast's steps alone, or both (reference times by steps, as
+  // xarray writes GRIB fields of several forecasts).
+  const int times = CountRole(variable, DimensionRole::Time), steps = CountRole(variable, DimensionRole::Step);
+  if (times + steps < 1 || times > 1 || steps > 1) return false;
   const bool latLon = CountRole(variable, DimensionRole::Latitude) == 1 &&
                       CountRole(variable, DimensionRole::Longitude) == 1;
   const bool projected =
@@ -301,9 +305,77 @@ bool SaysImerg(const std::string& path, int root, int group) {
   return false;
 }
 
+// Steps as seconds, from a forecast_period axis in a unit of time.
+std::vector<double> StepSeconds(const std::string& path, const std::vector<double>& values,
+                                const std::string& units) {
+  const UnitConversion conversion = FindUnitConverter(units, "s");
+  if (!conversion.converter) {
+    StopAbout(path, "the forecast steps have the units \"" + units + "\", not a time (" +
+                        conversion.problem + ")");
+  }
+  std::vector<double> seconds;
+  for (double value : values) {
+    const double step = ConvertValue(*conversion.converter, value);
+    if (!std::isfinite(step) || std::abs(step) > 1e12) StopAbout(path, "the forecast steps hold a value that is no time");
+    seconds.push_back(step);
+  }
+  return seconds;
+}
+
+// Whether every value of a field is missing: the fields of a reference time and step
+// that a conversion filled for the steps outside what was asked for.
+bool FieldMissing(int group, int varid, const RainSource& source, std::size_t time, std::size_t step) {
+  std::vector<std::size_t> start = source.fixedIndex, count(start.size(), 1);
+  start[static_cast<std::size_t>(source.timeDimension)] = time;
+  start[static_cast<std::size_t>(source.stepDimension)] = step;
+  const std::size_t y = static_cast<std::size_t>(source.yDimension), x = static_cast<std::size_t>(source.xDimension);
+  count[y] = source.dimensionLengths[y];
+  count[x] = source.dimensionLengths[x];
+  std::vector<double> values(count[y] * count[x]);
+  if (values.empty() || nc_get_vara_double(group, varid, start.data(), count.data(), values.data()) != NC_NOERR) {
+    return false;
+  }
+  for (double value : values) {
+    bool missing = std::isnan(value);
+    for (double marker : source.missingRaw) missing = missing || value == marker;
+    if (!missing) return false;
+  }
+  return true;
+}
+
+// Reference times by steps: each field valid at its reference time plus its step,
+// the fields that are wholly missing left out.
+void ReadReferenceTimesBySteps(RainSource& source, int group, const Variable& variable) {
+  std::string units, calendar;
+  const std::vector<double> references = CoordinateValues(
+      source.path, group, variable.dimensions[static_cast<std::size_t>(source.timeDimension)], &units, &calendar,
+      nullptr, nullptr, nullptr);
+  const std::vector<UtcSeconds> bases = CfTimeStamps(references, units, calendar, source.path);
+  std::string stepUnits;
+  const std::vector<double> stepValues = CoordinateValues(
+      source.path, group, variable.dimensions[static_cast<std::size_t>(source.stepDimension)], &stepUnits, nullptr,
+      nullptr, nullptr, nullptr);
+  const std::vector<double> steps = StepSeconds(source.path, stepValues, stepUnits);
+  for (std::size_t i = 0; i < bases.size(); ++i) {
+    for (std::size_t j = 0; j < steps.size(); ++j) {
+      if (FieldMissing(group, variable.varid, source, i, j)) continue;
+      source.stamps.push_back(bases[i] + static_cast<UtcSeconds>(std::llround(steps[j])));
+      source.fields.push_back({i, j});
+    }
+  }
+  if (bases.size() == 1) {
+    source.hasReferenceTime = true;
+    source.referenceTime = bases.front();
+  }
+}
+
 // Fills the time steps of source from the variable's time dimension.
 void ReadTimeAxis(RainSource& source, int group, const Variable& variable, bool imerg,
                   const RainSourceOptions& options) {
+  if (source.stepDimension >= 0) {
+    ReadReferenceTimesBySteps(source, group, variable);
+    return;
+  }
   const int dimension = variable.dimensions[static_cast<std::size_t>(source.timeDimension)];
   std::string units, calendar, boundsName;
   int ncid = -1, varid = -1;
@@ -482,6 +554,14 @@ std::optional<RainSource> OpenNetCdfRainSource(const std::string& path,
     source.dimensionLengths.push_back(length);
   }
   source.timeDimension = PositionOf(variable, DimensionRole::Time);
+  if (source.timeDimension < 0) {
+    source.timeDimension = PositionOf(variable, DimensionRole::Step);  // the steps alone
+  } else {
+    source.stepDimension = PositionOf(variable, DimensionRole::Step);
+  }
+  const bool latLon = CountRole(variable, DimensionRole::Latitude) == 1;
+  source.yDimension = PositionOf(variable, latLon ? DimensionRole::Latitude : DimensionRole::Y);
+  source.xDimension = PositionOf(variable, latLon ? DimensionRole::Longitude : DimensionRole::X);
   SelectMembers(source, group, variable, options);
   ReadUnitsAndPacking(source, group, variable, options);
   ReadTimeAxis(source, group, variable, SaysImerg(path, root, group), options);
@@ -535,7 +615,13 @@ void ReadNetCdfWindow(const RainFileHandle& file, const RainSource& source, int 
   int varid = -1;
   Check(nc_inq_varid(group, source.variable.c_str(), &varid), source.path, source.variable.c_str());
   std::vector<std::size_t> start = source.fixedIndex, count(start.size(), 1);
-  start[static_cast<std::size_t>(source.timeDimension)] = static_cast<std::size_t>(step);
+  if (source.stepDimension >= 0) {
+    const std::array<std::size_t, 2>& field = source.fields[static_cast<std::size_t>(step)];
+    start[static_cast<std::size_t>(source.timeDimension)] = field[0];
+    start[static_cast<std::size_t>(source.stepDimension)] = field[1];
+  } else {
+    start[static_cast<std::size_t>(source.timeDimension)] = static_cast<std::size_t>(step);
+  }
   start[static_cast<std::size_t>(source.yDimension)] = static_cast<std::size_t>(window.yFirst);
   count[static_cast<std::size_t>(source.yDimension)] = static_cast<std::size_t>(window.yCount);
   start[static_cast<std::size_t>(source.xDimension)] = static_cast<std::size_t>(window.xFirst);

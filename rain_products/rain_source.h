@@ -41,9 +41,13 @@
 // - Forecasts: a time axis of steps after a reference time (a "step" or
 //   forecast_period axis in hours or seconds, with a variable of one value of
 //   standard_name forecast_reference_time, or named time) gives each step's valid
-//   time, the reference time plus the step.
+//   time, the reference time plus the step. A time axis of reference times and a
+//   step axis together (time, step, ...), as xarray writes the GRIB fields of
+//   several forecasts (ERA5's at 06 and 18 UTC), are read field by field at their
+//   valid times, the fields that are wholly missing (outside the request) left out.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -120,6 +124,8 @@ struct RainSource {
   std::vector<std::size_t> fixedIndex;        // NetCdf: index along each dimension that is
                                               // not time or horizontal (members), else 0
   int timeDimension = -1, yDimension = -1, xDimension = -1;  // NetCdf: positions
+  int stepDimension = -1;          // NetCdf: a forecast_period beside the time axis
+  std::vector<std::array<std::size_t, 2>> fields;  // then each step's (time, step) index
   std::string group;               // NetCdf: the group that holds the variable ("" = root)
   double scale = 1.0, offset = 0.0;
   std::vector<double> missingRaw;  // raw values that mean "missing"

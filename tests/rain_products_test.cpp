@@ -558,6 +558,58 @@ TEST(RainProducts, EnsembleForecastStepsAfterTheirReferenceTime) {
   }
 }
 
+// ERA5's GRIB converted to NetCDF by xarray: tp over (time, step, latitude,
+// longitude), the forecasts of 18 and 06 UTC with steps of 1 to 12 hours, each field
+// the hour that ends at its valid time; the fields past the request are NaN. Valid
+// hour h of 2021-07-14 (1 to 24) holds (h mod 7) + 1 mm.
+TEST(RainProducts, XarrayGribReferenceTimesBySteps) {
+  Folder folder;
+  WriteRunFolder(folder.path, 6.0, 50.0, 12, 12);
+  const long long first = UtcSecondsOf(2021, 7, 13, 18);
+  const std::vector<double> references = {static_cast<double>(first), static_cast<double>(first + 12 * 3600),
+                                          static_cast<double>(first + 24 * 3600)};
+  const long long end = UtcSecondsOf(2021, 7, 15);
+  std::vector<double> valid, values;
+  for (double reference : references) {
+    for (int step = 1; step <= 12; ++step) {
+      const long long time = static_cast<long long>(reference) + 3600LL * step;
+      valid.push_back(static_cast<double>(time));
+      const long long hour = (time - UtcSecondsOf(2021, 7, 14)) / 3600;
+      const double amount = time > end ? std::nan("") : 1e-3 * static_cast<double>((hour % 24 + 24) % 24 % 7 + 1);
+      values.insert(values.end(), 4, amount);
+    }
+  }
+  NcFile file;
+  file.format = NC_NETCDF4;
+  file.dimensions = {{"time", 3}, {"step", 12}, {"latitude", 2}, {"longitude", 2}};
+  file.variables = {
+      {"number", NC_INT64, {}, {0}, {{"long_name", "ensemble member numerical id"}}, {}},
+      {"time", NC_INT64, {"time"}, references,
+       {{"units", "seconds since 1970-01-01"}, {"calendar", "proleptic_gregorian"},
+        {"standard_name", "forecast_reference_time"}}, {}},
+      {"step", NC_DOUBLE, {"step"}, Axis(1, 1, 12), {{"units", "hours"}, {"standard_name", "forecast_period"}}, {}},
+      {"surface", NC_DOUBLE, {}, {0}, {{"long_name", "original GRIB coordinate for key: level(surface)"}}, {}},
+      {"latitude", NC_DOUBLE, {"latitude"}, Axis(50.05, -0.1, 2), {{"units", "degrees_north"}}, {}},
+      {"longitude", NC_DOUBLE, {"longitude"}, Axis(6.05, 0.1, 2), {{"units", "degrees_east"}}, {}},
+      {"valid_time", NC_INT64, {"time", "step"}, valid,
+       {{"units", "seconds since 1970-01-01"}, {"calendar", "proleptic_gregorian"}, {"standard_name", "time"}}, {}},
+      {"tp", NC_FLOAT, {"time", "step", "latitude", "longitude"}, values,
+       {{"units", "m"}, {"GRIB_paramId", "228"}, {"coordinates", "number time step surface valid_time"}},
+       {{"_FillValue", std::nan("")}}},
+  };
+  WriteNetCdf(folder.path + "/era5-grib.nc", file);
+  const ProgramResult result = PrepareRainIn(folder.path, {"era5-grib.nc", "run"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(Contains(result.output, "left out: 2021-07-13 18:00 to 2021-07-14 00:00 UTC")) << result.output;
+  EXPECT_FALSE(Contains(result.output, "no-data")) << result.output;
+  const std::vector<RainBlock> blocks = ReadRainBlocks(folder.path + "/run/input/rain.dat", 4);
+  ASSERT_EQ(blocks.size(), 24u);
+  EXPECT_EQ(blocks[0].heading, (std::vector<int>{2021, 7, 14, 1, 0, 0}));
+  for (int h = 1; h <= 24; ++h) {
+    EXPECT_NEAR(blocks[static_cast<std::size_t>(h - 1)].values[0], h % 24 % 7 + 1, 1e-5) << "hour " << h;
+  }
+}
+
 TEST(RainProducts, ForecastDeaccumulationRefusals) {
   Folder folder;
   WriteRunFolder(folder.path, 6.0, 50.0, 12, 12);
