@@ -99,9 +99,10 @@ read and wrote on standard output.
                  GRIB driver
                - a GeoTIFF stack (any raster GDAL opens): its bands at their
                  valid times where they carry them (a gdal_translate copy of
-                 NetCDF or GRIB), else one band per hour of whole days from
-                 --start; in its band units or else mm/h; no-data and negative
-                 values are written as 0
+                 NetCDF or GRIB), a day's file of one band (CHIRPS's
+                 chirps-v2.0.YYYY.MM.DD.tif, mm/day), else one band per hour of
+                 whole days from --start; in its band units or else mm/h;
+                 no-data and negative values are written as 0
   RUN_FOLDER   a run folder with a param-event.dat (as prepare_basin writes it)
 
 Time: without time bounds a sub-daily stamp marks the end of its interval (ERA5;

@@ -6,7 +6,9 @@
 #include <cpl_error.h>
 #include <cstdlib>
 #include <gdal_priv.h>
+#include <filesystem>
 #include <map>
+#include <regex>
 #include <ogr_spatialref.h>
 
 #include "rain_source_readers.h"
@@ -324,8 +326,29 @@ void ApplyStampChoice(RainSource& source, const RainSourceOptions& options) {
   }
 }
 
-// A stack: bands at their valid times, or one band per hour of whole days from
-// stackStart.
+// The day of a daily file of one band: CHIRPS's file name chirps-v2.0.YYYY.MM.DD.tif,
+// else a metadata item "date" (YYYY-MM-DD or YYYY.MM.DD).
+bool DailyFileDate(const std::string& path, GDALDataset& dataset, CivilDate& date) {
+  static const std::regex chirps(R"(chirps-v2\.0\.(\d{4})\.(\d{2})\.(\d{2})\.tiff?)", std::regex::icase);
+  const std::string name = std::filesystem::path(path).filename().string();
+  std::smatch match;
+  std::string text;
+  if (std::regex_match(name, match, chirps)) {
+    text = match[1].str() + "-" + match[2].str() + "-" + match[3].str();
+  } else {
+    for (const char* key : {"date", "DATE", "Date"}) {
+      const std::string value = MetadataText(dataset, key);
+      if (value.size() == 10 && (value[4] == '.' || value[4] == '-') && value[7] == value[4]) {
+        text = value.substr(0, 4) + "-" + value.substr(5, 2) + "-" + value.substr(8, 2);
+        break;
+      }
+    }
+  }
+  return !text.empty() && ParseDate(text, date);
+}
+
+// A stack: bands at their valid times, a daily file of one band, or one band per
+// hour of whole days from stackStart.
 void DescribeStack(RainSource& source, GDALDataset& dataset, const RainSourceOptions& options) {
   const int bands = dataset.GetRasterCount();
   if (!options.variable.empty()) {
@@ -335,6 +358,25 @@ void DescribeStack(RainSource& source, GDALDataset& dataset, const RainSourceOpt
   if (BandTimes(source, dataset)) {
     ApplyStampChoice(source, options);
     DescribeStackUnits(source, dataset, options);
+    return;
+  }
+  CivilDate day;
+  if (bands == 1 && DailyFileDate(source.path, dataset, day)) {
+    // One day's amount (CHIRPS: mm over the day, no units in the file).
+    const UtcSeconds start = DayStartOf(day);
+    source.bands = {1};
+    source.stamps = {start};
+    source.intervals = {{start, start + kSecondsPerDay}};
+    source.intervalsFrom = "the day of its name";
+    GDALRasterBand& band = *dataset.GetRasterBand(1);
+    source.unitsText = !options.units.empty() ? options.units : band.GetUnitType();
+    if (source.unitsText.empty()) {
+      source.unitsText = "mm/day";
+      source.notes.push_back("Note: " + source.path + " names no units; its values are taken as mm/day, the "
+                             "day's amount, as CHIRPS's");
+    }
+    source.units = RainUnitsOf(source.unitsText, source.path);
+    BandValues(source, band);
     return;
   }
   if (bands % 24 != 0) {

@@ -871,6 +871,46 @@ TEST(RainProducts, JulianCalendarOfOtherFilesIsCfs) {
   EXPECT_EQ(blocks[0].heading, (std::vector<int>{2021, 7, 27, 1, 0, 0}));
 }
 
+// CHIRPS daily GeoTIFFs as the Climate Hazards Center ships them: one file per day,
+// the date in the name, one Float32 band in mm over the day without units, no-data
+// -9999, 0.05 degree on WGS 84.
+TEST(RainProducts, ChirpsDailyGeoTiffsOnePerDay) {
+  Folder folder;
+  WriteRunFolder(folder.path, 6.0, 50.0, 6, 6);
+  const std::vector<std::pair<std::string, float>> days = {
+      {"chirps-v2.0.2021.07.15.tif", 48.0f}, {"chirps-v2.0.2021.07.14.tif", 24.0f}, {"chirps-v2.0.2021.07.16.tif", 0.0f}};
+  for (const auto& [name, amount] : days) {
+    GDALDataset* day = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(
+        (folder.path + "/" + name).c_str(), 3, 3, 1, GDT_Float32, nullptr);
+    double transform[6] = {5.95, 0.05, 0, 50.05, 0, -0.05};
+    day->SetGeoTransform(transform);
+    OGRSpatialReference wgs84;
+    wgs84.SetWellKnownGeogCS("WGS84");
+    day->SetSpatialRef(&wgs84);
+    std::vector<float> values(9, amount);
+    values[8] = -9999.0f;  // the south-eastern point: the sea
+    day->GetRasterBand(1)->SetNoDataValue(-9999.0);
+    ASSERT_EQ(day->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, 3, 3, values.data(), 3, 3, GDT_Float32, 0, 0), CE_None);
+    GDALClose(day);
+  }
+  ProgramResult result = PrepareRainIn(folder.path, {days[0].first, days[1].first, days[2].first, "run"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(Contains(result.output, "chirps-v2.0.2021.07.15.tif has time steps of 24 hours (2021-07-15 00:00 to "
+                                      "2021-07-16 00:00 UTC); spread each evenly over its hours with --disaggregate "
+                                      "uniform")) << result.output;
+  result = PrepareRainIn(folder.path, {"--disaggregate", "uniform", days[0].first, days[1].first, days[2].first, "run"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(Contains(result.output, "Note: chirps-v2.0.2021.07.15.tif names no units; its values are taken as "
+                                      "mm/day, the day's amount, as CHIRPS's")) << result.output;
+  EXPECT_EQ(RainGridValues(folder.path)[6], "3");
+  const std::vector<RainBlock> blocks = ReadRainBlocks(folder.path + "/run/input/rain.dat", 9);
+  ASSERT_EQ(blocks.size(), 72u);
+  EXPECT_EQ(blocks[0].heading, (std::vector<int>{2021, 7, 14, 1, 0, 0}));
+  EXPECT_EQ(blocks[0].values, (std::vector<float>{1, 1, 1, 1, 1, 1, 1, 1, 0}));
+  EXPECT_EQ(blocks[47].values[0], 2.0f);
+  EXPECT_EQ(blocks[71].values[0], 0.0f);
+}
+
 // A radar composite: hourly amounts in mm on a Lambert azimuthal equal-area grid,
 // warped onto the study area's 30" cells.
 TEST(RainProducts, ProjectedStackKeepsItsVolume) {
