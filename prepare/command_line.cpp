@@ -96,7 +96,9 @@ read and wrote on standard output.
                  latitude/longitude or projected coordinates and the time axis
                  (with time_bnds where present) come from the file
                - GRIB 1 or 2: the element's units and valid times from GDAL's
-                 GRIB driver
+                 GRIB driver, in GRIB2 its product definition
+               - ODIM_H5 radar composites (ACRR or RATE, the projection from
+                 projdef)
                - a GeoTIFF stack (any raster GDAL opens): its bands at their
                  valid times where they carry them (a gdal_translate copy of
                  NetCDF or GRIB), a day's file of one band (CHIRPS's

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <netcdf.h>
 
+#include "netcdf_attributes.h"
 #include "rain_source_readers.h"
 #include "stop.h"
 #include "units.h"
@@ -25,40 +26,6 @@ void Check(int status, const std::string& path, const char* what) {
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
-}
-
-bool HasAttribute(int ncid, int varid, const char* name) {
-  return nc_inq_attid(ncid, varid, name, nullptr) == NC_NOERR;
-}
-
-std::string TextAttribute(int ncid, int varid, const char* name) {
-  nc_type type = NC_NAT;
-  std::size_t length = 0;
-  if (nc_inq_att(ncid, varid, name, &type, &length) != NC_NOERR) return {};
-  if (type == NC_CHAR) {
-    std::string text(length, '\0');
-    if (nc_get_att_text(ncid, varid, name, text.data()) != NC_NOERR) return {};
-    while (!text.empty() && text.back() == '\0') text.pop_back();
-    return text;
-  }
-  if (type == NC_STRING && length == 1) {
-    char* value = nullptr;
-    if (nc_get_att_string(ncid, varid, name, &value) != NC_NOERR) return {};
-    std::string text = value != nullptr ? value : "";
-    nc_free_string(1, &value);
-    return text;
-  }
-  return {};
-}
-
-std::vector<double> NumberAttribute(int ncid, int varid, const char* name) {
-  nc_type type = NC_NAT;
-  std::size_t length = 0;
-  if (nc_inq_att(ncid, varid, name, &type, &length) != NC_NOERR) return {};
-  if (type == NC_CHAR || type == NC_STRING || length == 0) return {};
-  std::vector<double> values(length);
-  if (nc_get_att_double(ncid, varid, name, values.data()) != NC_NOERR) return {};
-  return values;
 }
 
 enum class DimensionRole { Time, Step, Latitude, Longitude, X, Y, Member, Other };
@@ -514,6 +481,7 @@ std::optional<RainSource> OpenNetCdfRainSource(const std::string& path,
   if (nc_open(path.c_str(), NC_NOWRITE, &root) != NC_NOERR) return std::nullopt;
   RainFileHandle file;  // closes the file on every way out
   file.ncid = root;
+  if (IsOdimFile(root)) return OpenOdimRainSource(path, root, options);
   // HDF5 downloads (IMERG) keep their grids in a group: searched when the root holds
   // no grid over time, or not the variable asked for.
   int group = root;
@@ -608,6 +576,18 @@ void OpenNetCdfFile(RainFileHandle& file, const std::string& path) {
 
 void ReadNetCdfWindow(const RainFileHandle& file, const RainSource& source, int step,
                       const RainWindow& window, std::vector<double>& raw) {
+  const std::size_t size = static_cast<std::size_t>(window.xCount) * window.yCount;
+  raw.resize(size);
+  if (!source.stepGroups.empty()) {  // ODIM_H5: an image (rows from the north, columns) per step
+    const std::string& path = source.stepGroups[static_cast<std::size_t>(step)];
+    int group = -1, varid = -1;
+    Check(nc_inq_grp_full_ncid(file.ncid, path.c_str(), &group), source.path, path.c_str());
+    Check(nc_inq_varid(group, "data", &varid), source.path, path.c_str());
+    const std::size_t start[2] = {static_cast<std::size_t>(window.yFirst), static_cast<std::size_t>(window.xFirst)};
+    const std::size_t count[2] = {static_cast<std::size_t>(window.yCount), static_cast<std::size_t>(window.xCount)};
+    if (size > 0) Check(nc_get_vara_double(group, varid, start, count, raw.data()), source.path, path.c_str());
+    return;
+  }
   int group = file.ncid;
   if (!source.group.empty()) {
     Check(nc_inq_grp_ncid(file.ncid, source.group.c_str(), &group), source.path, source.group.c_str());
@@ -626,8 +606,6 @@ void ReadNetCdfWindow(const RainFileHandle& file, const RainSource& source, int 
   count[static_cast<std::size_t>(source.yDimension)] = static_cast<std::size_t>(window.yCount);
   start[static_cast<std::size_t>(source.xDimension)] = static_cast<std::size_t>(window.xFirst);
   count[static_cast<std::size_t>(source.xDimension)] = static_cast<std::size_t>(window.xCount);
-  const std::size_t size = static_cast<std::size_t>(window.xCount) * window.yCount;
-  raw.resize(size);
   if (size == 0) return;
   // Raw values: a packed file's integers stay integers until they are unpacked, so that
   // its fill value is recognised exactly.

@@ -84,7 +84,9 @@ void ReadRainWindow(RainFileCursor& cursor, const RainSource& source, int step,
   for (double& value : values) {
     bool missing = std::isnan(value);
     for (double marker : source.missingRaw) missing = missing || value == marker;
-    value = missing ? nan : value * source.scale + source.offset;
+    bool zero = false;
+    for (double marker : source.zeroRaw) zero = zero || value == marker;
+    value = missing ? nan : zero ? 0.0 : value * source.scale + source.offset;
   }
 }
 

@@ -38,6 +38,10 @@
 //   variables in the group Grid, which is searched for a named variable too; among
 //   several candidates the one named precipitation (precipitationCal in older
 //   versions) is IMERG's merged estimate.
+// - ODIM_H5 radar composites (HDF5, Conventions "ODIM_H5/V2_x"): the projection
+//   from /where projdef and the image's corner, each dataset one step, ACRR (mm over
+//   the dataset's interval) or RATE (mm/h) by --variable or in that order; gain and
+//   offset unpack the values, nodata is missing, undetect no rain (odim_source.cpp).
 // - Forecasts: a time axis of steps after a reference time (a "step" or
 //   forecast_period axis in hours or seconds, with a variable of one value of
 //   standard_name forecast_reference_time, or named time) gives each step's valid
@@ -127,6 +131,8 @@ struct RainSource {
   int stepDimension = -1;          // NetCdf: a forecast_period beside the time axis
   std::vector<std::array<std::size_t, 2>> fields;  // then each step's (time, step) index
   std::string group;               // NetCdf: the group that holds the variable ("" = root)
+  std::vector<std::string> stepGroups;  // ODIM_H5: the group of each step's image "data"
+  std::vector<double> zeroRaw;     // raw values that mean "no rain" (ODIM_H5's undetect)
   double scale = 1.0, offset = 0.0;
   std::vector<double> missingRaw;  // raw values that mean "missing"
 };

@@ -1182,6 +1182,109 @@ TEST(RainProducts, ProjectedNetCdfCompositeInFiveMinuteSteps) {
   EXPECT_GT(blocks[7].values[5], blocks[7].values[11 * 12 + 5]) << "rows from the north";
 }
 
+// An ODIM_H5 radar composite as the European services ship it, one file per hour:
+// /what, /where (projdef, the image's size, pixel size and corners) and /how, and
+// /dataset1 with the hour's ACRR in /dataset1/data1/data (uint8, rows from the north,
+// gain 0.1 mm, nodata 255, undetect 0). 40 x 40 pixels of 1 km on a Lambert
+// azimuthal equal-area projection around the study area; the western half saw no
+// echo (undetect), the eastern half (h mod 5) + 1 mm in hour h, one pixel far out
+// not scanned (nodata).
+TEST(RainProducts, OdimCompositesWithGainNodataAndUndetect) {
+  Folder folder;
+  WriteRunFolder(folder.path, 6.0, 50.0, 12, 12);
+  const std::string projdef = "+proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 +y_0=3210000 +ellps=GRS80 +units=m +no_defs";
+  OGRSpatialReference laea;
+  laea.importFromProj4(projdef.c_str());
+  laea.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  OGRSpatialReference wgs84;
+  wgs84.SetWellKnownGeogCS("WGS84");
+  wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  std::unique_ptr<OGRCoordinateTransformation> toLaea(OGRCreateCoordinateTransformation(&wgs84, &laea));
+  std::unique_ptr<OGRCoordinateTransformation> toWgs84(OGRCreateCoordinateTransformation(&laea, &wgs84));
+  double x = 6.05, y = 49.95;
+  toLaea->Transform(1, &x, &y);
+  const double west = std::round(x / 1000) * 1000 - 20000, north = std::round(y / 1000) * 1000 + 20000;
+  auto corner = [&](double cx, double cy) {
+    toWgs84->Transform(1, &cx, &cy);
+    return std::pair<double, double>{cx, cy};
+  };
+  const auto [ulLon, ulLat] = corner(west, north);
+  const auto [llLon, llLat] = corner(west, north - 40000);
+  const auto [urLon, urLat] = corner(west + 40000, north);
+  const auto [lrLon, lrLat] = corner(west + 40000, north - 40000);
+  std::vector<std::string> names;
+  for (int h = 1; h <= 24; ++h) {
+    auto text = [](int year, int month, int day) {
+      char date[16];
+      std::snprintf(date, sizeof date, "%04d%02d%02d", year, month, day);
+      return std::string(date);
+    };
+    auto clock = [](int hour) {
+      char time[16];
+      std::snprintf(time, sizeof time, "%02d0000", hour % 24);
+      return std::string(time);
+    };
+    const std::string startDate = text(2021, 7, 14), endDate = h == 24 ? text(2021, 7, 15) : startDate;
+    std::vector<double> raw;
+    for (int r = 0; r < 40; ++r) {
+      for (int c = 0; c < 40; ++c) raw.push_back(c < 20 ? 0.0 : 10.0 * (h % 5 + 1));
+    }
+    raw[0] = 255;
+    H5File file;
+    file.groups = {"/what", "/where", "/how", "/dataset1", "/dataset1/what", "/dataset1/data1", "/dataset1/data1/what"};
+    const hid_t integer = H5T_NATIVE_LONG;
+    file.groupAttributes = {
+        {"/", {{"Conventions", "ODIM_H5/V2_3"}}},
+        {"/what", {{"object", "COMP"}, {"version", "H5rad 2.3"}, {"date", endDate}, {"time", clock(h)},
+                   {"source", "ORG:247,CMT:test composite"}}},
+        {"/where", {{"projdef", projdef}, {"xsize", "", {40}, integer}, {"ysize", "", {40}, integer},
+                    {"xscale", "", {1000.0}}, {"yscale", "", {1000.0}}, {"UL_lon", "", {ulLon}}, {"UL_lat", "", {ulLat}},
+                    {"LL_lon", "", {llLon}}, {"LL_lat", "", {llLat}}, {"UR_lon", "", {urLon}}, {"UR_lat", "", {urLat}},
+                    {"LR_lon", "", {lrLon}}, {"LR_lat", "", {lrLat}}}},
+        {"/how", {{"nodes", "'deess','dehnr','dendi'"}}},
+        {"/dataset1/what", {{"product", "COMP"}, {"startdate", startDate}, {"starttime", clock(h - 1)},
+                            {"enddate", endDate}, {"endtime", clock(h)}}},
+        {"/dataset1/data1/what", {{"quantity", "ACRR"}, {"gain", "", {0.1}}, {"offset", "", {0.0}},
+                                  {"nodata", "", {255.0}}, {"undetect", "", {0.0}}}},
+    };
+    file.datasets = {{"/dataset1/data1/data", H5T_NATIVE_UCHAR, {40, 40}, raw,
+                      {{"CLASS", "IMAGE"}, {"IMAGE_VERSION", "1.2"}}, false, {}}};
+    const std::string name = "T_PAAH21_C_EUOC_20210714" + clock(h) + ".h5";
+    WriteHdf5(folder.path + "/" + name, file);
+    names.push_back(name);
+    if (h == 24) {  // reflectivity alone, and no projection
+      file.groupAttributes[5].second[0].text = "DBZH";
+      WriteHdf5(folder.path + "/dbzh.h5", file);
+      file.groupAttributes[2].second.erase(file.groupAttributes[2].second.begin());
+      WriteHdf5(folder.path + "/noprojdef.h5", file);
+    }
+  }
+  WriteTextFile(folder.path + "/run/input/rain.dat", "earlier rain\n");
+  for (const auto& [name, message] : std::vector<std::pair<std::string, std::string>>{
+           {"dbzh.h5", "dbzh.h5: ODIM_H5 has no rain quantity (ACRR, mm accumulated, or RATE, mm/h); it holds DBZH"},
+           {"noprojdef.h5", "noprojdef.h5: ODIM_H5 /where has no projdef (the projection)"}}) {
+    const ProgramResult refused = PrepareRainIn(folder.path, {name, "run"});
+    EXPECT_EQ(refused.status, 1) << name;
+    EXPECT_TRUE(Contains(refused.output, message)) << refused.output;
+    EXPECT_EQ(ReadWholeFile(folder.path + "/run/input/rain.dat"), "earlier rain\n");
+  }
+  std::vector<std::string> arguments = names;
+  arguments.push_back("run");
+  const ProgramResult result = PrepareRainIn(folder.path, arguments);
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(Contains(result.output, ": ACRR in mm (an amount per step), 40 x 40 points, 1 steps of 1 h")) << result.output;
+  EXPECT_FALSE(Contains(result.output, "no-data")) << result.output;
+  EXPECT_EQ(RainGridValues(folder.path)[0], "12");  // the study area's cells
+  const std::vector<RainBlock> blocks = ReadRainBlocks(folder.path + "/run/input/rain.dat", 144);
+  ASSERT_EQ(blocks.size(), 24u);
+  EXPECT_EQ(blocks[0].heading, (std::vector<int>{2021, 7, 14, 1, 0, 0}));
+  for (int h : {1, 2, 24}) {
+    const RainBlock& block = blocks[static_cast<std::size_t>(h - 1)];
+    EXPECT_EQ(block.values[6 * 12 + 0], 0.0f) << "hour " << h;             // the west: no echo
+    EXPECT_NEAR(block.values[6 * 12 + 11], h % 5 + 1, 1e-5) << "hour " << h;  // the east
+  }
+}
+
 // A GeoTIFF stack with units: taken whole by default, cropped with --grid source.
 TEST(RainProducts, GeoTiffStackInMetresCroppedToTheStudyArea) {
   Folder folder;
