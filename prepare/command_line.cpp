@@ -87,7 +87,9 @@ const ProgramText kRainProgram{
 files as the agencies ship them, and sets the rain grid (values 5 to 10) and the
 duration in days (value 11) of RUN_FOLDER/param-event.dat, keeping its other
 values. Units, time steps and grids are read from the files. It prints what it
-read and wrote on standard output.
+read and wrote, with the rain written over the study area (its depth, volume
+and largest hourly amount), on standard output, and the hours whose missing
+values it wrote as 0 on standard error.
 
   RAIN_STACK   one or more rain files, in any order, on one grid:
                - CF-NetCDF 3 or 4 (ERA5 and ERA5-Land, IMERG, CHIRPS, radar
@@ -109,8 +111,7 @@ read and wrote on standard output.
 
 Time: without time bounds a sub-daily stamp marks the end of its interval (ERA5;
 the start in IMERG, or as --stamp says) and a daily stamp the calendar day it
-names (CHIRPS). Steps shorter than an
-hour are averaged over complete hours. The run covers the whole UTC days the
+names (CHIRPS). Steps shorter than an hour are averaged over complete hours. The run covers the whole UTC days the
 files cover completely (or --start to --end); other hours are left out with a
 note. A gap, a repeated hour or files on different grids stop the program.
 
@@ -134,7 +135,8 @@ Options:
   --disaggregate uniform
                         spread each step longer than an hour (days, 3 hours)
                         evenly over its hours
-  --missing zero|refuse missing and negative values are written as 0 and
+  --missing zero|refuse
+                        missing and negative values are written as 0 and
                         their hours listed on standard error (zero, the
                         default), or stop the program (refuse)
   --stamp start|end     a sub-daily stamp without time bounds marks the start
@@ -158,8 +160,9 @@ Options:
 Exit status:
   0   rain.dat and param-event.dat are written (also after --help and --version)
   1   an input cannot be read or used (no time axis, unknown units or calendar,
-      no such variable, a negative amount after de-accumulation, a gap, mixed
-      grids, a study area the files do not cover), or an output cannot be
+      no such variable, a negative amount after de-accumulation, running
+      totals without --deaccumulate, a gap, samples of the rain, mixed grids, a
+      study area the files do not cover), or an output cannot be
       written; the message on standard error names the file and what was found,
       and the run folder keeps its earlier files
   2   a usage error: the message and the usage on standard error, nothing is
