@@ -13,6 +13,7 @@
 
 #include "rain_source_readers.h"
 #include "gdal_errors.h"
+#include "grib_statistics.h"
 #include "stop.h"
 
 namespace runoff {
@@ -132,26 +133,7 @@ std::string GribUnits(const char* text) {
 // ensemble forecast) hold, after their own fields, the end of the overall interval
 // (year to second), the number of time ranges, the missing count, and for each range
 // the statistical process, the type of increment, the unit of the range and its
-// length. GRIB1 and instantaneous templates give none.
-struct GribStatistics {
-  bool known = false;
-  int process = -1;          // code table 4.10: 0 average, 1 accumulation, ...
-  UtcSeconds length = 0;     // of the interval that ends at the valid time
-};
-
-UtcSeconds GribUnitSeconds(long unit) {
-  switch (unit) {  // code table 4.4
-    case 0: return 60;
-    case 1: return kSecondsPerHour;
-    case 2: return kSecondsPerDay;
-    case 10: return 3 * kSecondsPerHour;
-    case 11: return 6 * kSecondsPerHour;
-    case 12: return 12 * kSecondsPerHour;
-    case 13: return 1;
-    default: return 0;
-  }
-}
-
+// length. Instantaneous templates give none.
 GribStatistics StatisticsOf(GDALRasterBand& band) {
   GribStatistics statistics;
   const char* template_ = band.GetMetadataItem("GRIB_PDS_PDTN");
@@ -173,7 +155,7 @@ GribStatistics StatisticsOf(GDALRasterBand& band) {
     at = end;
   }
   if (fields.size() < yearField + 12) return statistics;
-  const UtcSeconds unit = GribUnitSeconds(fields[yearField + 10]);
+  const UtcSeconds unit = GribUnitSeconds(fields[yearField + 10], 2);
   if (unit == 0 || fields[yearField + 11] <= 0) return statistics;
   statistics.known = true;
   statistics.process = static_cast<int>(fields[yearField + 8]);
@@ -201,6 +183,9 @@ void DescribeGrib(RainSource& source, GDALDataset& dataset, const RainSourceOpti
          "); choose one with --variable");
   }
   source.bands = elements[source.variable];
+  // GRIB1 fields (one band per message): their time range from ecCodes.
+  const std::vector<GribStatistics> gribOne = GribOneStatistics(source.path);
+  const bool byMessage = !gribOne.empty() && static_cast<int>(gribOne.size()) == dataset.GetRasterCount();
   // Every band's interval when its template gives one, else none: the stamps decide.
   bool intervals = true;
   int process = -1;
@@ -213,7 +198,7 @@ void DescribeGrib(RainSource& source, GDALDataset& dataset, const RainSourceOpti
       Stop(source.path + ": band " + std::to_string(b) + " has no valid time (GRIB_VALID_TIME)");
     }
     source.stamps.push_back(seconds);
-    const GribStatistics statistics = StatisticsOf(band);
+    const GribStatistics statistics = byMessage ? gribOne[static_cast<std::size_t>(b - 1)] : StatisticsOf(band);
     if (!statistics.known || (process >= 0 && statistics.process != process)) intervals = false;
     process = statistics.process;
     source.intervals.push_back({seconds - statistics.length, seconds});
@@ -265,9 +250,11 @@ void DescribeGrib(RainSource& source, GDALDataset& dataset, const RainSourceOpti
     // A rate accumulated over the interval is the interval's amount: the rate's units
     // times a second (kg m-2 s-1 accumulated is kg m-2).
     source.units = RainUnitsOf("(" + source.unitsText + ") s", context);
+    const char* pdtn = first.GetMetadataItem("GRIB_PDS_PDTN");
     source.notes.push_back("Note: " + source.path + ": " + source.variable + " is encoded in " +
-                           source.unitsText + " accumulated over each step (product definition "
-                           "template 4." + first.GetMetadataItem("GRIB_PDS_PDTN") +
+                           source.unitsText + " accumulated over each step (" +
+                           (pdtn != nullptr ? "product definition template 4." + std::string(pdtn)
+                                            : std::string("time range indicator 4")) +
                            "): read as the amount of the step");
     source.unitsText += " accumulated";
   }

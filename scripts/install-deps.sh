@@ -15,7 +15,7 @@ set -euo pipefail
 packages=(cmake g++ make git libgtest-dev libtbb-dev libgdal-dev dpkg-dev file
           clang-14 libfuzzer-14-dev libclang-rt-14-dev libplplot-dev plplot-driver-cairo
           libnetcdf-dev libhdf5-dev zlib1g-dev libnlopt-cxx-dev libopenmpi-dev openmpi-bin
-          libudunits2-dev ccache help2man libhowardhinnant-date-dev "$@")
+          libudunits2-dev ccache help2man libhowardhinnant-date-dev libeccodes-dev "$@")
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -60,4 +60,10 @@ if(TARGET prepare_rain AND RUNOFF_HDF5_TARGET AND RUNOFF_HDF5_HL)
   add_runoff_test(rain_products_test
     SOURCES rain_products_test.cpp rain_product_files.cpp rain_product_hdf5.cpp prepare_program_support.cpp
     LIBS runoff_prepare_gdal ${RUNOFF_NETCDF_TARGET} ${RUNOFF_HDF5_TARGET} ${RUNOFF_HDF5_HL})
+  # GRIB1, which GDAL does not write, is written with ecCodes where it is found.
+  if(RUNOFF_ECCODES_INCLUDE AND RUNOFF_ECCODES_LIBRARY)
+    target_include_directories(rain_products_test PRIVATE ${RUNOFF_ECCODES_INCLUDE})
+    target_link_libraries(rain_products_test PRIVATE ${RUNOFF_ECCODES_LIBRARY})
+    target_compile_definitions(rain_products_test PRIVATE RUNOFF_HAVE_ECCODES)
+  endif()
 endif()

@@ -15,6 +15,10 @@
 #include <sstream>
 #include <tuple>
 
+#ifdef RUNOFF_HAVE_ECCODES
+#include <eccodes.h>
+#endif
+
 #include "arguments.h"
 #include "command_line.h"
 #include "hourly_rain.h"
@@ -1130,6 +1134,89 @@ TEST(RainProducts, RunningTotalsNeedTheirDeaccumulation) {
   EXPECT_NEAR(blocks[24].values[0], 2.4, 1e-5);
   EXPECT_NEAR(blocks[47].values[0], 0.1, 1e-5);
 }
+
+#ifdef RUNOFF_HAVE_ECCODES
+// GRIB1 as ECMWF and DWD encode it, written with ecCodes: 3 x 3 points of 0.1
+// degree, each message a field of parameter `parameter` of table `table`
+// accumulated (time range indicator 4) from P1 to P2 hours after its reference time.
+struct GribOneField {
+  long centre = 98, table = 128, parameter = 228;
+  long date = 20210714, hour = 0;  // the reference time
+  long p1 = 0, p2 = 1;
+  double value = 0.0;
+};
+
+void WriteGribOne(const std::string& path, const std::vector<GribOneField>& fields) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const GribOneField& field = fields[i];
+    codes_handle* handle = codes_grib_handle_new_from_samples(nullptr, "GRIB1");
+    ASSERT_NE(handle, nullptr);
+    for (const auto& [key, value] : std::vector<std::pair<const char*, long>>{
+             {"centre", field.centre}, {"table2Version", field.table}, {"indicatorOfParameter", field.parameter},
+             {"indicatorOfTypeOfLevel", 1}, {"level", 0}, {"dataDate", field.date}, {"dataTime", field.hour * 100},
+             {"unitOfTimeRange", 1}, {"timeRangeIndicator", 4}, {"P1", field.p1}, {"P2", field.p2}, {"Ni", 3},
+             {"Nj", 3}}) {
+      ASSERT_EQ(codes_set_long(handle, key, value), CODES_SUCCESS) << key;
+    }
+    for (const auto& [key, value] : std::vector<std::pair<const char*, double>>{
+             {"latitudeOfFirstGridPointInDegrees", 50.05}, {"longitudeOfFirstGridPointInDegrees", 5.95},
+             {"latitudeOfLastGridPointInDegrees", 49.85}, {"longitudeOfLastGridPointInDegrees", 6.15},
+             {"iDirectionIncrementInDegrees", 0.1}, {"jDirectionIncrementInDegrees", 0.1}}) {
+      ASSERT_EQ(codes_set_double(handle, key, value), CODES_SUCCESS) << key;
+    }
+    // The south-eastern point dry, as fields are never constant (a constant field
+    // is packed without bits, which GDAL reads otherwise).
+    std::vector<double> values(9, field.value);
+    values[8] = 0.0;
+    ASSERT_EQ(codes_set_long(handle, "bitsPerValue", 24), CODES_SUCCESS);
+    ASSERT_EQ(codes_set_double_array(handle, "values", values.data(), values.size()), CODES_SUCCESS);
+    ASSERT_EQ(codes_write_message(handle, path.c_str(), i == 0 ? "w" : "a"), CODES_SUCCESS);
+    codes_handle_delete(handle);
+  }
+}
+
+// ERA5's tp in GRIB1: the forecasts of 18 and 06 UTC, each field the hour from step
+// s - 1 to s in metres; ICON's TOT_PREC (DWD, table 2, parameter 61) in kg m-2
+// accumulated from the forecast's start, refused without --deaccumulate forecast.
+TEST(RainProducts, GribOneOfEcmwfAndDwd) {
+  Folder folder;
+  WriteRunFolder(folder.path, 6.0, 50.0, 12, 12);
+  std::vector<GribOneField> era5, icon;
+  // Valid hour h of 2021-07-14 (1 to 24) holds (h mod 7) + 1 mm.
+  for (int h = 1; h <= 24; ++h) {
+    const long base = h <= 6 ? -6 : h <= 18 ? 6 : 18;  // hours from 2021-07-14 00 UTC
+    GribOneField field;
+    field.date = base < 0 ? 20210713 : 20210714;
+    field.hour = (base + 24) % 24;
+    field.p1 = h - base - 1;
+    field.p2 = h - base;
+    field.value = 1e-3 * (h % 7 + 1);
+    era5.push_back(field);
+    icon.push_back({78, 2, 61, 20210714, 0, 0, h, h * (h + 1) / 2.0});
+  }
+  WriteGribOne(folder.path + "/era5.grib", era5);
+  WriteGribOne(folder.path + "/icon.grib", icon);
+  ProgramResult result = PrepareRainIn(folder.path, {"era5.grib", "run"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(Contains(result.output, "Rain file era5.grib: TP in m (an amount per step)")) << result.output;
+  std::vector<RainBlock> blocks = ReadRainBlocks(folder.path + "/run/input/rain.dat", 9);
+  ASSERT_EQ(blocks.size(), 24u);
+  EXPECT_EQ(blocks[0].heading, (std::vector<int>{2021, 7, 14, 1, 0, 0}));
+  for (int h = 1; h <= 24; ++h) {
+    EXPECT_NEAR(blocks[static_cast<std::size_t>(h - 1)].values[4], h % 7 + 1, 1e-4) << "hour " << h;
+  }
+  result = PrepareRainIn(folder.path, {"icon.grib", "run"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(Contains(result.output, "icon.grib: the fields of TOT_PREC are accumulated from the forecast's start "
+                                      "2021-07-14 00:00 UTC (its product definition); read them with --deaccumulate "
+                                      "forecast")) << result.output;
+  result = PrepareRainIn(folder.path, {"--deaccumulate", "forecast", "icon.grib", "run"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  blocks = ReadRainBlocks(folder.path + "/run/input/rain.dat", 9);
+  ASSERT_EQ(blocks.size(), 24u);
+  for (int h : {1, 2, 24}) EXPECT_NEAR(blocks[static_cast<std::size_t>(h - 1)].values[4], h, 1e-3) << "hour " << h;
+}
+#endif
 
 // A radar composite as CF-NetCDF: amounts in mm per 5 minutes over (time, y, x), y
 // from the south, on a Lambert azimuthal equal-area grid named by grid_mapping; its
