@@ -166,8 +166,12 @@ HourlyRainPlan PlanHourlyRain(const std::vector<RainSource>& sources, const Hour
   // A missing step between the files' first and last stops, whatever days are whole.
   if (!options.startGiven && !options.endGiven && merged.size() > 1) {
     std::vector<TimeInterval> missing;
-    for (std::size_t i = 1; i < merged.size(); ++i) missing.push_back({merged[i - 1].end, merged[i].start});
+    for (std::size_t i = 1; i < merged.size() && missing.size() < 10; ++i) {
+      missing.push_back({merged[i - 1].end, merged[i].start});
+    }
+    const std::size_t more = merged.size() - 1 - missing.size();
     Stop("The rain files leave a gap: no rain for " + Ranges(missing) +
+         (more > 0 ? " and " + std::to_string(more) + " more gaps" : "") +
          (daily ? " (a de-accumulated step needs the step before it)" : ""));
   }
   HourlyRainPlan plan;
