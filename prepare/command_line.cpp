@@ -137,8 +137,9 @@ Options:
                         evenly over its hours
   --missing zero|refuse
                         missing and negative values are written as 0 and
-                        their hours listed on standard error (zero, the
-                        default), or stop the program (refuse)
+                        their hours over the study area listed on standard
+                        error (zero, the default), or stop the program there
+                        (refuse)
   --stamp start|end     a sub-daily stamp without time bounds marks the start
                         or the end of its interval (default: the product's
                         convention, IMERG's the start, else the end)

@@ -116,8 +116,9 @@ void PrepareRunRain(const RainOptions& options, std::vector<std::string> words,
   partial.paths = {rainPartial, parameterPartial};
   std::FILE* file = std::fopen(rainPartial.c_str(), "wb");
   if (file == nullptr) Stop("Cannot create " + rainPath + ": " + std::strerror(errno));
-  HourlyRainStream stream = StartHourlyRain(sources, plan, regrid, hourly);
   RainSummary summary = StartRainSummary(grid, area);
+  hourly.pointWeights = summary.pointArea;
+  HourlyRainStream stream = StartHourlyRain(sources, plan, regrid, hourly);
   std::vector<float> frame;
   std::string text;
   const CivilDate first = DateOf(plan.start);

@@ -239,6 +239,19 @@ HourlyRainStream StartHourlyRain(const std::vector<RainSource>& sources, const H
 
 namespace {
 
+// The weighted mean of the points' shares (all alike without weights).
+double AreaShare(const std::vector<double>& shares, const std::vector<double>& weights) {
+  if (shares.empty()) return 0.0;
+  const bool weighted = weights.size() == shares.size();
+  double sum = 0.0, total = 0.0;
+  for (std::size_t i = 0; i < shares.size(); ++i) {
+    const double weight = weighted ? weights[i] : 1.0;
+    sum += shares[i] * weight;
+    total += weight;
+  }
+  return total > 0.0 ? sum / total : 0.0;
+}
+
 // The step's mean amount over the rain grid, from its rates in mm/h.
 HourlyRainStream::StepMean StepMeanOf(const RainSource& source, const RainStepRef& ref,
                                       const std::vector<double>& rate) {
@@ -262,11 +275,13 @@ void LoadStep(HourlyRainStream& stream) {
   frame.index = stream.nextStep++;
   frame.interval = ref.interval;
   const std::int64_t missingBefore = stream.missing;
-  RegridRainStep(stream.cursor, source, ref.step, *stream.regrid, frame.rate, stream.missing, frame.missingShare);
-  if (stream.options.missing == MissingRain::Refuse && stream.missing > missingBefore) {
+  std::vector<double> shares;
+  RegridRainStep(stream.cursor, source, ref.step, *stream.regrid, frame.rate, stream.missing, shares);
+  frame.missingShare = AreaShare(shares, stream.options.pointWeights);
+  if (stream.options.missing == MissingRain::Refuse && frame.missingShare > 0.0) {
     Stop(source.path + ": " + std::to_string(stream.missing - missingBefore) +
-         " missing or negative values over the study area in " + FormatUtcRange(ref.interval.start, ref.interval.end) +
-         " (" + PercentText(frame.missingShare) + " of the rain grid); --missing zero writes them as 0");
+         " missing or negative values in " + FormatUtcRange(ref.interval.start, ref.interval.end) + ", " +
+         PercentText(frame.missingShare) + " of the study area; --missing zero writes them as 0");
   }
   const double hours = static_cast<double>(ref.interval.end - ref.interval.start) / 3600.0;
   const double factor = source.units.factor;
@@ -461,13 +476,13 @@ std::vector<std::string> MissingRainHoursText(const HourlyRainStream& stream) {
   for (const MissingRainHour& hour : stream.missingHours) total += hour.share;
   const int hours = stream.plan->hours;
   lines.push_back("Note: missing values are written as 0 in " + std::to_string(stream.missingHours.size()) +
-                  " of " + std::to_string(hours) + " hours (the share of the rain grid" +
+                  " of " + std::to_string(hours) + " hours (the share of the study area" +
                   (shown < worst.size() ? ", the worst ten" : "") + "):");
   for (std::size_t i = 0; i < shown; ++i) {
     const UtcSeconds start = stream.plan->start + static_cast<UtcSeconds>(worst[i].hour) * kSecondsPerHour;
     lines.push_back("  " + FormatUtcRange(start, start + kSecondsPerHour) + "  " + PercentText(worst[i].share));
   }
-  lines.push_back("  in all " + PercentText(hours > 0 ? total / hours : 0.0) + " of the rain grid over the run");
+  lines.push_back("  in all " + PercentText(hours > 0 ? total / hours : 0.0) + " of the study area over the run");
   return lines;
 }
 

@@ -28,9 +28,10 @@
 //   step over more than a day without ever falling (forecast). The step after the
 //   run is read too when the files hold it, for the fall back at its start.
 // - Missing and negative source values are taken as 0 and listed by hour with the
-//   share of the rain grid they fill (the mean over its points of each point's
-//   share of missing source area, over the hour), or stop the stream
-//   (MissingRain::Refuse), naming the file and the step.
+//   share of the study area they fill (each point's share of missing source area,
+//   weighted by the study area that takes its rain, over the hour), or stop the
+//   stream when they fall in the study area (MissingRain::Refuse), naming the file
+//   and the step.
 // - Memory holds only the frames of the steps that overlap the current hour.
 #pragma once
 
@@ -49,6 +50,10 @@ namespace runoff {
 struct HourlyRainOptions {
   RainStepReading steps;  // de-accumulation and the spreading of long steps
   MissingRain missing = MissingRain::Zero;  // Refuse: a missing value stops the stream
+  // The weight of each rain-grid point in the study area (the area of the cells that
+  // take its rain, rain_summary.h), for the share of the area that missing values
+  // fill; empty: every point alike.
+  std::vector<double> pointWeights;
   bool startGiven = false;
   bool endGiven = false;
   CivilDate start;  // first and last day of the run, when given
@@ -78,10 +83,10 @@ struct RainStepFrame {
   std::size_t index = 0;  // into plan.steps
   TimeInterval interval;
   std::vector<double> rate;  // mm/h on the rain grid
-  double missingShare = 0.0; // of the rain grid filled with 0 for missing values
+  double missingShare = 0.0; // of the study area filled with 0 for missing values
 };
 
-// An hour with missing values written as 0, and the share of the rain grid they fill.
+// An hour with missing values written as 0, and the share of the study area they fill.
 struct MissingRainHour {
   int hour = 0;  // from the run's start
   double share = 0.0;
@@ -122,7 +127,7 @@ void NextRainHour(HourlyRainStream& stream, std::vector<float>& frame);
 void CheckNotAccumulated(HourlyRainStream& stream);
 
 // The hours whose missing values were written as 0, for the console: a heading,
-// the worst ten (their share of the rain grid, the largest first) and the share of
+// the worst ten (their share of the study area, the largest first) and the share of
 // the whole run; nothing when no value was missing.
 std::vector<std::string> MissingRainHoursText(const HourlyRainStream& stream);
 

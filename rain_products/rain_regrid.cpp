@@ -326,40 +326,34 @@ void WeightedMeans(const RainRegrid& regrid, const std::vector<double>& window, 
   }
 }
 
-double MeanOf(const std::vector<double>& values) {
-  double sum = 0.0;
-  for (double value : values) sum += value;
-  return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
-}
-
 }  // namespace
 
 void RegridRainStep(RainFileCursor& cursor, const RainSource& source, int step,
                     const RainRegrid& regrid, std::vector<double>& frame, std::int64_t& missing) {
-  double share = 0.0;
-  RegridRainStep(cursor, source, step, regrid, frame, missing, share);
+  std::vector<double> shares;
+  RegridRainStep(cursor, source, step, regrid, frame, missing, shares);
 }
 
 void RegridRainStep(RainFileCursor& cursor, const RainSource& source, int step,
                     const RainRegrid& regrid, std::vector<double>& frame, std::int64_t& missing,
-                    double& missingShare) {
+                    std::vector<double>& missingShares) {
   const RainStack& grid = regrid.grid;
   const std::size_t cells = static_cast<std::size_t>(grid.columns) * grid.rows;
-  missingShare = 0.0;
+  missingShares.clear();
   std::vector<double> values;
   if (regrid.warp) {
     frame.assign(cells, 0.0);
     ReadRainWindow(cursor, source, step, {0, source.width, 0, source.height}, values);
     WarpRainFrame(*regrid.warp, values, frame);
-    std::int64_t filled = 0;
-    for (double& value : frame) {
+    for (std::size_t i = 0; i < cells; ++i) {
+      double& value = frame[i];
       if (std::isnan(value) || value < 0.0) {
         value = 0.0;
         ++missing;
-        ++filled;
+        if (missingShares.empty()) missingShares.assign(cells, 0.0);
+        missingShares[i] = 1.0;
       }
     }
-    if (cells > 0) missingShare = static_cast<double>(filled) / static_cast<double>(cells);
     return;
   }
   // The window, read in runs of consecutive file columns; a mask of the values
@@ -387,12 +381,8 @@ void RegridRainStep(RainFileCursor& cursor, const RainSource& source, int step,
     begin = end;
   }
   WeightedMeans(regrid, window, width, frame);
-  if (!mask.empty()) {
-    // Each point's share of missing source area, the same means as the rain's.
-    std::vector<double> shares;
-    WeightedMeans(regrid, mask, width, shares);
-    missingShare = MeanOf(shares);
-  }
+  // Each point's share of missing source area, the same means as the rain's.
+  if (!mask.empty()) WeightedMeans(regrid, mask, width, missingShares);
 }
 
 bool SameRainGrid(const RainSource& a, const RainSource& b) {

@@ -12,8 +12,8 @@ namespace runoff {
 
 struct H5Attribute {
   std::string name;
-  std::string text;             // a string attribute when numbers is empty
-  std::vector<double> numbers;  // else numbers, of numberType
+  std::string text = {};             // a string attribute when numbers is empty
+  std::vector<double> numbers = {};  // else numbers, of numberType
   hid_t numberType = H5T_NATIVE_DOUBLE;
 };
 

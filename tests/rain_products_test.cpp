@@ -283,45 +283,55 @@ TEST(RainProducts, RainWrittenIsSummedOverTheStudyArea) {
 }
 
 // Missing values over the study area: written as 0 and listed by hour with the
-// share of the rain grid they fill (--missing zero, the default), or refused.
+// share of the study area they fill (--missing zero, the default), or refused. The
+// study area takes the rain of 4 points: 6.0 E for its western 15 columns of 24,
+// 6.25 E for the other 9, each at 50 N and 49.75 N; the points around it count
+// in the note of all values but fill no part of the area.
 TEST(RainProducts, MissingValuesListedByHourOrRefused) {
   Folder folder;
-  WriteRunFolder(folder.path, 6.0, 50.0, 24, 24);  // the rain grid: 4 x 4 of the 5 x 5 points
+  WriteRunFolder(folder.path, 6.0, 50.0, 24, 24);  // 6.0..6.2 E, 49.8..50.0 N
+  const double nan = std::nan("");
+  // Index of latitude y (50.5 N down by 0.25) and longitude x (5.5 E up by 0.25).
+  auto point = [](std::size_t t, std::size_t y, std::size_t x) { return t * 25 + y * 5 + x; };
   NcFile file = Era5Newer(HourlyStamps(UtcSecondsOf(2021, 7, 14, 1), 24), 1);
   std::vector<double>& values = file.variables[4].values;
-  const double nan = std::nan("");
-  values[2 * 25 + 1 * 5 + 1] = nan;  // 02:00 to 03:00: 2 of the 16 points
-  values[2 * 25 + 4 * 5 + 4] = nan;
-  for (std::size_t i = 0; i < 25; ++i) values[4 * 25 + i] = nan;  // 04:00 to 05:00: all
-  values[7 * 25 + 0] = nan;  // 07:00 to 08:00: outside the rain grid, not read
+  values[point(2, 2, 2)] = nan;  // 02:00 to 03:00: the western 15 columns, 62.5 %,
+  values[point(2, 3, 2)] = nan;
+  values[point(2, 1, 1)] = nan;  // and a point around the area
+  for (std::size_t i = 0; i < 25; ++i) values[point(4, 0, 0) + i] = nan;  // 04:00 to 05:00: all
+  values[point(7, 4, 4)] = nan;  // 07:00 to 08:00: around the area only
   WriteNetCdf(folder.path + "/gaps.nc", file);
-  // Twelve hours of 1 point each: the worst ten are listed.
+  // Twelve hours of the western columns, the twelfth of all.
   NcFile many = Era5Newer(HourlyStamps(UtcSecondsOf(2021, 7, 14, 1), 24), 1);
-  for (std::size_t t = 0; t < 12; ++t) many.variables[4].values[t * 25 + 6] = nan;
-  many.variables[4].values[11 * 25 + 7] = nan;
+  for (std::size_t t = 0; t < 12; ++t) {
+    many.variables[4].values[point(t, 2, 2)] = nan;
+    many.variables[4].values[point(t, 3, 2)] = nan;
+  }
+  many.variables[4].values[point(11, 2, 3)] = nan;
+  many.variables[4].values[point(11, 3, 3)] = nan;
   WriteNetCdf(folder.path + "/many.nc", many);
   std::string errors;
   ProgramResult result = PrepareRainWithErrors(folder.path, {"gaps.nc", "run"}, errors);
   ASSERT_EQ(result.status, 0) << result.output;
-  EXPECT_TRUE(Contains(result.output, "Note: 18 no-data or negative values are written as 0")) << result.output;
+  EXPECT_TRUE(Contains(result.output, "Note: 20 no-data or negative values are written as 0")) << result.output;
   EXPECT_EQ(errors,
-            "Note: missing values are written as 0 in 2 of 24 hours (the share of the rain grid):\n"
+            "Note: missing values are written as 0 in 2 of 24 hours (the share of the study area):\n"
             "  2021-07-14 04:00 to 05:00 UTC  100.0 %\n"
-            "  2021-07-14 02:00 to 03:00 UTC  12.5 %\n"
-            "  in all 4.7 % of the rain grid over the run\n");
+            "  2021-07-14 02:00 to 03:00 UTC  62.5 %\n"
+            "  in all 6.8 % of the study area over the run\n");
   result = PrepareRainWithErrors(folder.path, {"many.nc", "run"}, errors);
   ASSERT_EQ(result.status, 0) << result.output;
-  EXPECT_TRUE(Contains(errors, "in 12 of 24 hours (the share of the rain grid, the worst ten):\n"
-                               "  2021-07-14 11:00 to 12:00 UTC  12.5 %\n"
-                               "  2021-07-14 00:00 to 01:00 UTC  6.2 %\n")) << errors;
+  EXPECT_TRUE(Contains(errors, "in 12 of 24 hours (the share of the study area, the worst ten):\n"
+                               "  2021-07-14 11:00 to 12:00 UTC  100.0 %\n"
+                               "  2021-07-14 00:00 to 01:00 UTC  62.5 %\n")) << errors;
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 12) << errors;
-  EXPECT_TRUE(Contains(errors, "  in all 3.4 % of the rain grid over the run\n")) << errors;
+  EXPECT_TRUE(Contains(errors, "  in all 32.8 % of the study area over the run\n")) << errors;
   // Refused: nothing is written.
   const std::string before = ReadWholeFile(folder.path + "/run/input/rain.dat");
   result = PrepareRainWithErrors(folder.path, {"--missing", "refuse", "gaps.nc", "run"}, errors);
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(Contains(result.output, "gaps.nc: 2 missing or negative values over the study area in 2021-07-14 "
-                                      "02:00 to 03:00 UTC (12.5 % of the rain grid); --missing zero writes them as 0"))
+  EXPECT_TRUE(Contains(result.output, "gaps.nc: 3 missing or negative values in 2021-07-14 02:00 to 03:00 UTC, "
+                                      "62.5 % of the study area; --missing zero writes them as 0"))
       << result.output;
   EXPECT_EQ(ReadWholeFile(folder.path + "/run/input/rain.dat"), before);
   EXPECT_FALSE(FileExists(folder.path + "/run/input/rain.dat.partial"));
@@ -1324,7 +1334,7 @@ TEST(RainProducts, OdimCompositesWithGainNodataAndUndetect) {
         {"/", {{"Conventions", "ODIM_H5/V2_3"}}},
         {"/what", {{"object", "COMP"}, {"version", "H5rad 2.3"}, {"date", endDate}, {"time", clock(h)},
                    {"source", "ORG:247,CMT:test composite"}}},
-        {"/where", {{"projdef", projdef}, {"xsize", "", {40}, integer}, {"ysize", "", {40}, integer},
+        {"/where", {{"projdef", projdef}, {"xsize", "", {40.0}, integer}, {"ysize", "", {40.0}, integer},
                     {"xscale", "", {1000.0}}, {"yscale", "", {1000.0}}, {"UL_lon", "", {ulLon}}, {"UL_lat", "", {ulLat}},
                     {"LL_lon", "", {llLon}}, {"LL_lat", "", {llLat}}, {"UR_lon", "", {urLon}}, {"UR_lat", "", {urLat}},
                     {"LR_lon", "", {lrLon}}, {"LR_lat", "", {lrLat}}}},
