@@ -1,7 +1,7 @@
-// One rain file, opened as the agencies ship it: CF-NetCDF 3 and 4 through the
-// netCDF C library (ERA5 and ERA5-Land in their older packed int16 form and their newer
-// form on a valid_time axis, IMERG, CHIRPS, projected radar composites), and GRIB and
-// GeoTIFF stacks through GDAL. Opening reads the description only (variable, units,
+// One rain file, opened as the agencies ship it: CF-NetCDF 3 and 4 and HDF5 through
+// the netCDF C library (ERA5 and ERA5-Land in their older packed int16 form and their
+// newer form on a valid_time axis, IMERG, CHIRPS, projected radar composites, ODIM_H5),
+// and GRIB and GeoTIFF stacks through GDAL. Opening reads the description only (variable, units,
 // grid, time steps); values are read one time step and one window at a time, so
 // memory does not grow with the number of steps.
 //
@@ -25,7 +25,14 @@
 //   kg m-2 s-1) under a template of statistics over an interval (4.8, 4.11, 4.12)
 //   with accumulation is the amount of that interval (as ECMWF and DWD encode total
 //   precipitation); with an average it is the mean rate over the interval. The
-//   interval itself comes from the template, ending at the valid time.
+//   interval itself comes from the template, ending at the valid time; GRIB1's from
+//   its time range indicator (grib_statistics.h). Accumulations whose intervals
+//   share their start are running totals (encodedAccumulation).
+// - Stamps without bounds: the end of their interval, ERA5's tp the hour that ends
+//   there whatever the stamps' distance (conventionLength), IMERG's the start, or
+//   as RainSourceOptions::stamp says.
+// - A daily GeoTIFF of one band (CHIRPS's chirps-v2.0.YYYY.MM.DD.tif) is the day of
+//   its name, mm/day unless it names its units.
 // - GeoTIFF stacks: bands that carry their valid times (NETCDF_DIM_<time> with the
 //   axis's units and calendar, as gdal_translate leaves them from NetCDF, or
 //   GRIB_VALID_TIME from GRIB) are read at those times like a file with a time axis;
@@ -66,7 +73,7 @@ namespace runoff {
 
 struct RainSourceOptions {
   std::string variable;      // empty: chosen as above
-  StampChoice stamp = StampChoice::File;
+  StampChoice stamp = StampChoice::File;  // what stamps without bounds mark
   std::string units;         // empty: the file's own units
   int member = -1;           // index along the member dimension, -1: no member chosen
   CivilDate stackStart;      // the first day of a stack without a time axis (GeoTIFF)
