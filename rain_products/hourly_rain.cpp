@@ -265,6 +265,7 @@ HourlyRainStream::StepMean StepMeanOf(const RainSource& source, const RainStepRe
   mean.source = ref.source;
   mean.mm = rate.empty() ? 0.0 : sum / static_cast<double>(rate.size()) * hours;
   mean.rounding = 2.0 * source.packingStep * factor + 1e-3;  // as the de-accumulation's
+  mean.hourlyByConvention = source.conventionLength > 0;
   return mean;
 }
 
@@ -379,9 +380,10 @@ using StepMean = HourlyRainStream::StepMean;
 
 // Daily running totals: every day with rain (of three steps or more) rises or holds
 // from step to step, at least twice, one of them at least three times, and at least
-// one day's first step falls back below the last of the day before it.
+// one day's first step falls back below the last of the day before it; or, for a
+// product whose values are hours by convention, a day rises at least 12 times.
 bool RisesThroughEachDay(const std::vector<StepMean>& means, UtcSeconds& fallAt) {
-  bool fall = false, strong = false;
+  bool fall = false, strong = false, steady = false;
   std::size_t first = 0;
   while (first < means.size()) {
     const UtcSeconds day = DayStart(means[first].interval.start);
@@ -402,6 +404,7 @@ bool RisesThroughEachDay(const std::vector<StepMean>& means, UtcSeconds& fallAt)
     if (count >= 3 && rainy && (!holds || rises < 2)) return false;
     if (count >= 3 && rainy) {
       strong = strong || rises >= 3;
+      steady = steady || (rises >= 12 && means[first].hourlyByConvention);
       // The day after falls back at its first step.
       if (last + 1 < means.size() && DayStart(means[last + 1].interval.start) == day + kSecondsPerDay &&
           means[last + 1].interval.start == day + kSecondsPerDay &&
@@ -412,7 +415,7 @@ bool RisesThroughEachDay(const std::vector<StepMean>& means, UtcSeconds& fallAt)
     }
     first = last + 1;
   }
-  return fall && strong;
+  return (fall && strong) || steady;
 }
 
 // A forecast's running total: steps of 6 hours or less over more than a day, rising
@@ -451,11 +454,12 @@ void CheckNotAccumulated(HourlyRainStream& stream) {
   }
   if (means.empty()) return;
   const std::string& path = sources[static_cast<std::size_t>(means.front().source)].path;
-  UtcSeconds fallAt = 0;
+  UtcSeconds fallAt = -1;
   if (RisesThroughEachDay(means, fallAt)) {
-    Stop(path + ": the values rise through each day and fall back at the day's first step (" +
-         FormatUtcRange(fallAt, fallAt + kSecondsPerHour) + "): they are accumulated from 00 UTC; "
-         "read them with --deaccumulate daily");
+    Stop(path + (fallAt >= 0 ? ": the values rise through each day and fall back at the day's first step (" +
+                                   FormatUtcRange(fallAt, fallAt + kSecondsPerHour) + ")"
+                             : std::string(": the values rise from hour to hour through the day")) +
+         ": they are accumulated from 00 UTC; read them with --deaccumulate daily");
   }
   if (RisesOverTheHorizon(means)) {
     Stop(path + ": the values rise from step to step over " +

@@ -26,7 +26,10 @@
 //   (CheckNotAccumulated): the mean over the rain grid rises through every day
 //   with rain and falls back at a day's first step (daily), or rises from step to
 //   step over more than a day without ever falling (forecast). The step after the
-//   run is read too when the files hold it, for the fall back at its start.
+//   run is read too when the files hold it, for the fall back at its start; without
+//   it, a day of a product whose values are hours by convention (a variable tp, as
+//   ERA5-Land's) that rises at least 12 times and never falls is refused as daily
+//   totals too.
 // - Missing and negative source values are taken as 0 and listed by hour with the
 //   share of the study area they fill (each point's share of missing source area,
 //   weighted by the study area that takes its rain, over the hour), or stop the
@@ -111,6 +114,7 @@ struct HourlyRainStream {
     int source = 0;
     double mm = 0.0;
     double rounding = 0.0;
+    bool hourlyByConvention = false;  // a product whose amounts are hours (ERA5's tp)
   };
   std::vector<StepMean> means;
   int hour = 0;                      // the next hour to give

@@ -421,6 +421,15 @@ TEST(RainProducts, Era5LandDeaccumulatedAtMidnight) {
       << result.output;
   EXPECT_EQ(ReadWholeFile(folder.path + "/run/input/rain.dat"), deaccumulated);
   EXPECT_FALSE(FileExists(folder.path + "/run/input/rain.dat.partial"));
+  // A download of the day alone shows no fall back; tp that rises hour after hour
+  // through the day is ERA5-Land's running total all the same.
+  accumulated.pop_back();
+  WriteNetCdf(folder.path + "/day.nc", Era5Land(accumulated, UtcSecondsOf(2021, 7, 14, 1)));
+  result = PrepareRainIn(folder.path, {"day.nc", "run"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(Contains(result.output, "day.nc: the values rise from hour to hour through the day: they are "
+                                      "accumulated from 00 UTC; read them with --deaccumulate daily"))
+      << result.output;
 
   // A fall of the accumulation within a day is no accumulation from 00 UTC.
   accumulated[5] = accumulated[4] - 1e-4;
