@@ -109,7 +109,9 @@ const ProgramText kRainProgram{
 files as the agencies ship them, and sets the rain grid (values 5 to 10) and the
 duration in days (value 11) of RUN_FOLDER/param-event.dat, keeping its other
 values. Units, time steps and grids are read from the files. It prints what it
-read and wrote on standard output.
+read and wrote, with the rain written over the study area (its depth, volume
+and largest hourly amount), on standard output, and the hours whose missing
+values it wrote as 0 on standard error.
 
   RAIN_STACK   one or more rain files, in any order, on one grid:
                - CF-NetCDF 3 or 4 (ERA5 and ERA5-Land, IMERG, CHIRPS, radar
@@ -118,15 +120,20 @@ read and wrote on standard output.
                  latitude/longitude or projected coordinates and the time axis
                  (with time_bnds where present) come from the file
                - GRIB 1 or 2: the element's units and valid times from GDAL's
-                 GRIB driver
-               - a GeoTIFF stack (any raster GDAL opens): one band per hour of
-                 whole days from --start, in its band units or else mm/h;
+                 GRIB driver, in GRIB2 its product definition
+               - ODIM_H5 radar composites (ACRR or RATE, the projection from
+                 projdef)
+               - a GeoTIFF stack (any raster GDAL opens): its bands at their
+                 valid times where they carry them (a gdal_translate copy of
+                 NetCDF or GRIB), a day's file of one band (CHIRPS's
+                 chirps-v2.0.YYYY.MM.DD.tif, mm/day), else one band per hour of
+                 whole days from --start; in its band units or else mm/h;
                  no-data and negative values are written as 0
   RUN_FOLDER   a run folder with a param-event.dat (as prepare_basin writes it)
 
-Time: without time bounds a sub-daily stamp marks the end of its interval (ERA5)
-and a daily stamp the calendar day it names (CHIRPS). Steps shorter than an
-hour are averaged over complete hours. The run covers the whole UTC days the
+Time: without time bounds a sub-daily stamp marks the end of its interval (ERA5;
+the start in IMERG, or as --stamp says) and a daily stamp the calendar day it
+names (CHIRPS). Steps shorter than an hour are averaged over complete hours. The run covers the whole UTC days the
 files cover completely (or --start to --end); other hours are left out with a
 note. A gap, a repeated hour or files on different grids stop the program.
 
@@ -150,6 +157,14 @@ Options:
   --disaggregate uniform
                         spread each step longer than an hour (days, 3 hours)
                         evenly over its hours
+  --missing zero|refuse
+                        missing and negative values are written as 0 and
+                        their hours over the study area listed on standard
+                        error (zero, the default), or stop the program there
+                        (refuse)
+  --stamp start|end     a sub-daily stamp without time bounds marks the start
+                        or the end of its interval (default: the product's
+                        convention, IMERG's the start, else the end)
   --grid source|study|DEGREES
                         the rain grid: source = the files' own points over the
                         study area and one point around it (the default for
@@ -158,8 +173,9 @@ Options:
                         30" cells (the default for projected files); DEGREES =
                         that spacing; study and DEGREES take each point's
                         area-weighted mean of the source cells
-  --start YYYY-MM-DD    the run's first day; for a GeoTIFF stack the date of its
-                        first band (default 2000-01-01)
+  --start YYYY-MM-DD    the run's first day; for a GeoTIFF stack without band
+                        times the date of its first band (default 2000-01-01);
+                        a stack whose band times begin elsewhere is refused
   --end YYYY-MM-DD      the run's last day
   --rain-format dat|nc  dat (the default) writes input/rain.dat; nc writes
                         input/rain.nc instead, CF-NetCDF 4: rain(time, lat, lon)
@@ -173,8 +189,9 @@ Exit status:
   0   rain.dat (or rain.nc) and param-event.dat are written (also after --help
       and --version)
   1   an input cannot be read or used (no time axis, unknown units or calendar,
-      no such variable, a negative amount after de-accumulation, a gap, mixed
-      grids, a study area the files do not cover), or an output cannot be
+      no such variable, a negative amount after de-accumulation, running
+      totals without --deaccumulate, a gap, samples of the rain, mixed grids, a
+      study area the files do not cover), or an output cannot be
       written; the message on standard error names the file and what was found,
       and the run folder keeps its earlier files
   2   a usage error: the message and the usage on standard error, nothing is
@@ -404,6 +421,14 @@ RainOptions ParseRainArguments(CommandLine line) {
       if (value.empty()) FailUsage(argument.name + " needs a value");
       (argument.name == "--variable" ? options.variable : options.units) = value;
     } else if (TakeRainStepOption(line, argument, options.steps)) {
+    } else if (argument.name == "--stamp") {
+      const std::string value = OptionValue(line, argument);
+      if (value != "start" && value != "end") FailUsage("--stamp takes start or end, not \"" + value + "\"");
+      options.stamp = value == "start" ? StampChoice::Start : StampChoice::End;
+    } else if (argument.name == "--missing") {
+      const std::string value = OptionValue(line, argument);
+      if (value != "zero" && value != "refuse") FailUsage("--missing takes zero or refuse, not \"" + value + "\"");
+      options.missing = value == "zero" ? MissingRain::Zero : MissingRain::Refuse;
     } else if (argument.name == "--grid") {
       const std::string value = OptionValue(line, argument);
       if (value == "source") {

@@ -52,6 +52,8 @@ struct RainOptions {
   std::string variable;                // empty: chosen from the file
   std::string units;                   // empty: the file's own
   RainStepReading steps;               // de-accumulation and spreading of long steps
+  StampChoice stamp = StampChoice::File;  // what stamps without bounds mark
+  MissingRain missing = MissingRain::Zero;  // missing values written as 0, or refused
   RainGridRequest grid = RainGridRequest::Default;
   double gridDegrees = 0.0;
   bool netcdfRain = false;             // --rain-format nc: input/rain.nc instead of rain.dat

@@ -13,6 +13,7 @@
 #include "program_version.h"
 #include "rain_nc_file.h"
 #include "rain_source.h"
+#include "rain_summary.h"
 #include "run_folder.h"
 #include "run_parameters_text.h"
 #include "stop.h"
@@ -58,7 +59,7 @@ void Rename(const std::string& from, const std::string& to) {
 
 // rain.dat, one block per hour, formatted on all cores and written at once.
 void WriteRainDatFile(HourlyRainStream& stream, const RainStack& grid, const CivilDate& first,
-                      const std::string& rainPath, const std::string& partialPath) {
+                      const std::string& rainPath, const std::string& partialPath, RainSummary& summary) {
   std::FILE* file = std::fopen(partialPath.c_str(), "wb");
   if (file == nullptr) Stop("Cannot create " + rainPath + ": " + std::strerror(errno));
   std::vector<float> frame;
@@ -66,6 +67,7 @@ void WriteRainDatFile(HourlyRainStream& stream, const RainStack& grid, const Civ
   bool written = true;
   for (int hour = 0; hour < grid.hours && written; ++hour) {
     NextRainHour(stream, frame);
+    AddRainHour(summary, frame, hour);
     FormatRainBlock(text, DatedHeading(AddDays(first, hour / 24), hour % 24 + 1), frame.data(), grid.rows,
                     grid.columns);
     written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
@@ -75,7 +77,7 @@ void WriteRainDatFile(HourlyRainStream& stream, const RainStack& grid, const Civ
 
 // rain.nc: the very floats that rain.dat would hold as text, hour by hour.
 void WriteRainNcFile(HourlyRainStream& stream, const RainStack& grid, const CivilDate& first,
-                     const std::string& rainPath, const std::string& partialPath) {
+                     const std::string& rainPath, const std::string& partialPath, RainSummary& summary) {
   RainNcGrid described;
   described.columns = grid.columns;
   described.rows = grid.rows;
@@ -96,6 +98,7 @@ void WriteRainNcFile(HourlyRainStream& stream, const RainStack& grid, const Civi
     frames.resize(points * std::size_t(count));
     for (int k = 0; k < count; ++k) {
       NextRainHour(stream, frame);
+      AddRainHour(summary, frame, hour + k);
       std::copy(frame.begin(), frame.end(), frames.begin() + std::ptrdiff_t(points * std::size_t(k)));
     }
     written = AppendRainNcHours(writer, frames.data(), count, why);
@@ -116,6 +119,7 @@ void PrepareRunRain(const RainOptions& options, std::vector<std::string> words,
   sourceOptions.variable = options.variable;
   sourceOptions.units = options.units;
   sourceOptions.stackStart = options.start;
+  sourceOptions.stamp = options.stamp;
   std::vector<RainSource> sources;
   for (const std::string& path : options.rainPaths) {
     sources.push_back(OpenRainSource(path, sourceOptions));
@@ -130,8 +134,10 @@ void PrepareRunRain(const RainOptions& options, std::vector<std::string> words,
     }
   }
   ResolveRainIntervals(sources);
+  if (options.startGiven) CheckBandTimesAgainstStart(sources, options.start);
   HourlyRainOptions hourly;
   hourly.steps = options.steps;
+  hourly.missing = options.missing;
   // A stack without a time axis starts at --start: its days are the run.
   hourly.startGiven = options.startGiven && sources.front().hasTimeAxis;
   hourly.start = options.start;
@@ -146,6 +152,7 @@ void PrepareRunRain(const RainOptions& options, std::vector<std::string> words,
               << " (" << (source.units.quantity == RainQuantity::Rate ? "a rate" : "an amount per step")
               << "), " << source.width << " x " << source.height << " points, " << StepText(source)
               << std::endl;
+    for (const std::string& note : source.notes) std::cout << note << std::endl;
     if (source.unitsAssumed) {
       std::cout << "Note: " << source.path << " names no units; its values are taken as mm/h"
                 << std::endl;
@@ -168,16 +175,20 @@ void PrepareRunRain(const RainOptions& options, std::vector<std::string> words,
   const std::string parameterPartial = parameterPath + ".partial";
   partial.paths = {rainPartial, parameterPartial};
   const PendingTemporary pendingRain(rainPartial), pendingParameters(parameterPartial);  // SIGINT, SIGTERM
+  RainSummary summary = StartRainSummary(grid, area);
+  hourly.pointWeights = summary.pointArea;
   HourlyRainStream stream = StartHourlyRain(sources, plan, regrid, hourly);
   const CivilDate first = DateOf(plan.start);
   if (options.netcdfRain) {
-    WriteRainNcFile(stream, grid, first, rainPath, rainPartial);
+    WriteRainNcFile(stream, grid, first, rainPath, rainPartial, summary);
   } else {
-    WriteRainDatFile(stream, grid, first, rainPath, rainPartial);
+    WriteRainDatFile(stream, grid, first, rainPath, rainPartial, summary);
   }
+  CheckNotAccumulated(stream);
   if (stream.missing > 0) {
     std::cout << "Note: " << stream.missing << " no-data or negative values are written as 0" << std::endl;
   }
+  for (const std::string& line : MissingRainHoursText(stream)) std::cerr << line << std::endl;
   const std::vector<std::string> rainValues = RainGridParameterValues(grid);
   for (std::size_t i = 0; i < rainValues.size(); ++i) words[4 + i] = rainValues[i];
   SaveTextFile(parameterPartial, FormatParameterFile(words));
@@ -191,6 +202,7 @@ void PrepareRunRain(const RainOptions& options, std::vector<std::string> words,
   }
   std::cout << "Wrote " << rainPath << " and values 5 to 11 of " << parameterPath << std::endl;
   if (replaced) std::cout << "Removed " << otherPath << " of an earlier run" << std::endl;
+  std::cout << RainSummaryText(summary, grid, plan.start) << std::endl;
 }
 
 }  // namespace runoff

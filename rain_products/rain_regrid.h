@@ -63,6 +63,11 @@ RainRegrid PlanRainRegrid(const RainSource& source, const StudyAreaEdges& area,
 // (unpacked); missing source values count as 0 and are counted in `missing`.
 void RegridRainStep(RainFileCursor& cursor, const RainSource& source, int step,
                     const RainRegrid& regrid, std::vector<double>& frame, std::int64_t& missing);
+// The same, with each point's share of missing source area (0 to 1, the same means
+// as the rain's), or empty when no value was missing.
+void RegridRainStep(RainFileCursor& cursor, const RainSource& source, int step,
+                    const RainRegrid& regrid, std::vector<double>& frame, std::int64_t& missing,
+                    std::vector<double>& missingShares);
 
 // Whether two files lie on the same grid (same coordinates within a millionth of a
 // cell), so that one plan serves both.

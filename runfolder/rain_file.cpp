@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "run_parameters_text.h"
+#include "parameter_file.h"
 
 namespace runoff {
 

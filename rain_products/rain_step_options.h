@@ -28,6 +28,14 @@ struct RainStepReading {
 // from line; UsageError for a value they do not take); false for any other.
 bool TakeRainStepOption(CommandLine& line, const Argument& argument, RainStepReading& reading);
 
+// What a stamp without bounds marks, as prepare_rain's --stamp says: the file's own
+// convention (a product's, else the end), or the start or the end of its interval.
+enum class StampChoice { File, Start, End };
+
+// What becomes of missing (and negative) source values, as prepare_rain's --missing
+// says: written as 0 and listed by hour, or refused.
+enum class MissingRain { Zero, Refuse };
+
 // "--deaccumulate daily", "--deaccumulate forecast", for messages.
 const char* AccumulationOptionText(RainAccumulation accumulation);
 
