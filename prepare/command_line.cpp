@@ -154,6 +154,9 @@ Options:
                         difference to the step before, the first step's its own
                         value; steps longer than an hour need --disaggregate
                         uniform
+  --deaccumulate none   the values are the amounts of their own steps even
+                        where they rise like a running total (a storm that grows
+                        through its only day of data)
   --disaggregate uniform
                         spread each step longer than an hour (days, 3 hours)
                         evenly over its hours

@@ -437,6 +437,7 @@ bool RisesOverTheHorizon(const std::vector<StepMean>& means) {
 
 void CheckNotAccumulated(HourlyRainStream& stream) {
   if (stream.options.steps.accumulation != RainAccumulation::None) return;
+  if (stream.options.steps.notAccumulated) return;  // --deaccumulate none
   const HourlyRainPlan& plan = *stream.plan;
   const std::vector<RainSource>& sources = *stream.sources;
   std::vector<StepMean> means = stream.means;
@@ -459,13 +460,14 @@ void CheckNotAccumulated(HourlyRainStream& stream) {
     Stop(path + (fallAt >= 0 ? ": the values rise through each day and fall back at the day's first step (" +
                                    FormatUtcRange(fallAt, fallAt + kSecondsPerHour) + ")"
                              : std::string(": the values rise from hour to hour through the day")) +
-         ": they are accumulated from 00 UTC; read them with --deaccumulate daily");
+         ": they are accumulated from 00 UTC; read them with --deaccumulate daily (or, if they "
+         "are the hours' own amounts, --deaccumulate none)");
   }
   if (RisesOverTheHorizon(means)) {
     Stop(path + ": the values rise from step to step over " +
          FormatUtcRange(means.front().interval.start, means.back().interval.end) +
          " and never fall back: they are accumulated from a forecast's start; read them with "
-         "--deaccumulate forecast");
+         "--deaccumulate forecast (or, if they are the steps' own amounts, --deaccumulate none)");
   }
 }
 

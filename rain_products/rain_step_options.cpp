@@ -9,9 +9,13 @@ bool TakeRainStepOption(CommandLine& line, const Argument& argument, RainStepRea
       reading.accumulation = RainAccumulation::Daily;
     } else if (value == "forecast") {
       reading.accumulation = RainAccumulation::Forecast;
+    } else if (value == "none") {
+      reading.accumulation = RainAccumulation::None;
+      reading.notAccumulated = true;
     } else {
-      FailUsage("--deaccumulate takes daily or forecast, not \"" + value + "\"");
+      FailUsage("--deaccumulate takes daily, forecast or none, not \"" + value + "\"");
     }
+    if (value != "none") reading.notAccumulated = false;
     return true;
   }
   if (argument.name == "--disaggregate") {

@@ -7,6 +7,9 @@
 //   --deaccumulate forecast   amounts accumulated from the forecast's start (its base
 //                             time) through each step and never reset over the
 //                             horizon (the tp of ensemble forecasts)
+//   --deaccumulate none       the values are the amounts of their own steps as they
+//                             stand, even where they rise like a running total (a
+//                             storm that grows through its one day of data)
 //   --disaggregate uniform    each step longer than an hour spread evenly over its
 //                             hours
 //
@@ -21,6 +24,9 @@ enum class RainAccumulation { None, Daily, Forecast };
 
 struct RainStepReading {
   RainAccumulation accumulation = RainAccumulation::None;
+  // Asked for with --deaccumulate none: values that look like a running total are
+  // taken as they stand instead of refused.
+  bool notAccumulated = false;
   bool disaggregateUniform = false;
 };
 

@@ -409,7 +409,7 @@ TEST(EnsembleProgram, ReadsAForecastAccumulatedFromItsBaseTime) {
        "evenly over its hours with --disaggregate uniform"},
       {{"--deaccumulate", "forecast"}, f.members, 1,
        f.members + " is a folder of members' hourly rain files; --deaccumulate forecast reads a forecast file."},
-      {{"--deaccumulate", "weekly"}, accumulated, 2, "--deaccumulate takes daily or forecast, not \"weekly\""},
+      {{"--deaccumulate", "weekly"}, accumulated, 2, "--deaccumulate takes daily, forecast or none, not \"weekly\""},
       {{"--disaggregate", "evenly"}, accumulated, 2, "--disaggregate takes uniform, not \"evenly\""},
   };
   for (const Refusal& refusal : refusals) {

@@ -430,6 +430,12 @@ TEST(RainProducts, Era5LandDeaccumulatedAtMidnight) {
   EXPECT_TRUE(Contains(result.output, "day.nc: the values rise from hour to hour through the day: they are "
                                       "accumulated from 00 UTC; read them with --deaccumulate daily"))
       << result.output;
+  // Unless they are said to be the hours' own amounts (a storm that grows all day).
+  result = PrepareRainIn(folder.path, {"--deaccumulate", "none", "day.nc", "run"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  blocks = ReadRainBlocks(folder.path + "/run/input/rain.dat", 4);
+  ASSERT_EQ(blocks.size(), 24u);
+  EXPECT_NEAR(blocks[23].values[3], 24 * 25 / 20.0, 1e-5);  // the value of hour 24 as it stands
 
   // A fall of the accumulation within a day is no accumulation from 00 UTC.
   accumulated[5] = accumulated[4] - 1e-4;
@@ -686,7 +692,7 @@ TEST(RainProducts, ForecastDeaccumulationRefusals) {
       ParseRainArguments(MakeCommandLine({"--deaccumulate", word, "control.nc", "run"}));
       ADD_FAILURE() << word;
     } catch (const UsageError& error) {
-      EXPECT_EQ(error.message, "--deaccumulate takes daily or forecast, not \"" + std::string(word) + "\"");
+      EXPECT_EQ(error.message, "--deaccumulate takes daily, forecast or none, not \"" + std::string(word) + "\"");
     }
   }
 }
