@@ -1,7 +1,5 @@
 #include "upstream_basin.h"
 
-#include <iostream>
-#include <sstream>
 
 #include "model_geometry.h"
 #include "rain_blocks.h"
@@ -11,14 +9,6 @@
 namespace runoff {
 
 namespace {
-
-// The simulator's readers report their progress on the console; here the console
-// belongs to the report (or the JSON), so their lines go to a sink while they run.
-struct QuietConsole {
-  std::ostringstream sink;
-  std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
-  ~QuietConsole() { std::cout.rdbuf(saved); }
-};
 
 std::size_t IndexOf(const CellGrid& grid, const GridCell* cell) {
   return static_cast<std::size_t>(cell - grid.cells.data());
@@ -30,10 +20,7 @@ BasinModel LoadBasinModel(const FinishedRun& run) {
   BasinModel model;
   model.parameters = run.parameters;
   const std::string topo = InRunFolder(run.runFolder, kTopoFolder);
-  {
-    QuietConsole quiet;
-    model.rivers = ReadRiverList(topo + kRiverListFile);
-  }
+  model.rivers = ReadRiverList(topo + kRiverListFile, EngineLog{});  // the console is the report's
   model.grid = CreateCellGrid(model.parameters.areaRows, model.parameters.areaColumns);
   model.rainGrid = CreateRainGrid(model.parameters);
   LoadElevation(model.grid, model.parameters, topo + kElevationRaster);
@@ -44,8 +31,7 @@ BasinModel LoadBasinModel(const FinishedRun& run) {
 
 void LoadBasinRain(BasinModel& model, const std::string& runFolder) {
   if (model.rainRead) return;
-  QuietConsole quiet;
-  ReadRainFile(model.rainGrid, model.parameters.durationDays, RunRainFile(runFolder));
+  ReadRainFile(model.rainGrid, model.parameters.durationDays, {RunRainFile(runFolder), {}}, EngineLog{});
   model.rainRead = true;
 }
 

@@ -14,10 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "cell_grid.h"
+#include "engine.h"
 #include "finished_run.h"
-#include "rain_grid.h"
-#include "river_list.h"
 
 namespace runoff {
 

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   CopyTree(RUNOFF_EXAMPLE_DIR, folder);
 
   auto start = std::chrono::steady_clock::now();
-  if (RunInFolder(folder, [] { return RunSimulation(); }).status != 0) return 1;
+  if (RunInFolder(folder, [] { return RunSimulation({}, StandardOutputLog()); }).status != 0) return 1;
   std::printf("runoff_simulation of the whole folder: %.3f s\n", Seconds(start));
 
   {
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     LoadBasinRain(basin, folder);
     const GaugeCell target = ResolveCell(basin, CellRequest{});
     CandidateModel model;
-    PrepareCandidateModel(model, basin, {target}, threads);
+    PrepareCandidateModel(model, folder, basin, {target}, threads);
     start = std::chrono::steady_clock::now();
     for (int k = 0; k < 5; ++k) SimulateCandidate(model, model.parameters);
     std::printf("one candidate with the folder's values, in memory: %.3f s\n", Seconds(start) / 5);

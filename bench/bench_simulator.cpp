@@ -58,7 +58,7 @@ Measurement RunChild(const std::string& folder, SimulationOptions options) {
     dup2(console, STDOUT_FILENO);
     CellRunCounters work;
     options.counters = &work;
-    int status = RunSimulation(options);
+    int status = RunSimulation(options, StandardOutputLog());
     std::fflush(stdout);
     if (write(counts[1], &work, sizeof work) != sizeof work) _exit(1);
     _exit(status);

@@ -26,7 +26,7 @@ double Seconds(const std::chrono::steady_clock::time_point& start) {
 
 double TimedRun(const std::string& folder, const SimulationOptions& options) {
   const auto start = std::chrono::steady_clock::now();
-  const ProgramResult result = RunInFolder(folder, [&] { return RunSimulation(options); });
+  const ProgramResult result = RunInFolder(folder, [&] { return RunSimulation(options, StandardOutputLog()); });
   if (result.status != 0) {
     std::printf("the run in %s failed:\n%s\n", folder.c_str(), result.output.c_str());
     std::exit(1);

@@ -245,7 +245,7 @@ CalibrationResult Calibrate(const CalibrationOptions& options, const Calibration
 
   LoadBasinRain(basin, options.runFolder);
   CandidateModel model;
-  PrepareCandidateModel(model, basin, targets, options.threads);
+  PrepareCandidateModel(model, options.runFolder, basin, targets, options.threads);
   result.folder = MakeCalibrationFolder(options.runFolder);
   OutputSet set{CalibrationIdentity(options.runFolder), CalibrationSettings(options, result.gauges),
                 {"evaluations.csv"}};

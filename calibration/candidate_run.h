@@ -1,35 +1,27 @@
-// One candidate of a calibration simulated in this process, in memory: the run
-// folder's inputs are read once, and each candidate sets its values in the run
-// parameters, sets up the cells of the targets' upstream basins and runs the time
-// loop on all cores once for all targets, keeping only the target cells' hourly
-// means (no files, no console). Each target's series is exactly the one
-// runoff_simulation writes for a folder holding those values: a cell's discharge
-// depends only on the simulated cells that drain through it, so the cells outside
-// the union of the targets' basins are left out of the run.
+// One candidate of a calibration simulated in this process, in memory, through
+// the engine's face: the run folder is loaded once with only the cells of the
+// targets' upstream basins (engine.h), and each candidate sets its values in the
+// run parameters, sets up those cells anew and runs them on all cores once for all
+// targets, keeping only the target cells' hourly means (no files, no console).
+// Each target's series is exactly the one runoff_simulation writes for a folder
+// holding those values: a cell's discharge depends only on the simulated cells
+// that drain through it, so the cells outside the union of the targets' basins are
+// left out of the run.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "processing_levels.h"
-#include "rain_grid.h"
-#include "rain_window.h"
-#include "river_list.h"
-#include "run_parameters.h"
-#include "study_area.h"
+#include "engine.h"
 #include "upstream_basin.h"
 
 namespace runoff {
 
 struct CandidateModel {
   RunParameters parameters;  // as read; each candidate changes a copy
-  RiverList rivers;
-  StudyArea area;            // flow accumulation 0 outside the targets' upstream basins
-  ProcessingLevels levels;   // of the whole study area
-  RainGrid rainPoints;       // positions only; the rain is held in rain
+  Basin basin;               // the targets' upstream basins; the levels of the whole study area
   RainWindows rain;          // every window of the period
-  int windowDays = 0;
   std::vector<std::size_t> targetSlots;  // the targets in the result files' order of the cells
   int threads = 0;             // 0: every core the process may use
 
@@ -38,9 +30,9 @@ struct CandidateModel {
   CandidateModel& operator=(const CandidateModel&) = delete;
 };
 
-// Takes what the candidates need from a basin model whose rain is read
-// (LoadBasinRain); the targets must be simulated cells.
-void PrepareCandidateModel(CandidateModel& model, const BasinModel& basin,
+// Takes what the candidates need from the run folder and from its basin model,
+// whose rain is read (LoadBasinRain); the targets must be simulated cells.
+void PrepareCandidateModel(CandidateModel& model, const std::string& runFolder, const BasinModel& basin,
                            const std::vector<GaugeCell>& targets, int threads = 0);
 
 struct CandidateRun {

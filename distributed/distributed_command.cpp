@@ -10,6 +10,7 @@
 #include "distributed_simulation.h"
 #include "rain_blocks.h"
 #include "option_mode.h"
+#include "simulation.h"
 #include "simulator_command.h"
 #include "stop.h"
 
@@ -23,6 +24,7 @@ constexpr ProgramText kProgram{
     "                                          [--hourly all|none] [--series FILE|gauges]\n"
     "                                          [--series-format csv|nc]\n"
     "                                          [--save-state DAY[,DAY...]|end] [--warm-start FILE]\n"
+    "                                          [--checkpoint-days N] [--resume] [--water-balance]\n"
     "                                          [RUN_FOLDER]\n",
     R"(Runs the simulation of RUN_FOLDER (default: the current folder) on the K ranks of
 an MPI job, with the console and the result files of runoff_simulation started
@@ -59,6 +61,20 @@ Options:
                  start from the state in FILE, as runoff_simulation
                  --warm-start does; a state of either program serves either,
                  whatever the number of ranks
+  --checkpoint-days N
+                 every N days, make the result frames so far safe on the disk,
+                 then write output/checkpoint.nc, as runoff_simulation does
+  --resume       go on from output/checkpoint.nc of an interrupted job (a rank
+                 that was killed, on any number of ranks) or of an interrupted
+                 runoff_simulation run, with the same inputs and options; the
+                 files end as those of an uninterrupted run
+  --water-balance
+                 write output/water_balance.csv, the same file as
+                 runoff_simulation --water-balance writes
+                 With any of these three, rank 0 gathers the means and writes
+                 alone, as with --gather: a checkpoint counts the bytes of
+                 every file at one moment, and the balance sums the whole run
+                 in its order.
   -h, --help     show this text
   --version      show the version
 
@@ -69,8 +85,7 @@ Exit status:
       standard error (without arguments: on standard output, as
       runoff_simulation does)
   2   a usage error: the message and the usage on standard error, nothing is
-      read or written; --checkpoint-days, --resume and --water-balance are
-      options of runoff_simulation only and give one here
+      read or written
 
 Files:
   RUN_FOLDER/param-event.dat, topoData/, input/rain.dat (or input/rain.nc when
@@ -85,11 +100,16 @@ Files:
                  (series.nc with --series-format nc)
   FILE of --warm-start; RUN_FOLDER/output/state_YYYY-MM-DD.nc (or state_dayN.nc)
                  a state read by every rank; the states written by rank 0 after
-                 the loop
+                 the loop (with the three options above: as each day ends)
+  RUN_FOLDER/output/checkpoint.nc, water_balance.csv
+                 written by rank 0 under temporary names and renamed; the
+                 checkpoint is read by every rank on --resume and removed when
+                 the run ends
 
 Examples:
   $ mpirun -np 4 runoff_simulation_mpi --threads 2 run
   $ mpirun -np 8 --hostfile hosts runoff_simulation_mpi --shares run
+  $ mpirun -np 4 runoff_simulation_mpi --checkpoint-days 30 --resume long_run
 )"};
 
 int RunInFolder(int argc, const char* const* argv) {
@@ -98,7 +118,6 @@ int RunInFolder(int argc, const char* const* argv) {
   int folders = 0;
   Request request = Request::Run;
   DistributedOptions options;
-  options.state.program = kProgram.name;
   OutputChoice outputs;
   Argument argument;
   while (NextArgument(line, argument)) {
@@ -109,9 +128,6 @@ int RunInFolder(int argc, const char* const* argv) {
       options.reportShares = true;
     } else if (TakeOutputArgument(line, argument, outputs)) {
     } else if (TakeStateArgument(line, argument, options.state)) {
-      if (options.state.checkpointDays > 0 || options.state.resume || options.state.waterBalance) {
-        FailUsage("runoff_simulation_mpi has no " + argument.name + "; runoff_simulation has it");
-      }
     } else if (argument.name == "--gather") {
       ExpectNoValue(argument);
       options.gatherResults = true;
@@ -122,14 +138,21 @@ int RunInFolder(int argc, const char* const* argv) {
     }
   }
   CheckOutputChoice(outputs);
+  // A checkpoint counts the bytes of every file at one moment, and the water
+  // balance sums the whole run in its order: rank 0 gathers and writes.
+  if (options.state.checkpointDays > 0 || options.state.resume || options.state.waterBalance) {
+    options.gatherResults = true;
+  }
   options.hourlyGrids = outputs.hourlyGrids;
   options.seriesSource = SeriesSourceFromStart(outputs.seriesSource);
   options.seriesFormat = outputs.seriesFormat;
   CheckStateFilesBuilt(options.state);
   StateFilesFromStart(options.state);
+  CheckRunFolder(folder);
   const std::string rainChoice = RainFileChoiceProblem(folder);
   if (!rainChoice.empty()) FailUsage(rainChoice);
-  if (chdir(folder.c_str()) != 0) Stop("cannot enter the run folder " + folder + ": " + std::strerror(errno));
+  options.runFolder = folder;
+  options.log = MakeProgramLog(&std::cout, kProgram.name, false).log;
   return RunDistributedSimulation(options, [](const RunStop& stop) {
     std::cerr << StopMessage(kProgram, stop.text) << std::flush;
   });
@@ -150,7 +173,9 @@ int RunDistributedProgram(int argc, const char* const* argv, int threadSupport) 
     return 1;
   }
   if (argc <= 1) {
-    return RunDistributedSimulation({}, [](const RunStop& stop) { ReportStop(stop, std::cout); });
+    DistributedOptions options;
+    options.log = MakeProgramLog(&std::cout, kProgram.name, false).log;
+    return RunDistributedSimulation(options, [](const RunStop& stop) { ReportStop(stop, std::cout); });
   }
   return RunOptionMode(kProgram, [&] { return RunInFolder(argc, argv); });
 }

@@ -26,6 +26,7 @@ namespace runoff {
 namespace {
 
 struct RunSetup {
+  BasinFolder folder;
   RunParameters parameters;
   RiverList rivers;
   ProcessingLevels levels;
@@ -36,6 +37,7 @@ struct RunSetup {
   std::vector<std::int32_t> seriesSlots;   // written by parts: of the series cells
   std::vector<std::int32_t> resultSlots;   // gathered: of the whole run, on rank 0
   std::vector<std::int64_t> wholeCells;    // with states: the cell of each position of the whole run
+  std::vector<char> wholeOutlet;           // rank 0, with the water balance: by position of the whole run
   std::vector<int> rainPoints;             // the rain grid's points that the share reads
   RainGrid rainGrid;
   RainWindows rain;
@@ -48,33 +50,40 @@ struct RunSetup {
 // before the loop: the share and its part of the frames, and only on rank 0, or
 // when states are asked for, what stays of the whole.
 void SetUpRun(RunSetup& run, const DistributedOptions& options, const LoopOptions& loop,
-              ResultFileSet* results, int rank, int ranks) {
-  run.parameters = ReadRunParameters();
+              ResultFileSet* results, int rank, int ranks, const EngineLog& log) {
+  const BasinFolder& folder = run.folder;
+  run.parameters = ReadRunParameters(InBasin(folder, kParameterFileName), log);
   CheckRunLength(run.parameters);
-  CheckOutputFolder();
-  run.rivers = ReadRiverList();
+  CheckOutputFolder(folder);
+  run.rivers = ReadRiverList(InBasin(folder, std::string(kTopoFolder) + kRiverListFile), log);
   SimulationOptions chosen;
   chosen.hourlyGrids = options.hourlyGrids;
   chosen.seriesSource = options.seriesSource;
   chosen.seriesFormat = options.seriesFormat;
-  run.outputs = ChosenOutputs(chosen, run.parameters);
+  run.outputs = ChosenOutputs(chosen, run.parameters, folder);
   const int rows = run.parameters.areaRows, columns = run.parameters.areaColumns;
   run.rainGrid = CreateRainGrid(run.parameters, false);
   {
-    const NetworkArea network = LoadNetworkArea(rows, columns, run.rivers);
+    const NetworkArea network = LoadNetworkArea(rows, columns, run.rivers, InBasin(folder, kTopoFolder));
     run.levels = BuildProcessingLevels(network.accumulation);
+    Tell(log, LevelCountLine(run.levels));
     RunOrder order = MakeRunOrder(network, run.rivers, run.levels);
     run.shares = ShareForest(order.reader, order.sourceBegin, order.sources,
                              OrderWorkPerCell(run.parameters.spaceStep), ranks);
     if (rank == 0) run.levelOf = PositionLevelsOf(order.level);
     if (options.state.Any()) run.wholeCells = order.cellOf;
+    if (rank == 0 && options.state.waterBalance) {
+      run.wholeOutlet.resize(order.reader.size());
+      for (std::size_t p = 0; p < order.reader.size(); ++p) run.wholeOutlet[p] = order.reader[p] < 0;
+    }
     if (options.gatherResults && rank == 0) run.resultSlots = ResultSlotsOf(network, run.rivers, order);
     if (!options.gatherResults) {
       run.seriesSlots = SeriesSlotsOf(network, order, FrameValueIndex(run.outputs.seriesCells, columns));
     }
     run.share = SetUpShareByParts(order, network, run.shares, rank, run.rainGrid, run.parameters,
                                   [&](const std::vector<std::int64_t>& cells) {
-                                    return ReadElevationsOf(cells, rows, columns);
+                                    return ReadElevationsOf(cells, rows, columns,
+                                                            InBasin(folder, std::string(kTopoFolder) + kElevationRaster));
                                   });
     run.rainPoints = NarrowRainPoints(run.share.plan);
     if (!options.gatherResults) {
@@ -84,12 +93,97 @@ void SetUpRun(RunSetup& run, const DistributedOptions& options, const LoopOption
     }
   }
   ReturnFreedMemory();
-  PrintDuration(run.parameters);
-  CheckRainFile(run.rainGrid, run.parameters.durationDays);
-  OpenRainWindows(run.rain, run.rainGrid, run.parameters.durationDays, WindowDays(loop) * 24,
-                  WindowsAhead(loop) + 1, RunRainFile("."), std::move(run.rainPoints));
+  Tell(log, "Total simulation time is " + std::to_string(run.parameters.durationDays) + " days.\n\n");
+  const char* rainName = RunRainFileName(folder.root);
+  CheckRainFile(run.rainGrid, run.parameters.durationDays, {InBasin(folder, rainName), ShownInBasin(rainName)}, log);
+}
+
+// The rain windows from the first day not yet run (days done before it), and on
+// rank 0 the result files. run.parameters hold the days the loop runs.
+void OpenRun(RunSetup& run, const LoopOptions& loop, ResultFileSet* results, int daysDone) {
+  const BasinFolder& folder = run.folder;
+  RainBlockReader reader = OpenRainFileBlocks(InBasin(folder, RunRainFileName(folder.root)), run.rainGrid.rows, run.rainGrid.columns);
+  std::vector<float> block(std::size_t(run.rainGrid.rows) * std::size_t(run.rainGrid.columns));
+  RainBlockHeading heading;
+  for (int hour = 0; hour < daysDone * 24; ++hour) {
+    if (!reader(heading, block.data())) StopOnShortRain(hour / 24 + 1, hour % 24 + 1);
+  }
+  OpenRainWindows(run.rain, run.rainGrid, run.parameters.durationDays, WindowDays(loop) * 24, WindowsAhead(loop) + 1,
+                  std::move(reader), std::move(run.rainPoints));
   run.rainGrid = RainGrid{};
-  if (results) OpenResultFileSet(*results, "./output/", run.outputs, run.parameters.areaColumns);
+  if (results) {
+    OpenResultFileSet(*results, InBasin(folder, kOutputFolder), ShownInBasin(kOutputFolder), run.outputs,
+                      run.parameters.areaColumns);
+  }
+}
+
+// Checkpoints, a resume and the water balance: rank 0 takes every captured day of
+// the whole run as the one-process run takes it (state_run.h), from the values each
+// rank captures of its share and sends with its means (window_gather.h).
+struct SpreadStates {
+  bool wanted = false;
+  StateRun run;             // rank 0
+  int daysDone = 0;
+  std::vector<double> startInflow;  // by position of the share
+  DayCapture capture;
+};
+
+// Every rank: the checkpoint rank 0 resumes from, or else a warm start, into the
+// share; the capture of the days the states take.
+void StartSpreadStates(SpreadStates& spread, RunSetup& run, const DistributedOptions& options, LoopOptions& loop,
+                       int fullDays, const EngineLog& log) {
+  SharePlan& share = run.share;
+  const std::size_t perCell = std::size_t(run.parameters.spaceStep) + 1;
+  RunState state;
+  if (spread.daysDone > 0) {
+    state = ReadStateFile(InBasin(run.folder, std::string(kOutputFolder) + kCheckpointFile));
+  } else if (!options.state.warmStart.empty()) {
+    state = ReadWarmStart(options.state.warmStart, MakeRunIdentity(run.wholeCells, run.parameters),
+                          InBasin(run.folder, RunRainFileName(run.folder.root)), log);
+  }
+  if (!state.discharge.empty()) {
+    spread.startInflow.resize(share.whole.size());
+    for (std::size_t q = 0; q < share.whole.size(); ++q) {
+      const std::size_t p = std::size_t(share.whole[q]);
+      std::copy(state.discharge.begin() + std::ptrdiff_t(p * perCell),
+                state.discharge.begin() + std::ptrdiff_t((p + 1) * perCell), share.plan.NodeState(int(q)));
+      spread.startInflow[q] = state.lateralInflow[p];
+    }
+    loop.startLateralInflow = spread.startInflow.data();
+  }
+  DayCapture& capture = spread.capture;
+  const int days = run.parameters.durationDays;
+  capture.wanted.assign(std::size_t(std::max(days, 0)), 0);
+  for (int w = 0; w < days; ++w) {
+    bool states = false;
+    capture.wanted[std::size_t(w)] = DayTakenByStates(options.state, fullDays, spread.daysDone + w + 1, states);
+    capture.keepNodes = capture.keepNodes || states;
+  }
+  OpenDayCapture(capture, share.plan, WindowsAhead(loop) + 1);
+  capture.windowDone = [](int, const float*, std::size_t) { return true; };  // rank 0 took it with the means
+  loop.capture = &capture;
+}
+
+// Collective: the water held before the first day, summed on rank 0 in the order of
+// the whole run, as the one-process run sums it.
+double HeldBefore(const RunSetup& run, const WindowGather& gather, int rank, MPI_Comm comm) {
+  const RunPlan& plan = run.share.plan;
+  std::vector<double> mine;
+  for (int q : gather.ownedPositions) {
+    const double* nodes = plan.nodeState.data() + std::size_t(q) * std::size_t(plan.constants.spaceSteps + 1);
+    mine.push_back(CellWaterHeld(plan.cells[std::size_t(q)], plan.constants, nodes));
+  }
+  int ranks = 1;
+  MPI_Comm_size(comm, &ranks);
+  int count = int(mine.size());
+  std::vector<int> counts(static_cast<std::size_t>(ranks), 0), first(static_cast<std::size_t>(ranks), 0);
+  MPI_Gather(&count, 1, MPI_INT, counts.data(), 1, MPI_INT, 0, comm);
+  for (int r = 1; r < ranks; ++r) first[std::size_t(r)] = first[std::size_t(r) - 1] + counts[std::size_t(r) - 1];
+  std::vector<double> all(rank == 0 ? gather.spread.gatheredOf.size() : 0);
+  MPI_Gatherv(mine.data(), count, MPI_DOUBLE, all.data(), counts.data(), first.data(), MPI_DOUBLE, 0, comm);
+  double held = 0;
+  for (std::int64_t g : gather.spread.gatheredOf) held += all[std::size_t(g)];
+  return held;
 }
 
 void CheckCutTags(const ForestShares& shares, MPI_Comm comm) {
@@ -120,9 +214,8 @@ std::optional<RunStop> RunShare(RunSetup& run, LoopOptions& loop, const ForestSh
     return TakeShareWindow(pump, w, dayCount, means, stride);
   };
   std::optional<RunStop> stop;
-  ResultFileSet none;  // the ranks after rank 0 write no files
   try {
-    RunTimeLoop(share.plan, run.levels, run.parameters, run.rain, pump.rank == 0 ? results : none, loop);
+    RunTimeLoop(share.plan, run.levels, run.parameters, run.rain, loop);
   } catch (const RunStop& stopped) {
     stop = stopped;
     ReportLocalStop(pump, stopped.text);
@@ -176,12 +269,28 @@ int RunDistributedSimulation(const DistributedOptions& options,
   LoopOptions loop;
   loop.threads = options.threads;
   RunSetup run;
+  run.folder.root = options.runFolder;
+  // Rank 0 tells the console; the others keep what they would tell to themselves.
+  EngineLog log = options.log;
+  if (rank != 0) log.console = nullptr;
   ResultFileSet results;
   ShareStates states;
+  SpreadStates spread;
+  const StateOptions& stateOptions = options.state;
+  spread.wanted = stateOptions.checkpointDays > 0 || stateOptions.resume || stateOptions.waterBalance;
+  if (spread.wanted) loop.windowDays = 1;
+  int fullDays = 0;
   std::optional<RunStop> stop;
   try {
-    SetUpRun(run, options, loop, rank == 0 ? &results : nullptr, rank, ranks);
-    PrepareShareStates(states, options.state, run.parameters, run.wholeCells);
+    SetUpRun(run, options, loop, rank == 0 ? &results : nullptr, rank, ranks, log);
+    fullDays = run.parameters.durationDays;
+    if (!spread.wanted) {
+      PrepareShareStates(states, run.folder, options.state, run.parameters, run.wholeCells, log);
+      OpenRun(run, loop, rank == 0 ? &results : nullptr, 0);
+    } else if (rank == 0) {
+      PrepareSpreadStateRun(spread.run, run.folder, stateOptions, run.parameters, run.outputs, run.wholeCells, log);
+      spread.daysDone = spread.run.daysDone;
+    }
   } catch (const RunStop& stopped) {
     stop = stopped;
   }
@@ -189,6 +298,21 @@ int RunDistributedSimulation(const DistributedOptions& options,
   if (AnyRankStopped(stop, comm, chosen)) {
     if (rank == 0) printStop(chosen);
     return 1;
+  }
+  if (spread.wanted) {
+    MPI_Bcast(&spread.daysDone, 1, MPI_INT, 0, comm);
+    try {
+      run.parameters.durationDays = fullDays - spread.daysDone;  // the days the loop runs
+      StartSpreadStates(spread, run, options, loop, fullDays, log);
+      OpenRun(run, loop, rank == 0 ? &results : nullptr, spread.daysDone);
+      if (rank == 0) StartStateRun(spread.run, run.rain, results);
+    } catch (const RunStop& stopped) {
+      stop = stopped;
+    }
+    if (AnyRankStopped(stop, comm, chosen)) {
+      if (rank == 0) printStop(chosen);
+      return 1;
+    }
   }
 
   const ForestShares& shares = run.shares;
@@ -216,8 +340,22 @@ int RunDistributedSimulation(const DistributedOptions& options,
     resultsFailed = !SetUpWindowWrites(pump.writes, share, shares, std::move(run.framePart), run.seriesSlots,
                                        rank == 0 ? &results : nullptr, comm, days, WindowDays(loop));
   } else if (!resultsFailed) {
+    if (spread.wanted) {
+      WindowGather::SpreadDays& taken = pump.gather.spread;
+      taken.capture = &spread.capture;
+      taken.plan = &share.plan;
+      taken.rain = &run.rain;
+      taken.waterBalance = stateOptions.waterBalance;
+      taken.states = &spread.run;
+      taken.outlet = std::move(run.wholeOutlet);
+    }
     SetUpWindowGather(pump.gather, share, shares, run.resultSlots, rank == 0 ? &results : nullptr, rank,
                       days, WindowDays(loop));
+  }
+  // The water held before the first day, unless a checkpoint told it.
+  if (spread.wanted && stateOptions.waterBalance && !resultsFailed) {
+    const double held = HeldBefore(run, pump.gather, rank, comm);
+    if (rank == 0 && !spread.run.resumed) spread.run.heldBefore = held;
   }
   run.framePart = {};
   run.resultSlots = {};
@@ -227,10 +365,7 @@ int RunDistributedSimulation(const DistributedOptions& options,
   ReturnFreedMemory();
 
   const int levelCount = int(run.levels.levels.size());
-  if (rank == 0) {
-    std::cout << "Runoff simulation starts." << std::endl;
-    if (levelCount > 0) std::cout.precision(3);
-  }
+  Tell(log, "Runoff simulation starts.\n");
   // A result file that could not be created: no cell runs, as in the one-process run.
   RemoteLinks links;
   if (!resultsFailed) {
@@ -256,11 +391,13 @@ int RunDistributedSimulation(const DistributedOptions& options,
     std::vector<char> finished(std::size_t(levelOf.count), 0);
     std::map<int, std::string> warnings;
     for (const std::vector<char>& pack : packs) UnpackLoopConsole(pack, finished, warnings);
-    PrintLoopConsole(std::cout, levelOf, levelCount, finished, warnings);
-    std::cout << std::endl << "Runoff simulation ends." << std::endl;
+    TellLoopConsole(log, levelOf, levelCount, finished, warnings);
+    Tell(log, "\nRunoff simulation ends.\n");
     try {
       if (stateStop) throw *stateStop;
-      CommitResultFiles(results);
+      if (spread.wanted) EndStateLoop(spread.run);
+      CommitResultFiles(results, log);
+      if (spread.wanted) CommitStateRun(spread.run);
     } catch (const RunStop& stopped) {
       printStop(stopped);
       status = 1;

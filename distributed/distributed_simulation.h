@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "engine_log.h"
 #include "state_run.h"
 #include "stop.h"
 
@@ -31,6 +32,8 @@ struct DistributedOptions {
   SeriesFormat seriesFormat = SeriesFormat::Csv;
   StateOptions state = {};  // --save-state and --warm-start (share_states.h)
   MPI_Comm comm = MPI_COMM_WORLD;
+  std::string runFolder = ".";  // every file of the run lies in it
+  EngineLog log;                // the console (told by rank 0 alone) and the notes
 };
 
 // Collective: every rank of comm calls it with MPI initialized (serialized threads

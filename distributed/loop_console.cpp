@@ -67,18 +67,18 @@ PositionLevels PositionLevelsOf(const std::vector<int>& levelOf) {
   return levels;
 }
 
-void PrintLoopConsole(std::ostream& console, const PositionLevels& levels, int levelCount,
-                      const std::vector<char>& finished, const std::map<int, std::string>& warnings) {
+void TellLoopConsole(const EngineLog& log, const PositionLevels& levels, int levelCount,
+                     const std::vector<char>& finished, const std::map<int, std::string>& warnings) {
   int nextLevel = 0;
   auto printLevelsUpTo = [&](int level) {
-    for (; nextLevel <= level && nextLevel < levelCount; ++nextLevel) console << ProgressLine(nextLevel, levelCount);
+    for (; nextLevel <= level && nextLevel < levelCount; ++nextLevel) Tell(log, ProgressLine(nextLevel, levelCount));
   };
   std::size_t run = 0;
   for (std::size_t p = 0; p < finished.size() && finished[p]; ++p) {
     while (run + 1 < levels.firstPosition.size() && std::size_t(levels.firstPosition[run + 1]) <= p) ++run;
     printLevelsUpTo(levels.level[run]);
     auto found = warnings.find(int(p));
-    if (found != warnings.end() && !found->second.empty()) console << found->second << std::flush;
+    if (found != warnings.end() && !found->second.empty()) Tell(log, found->second);
   }
   printLevelsUpTo(levelCount - 1);
 }

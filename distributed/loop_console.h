@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_log.h"
 #include "forest_shares.h"
 
 namespace runoff {
@@ -31,7 +32,7 @@ PositionLevels PositionLevelsOf(const std::vector<int>& levelOf);
 
 // The lines between "Runoff simulation starts." and "Runoff simulation ends.": up to
 // the first cell that did not finish, then every progress line still due.
-void PrintLoopConsole(std::ostream& console, const PositionLevels& levels, int levelCount,
-                      const std::vector<char>& finished, const std::map<int, std::string>& warnings);
+void TellLoopConsole(const EngineLog& log, const PositionLevels& levels, int levelCount,
+                     const std::vector<char>& finished, const std::map<int, std::string>& warnings);
 
 }  // namespace runoff

@@ -7,14 +7,12 @@
 
 namespace runoff {
 
-void PrepareShareStates(ShareStates& states, const StateOptions& options, const RunParameters& parameters,
-                        std::vector<std::int64_t>& wholeCells) {
+void PrepareShareStates(ShareStates& states, const BasinFolder& folder, const StateOptions& options,
+                        const RunParameters& parameters, std::vector<std::int64_t>& wholeCells, const EngineLog& log) {
   states.options = options;
+  states.folder = folder;
   states.parameters = parameters;
   if (!options.Any()) return;
-  if (options.checkpointDays > 0 || options.resume || options.waterBalance) {
-    Stop("runoff_simulation_mpi has no checkpoints and no water balance; runoff_simulation has them.");
-  }
   CheckStateFilesBuilt(options);
   for (int day : options.saveDays) {
     if (day > parameters.durationDays) {
@@ -24,8 +22,10 @@ void PrepareShareStates(ShareStates& states, const StateOptions& options, const 
   }
   states.identity = MakeRunIdentity(wholeCells, parameters);
   states.cellIndex = std::move(wholeCells);
-  states.dated = FirstHeadingDate(RunRainFile("."), states.firstDay);
-  if (!options.warmStart.empty()) states.warm = ReadWarmStart(options.warmStart, states.identity, options.program);
+  states.dated = FirstHeadingDate(InBasin(folder, RunRainFileName(folder.root)), states.firstDay);
+  if (!options.warmStart.empty()) {
+    states.warm = ReadWarmStart(options.warmStart, states.identity, InBasin(folder, RunRainFileName(folder.root)), log);
+  }
   for (int day = 1; day <= parameters.durationDays; ++day) {
     if ((options.saveAtEnd && day == parameters.durationDays) ||
         std::binary_search(options.saveDays.begin(), options.saveDays.end(), day)) {
@@ -125,7 +125,8 @@ void WriteShareStates(ShareStates& states, const ForestShares& shares, int rank,
   }
   // Only once every rank is through the gathers: a failure here stops rank 0 alone.
   for (const RunState& state : gathered) {
-    WriteStateFile(StateFileOfDay("./output/", states.dated, states.firstDay, state.day), state);
+    WriteStateFile(StateFileOfDay(InBasin(states.folder, kOutputFolder), states.dated, states.firstDay, state.day),
+                   state, StateFileOfDay(ShownInBasin(kOutputFolder), states.dated, states.firstDay, state.day));
   }
 }
 

@@ -12,6 +12,8 @@
 
 #include "forest_shares.h"
 #include "result_files.h"
+#include "state_capture.h"
+#include "state_run.h"
 
 namespace runoff {
 
@@ -31,7 +33,29 @@ struct WindowGather {
   std::vector<int> windowsFrom;      // by rank
   // Other ranks: rank 0's verdicts, by window.
   std::vector<char> verdicts;
+
+  // Checkpoints, resumes and the water balance (SpreadDays): every rank sends with
+  // its means of a captured day its cells' captured values, and rank 0 takes the day
+  // as the one-process run takes it, in the order of the whole run.
+  struct SpreadDays {
+    DayCapture* capture = nullptr;  // this rank's capture of its share
+    const RunPlan* plan = nullptr;  // the share
+    const RainWindows* rain = nullptr;
+    bool waterBalance = false;
+    StateRun* states = nullptr;     // rank 0
+    std::vector<char> outlet;       // rank 0: by position of the whole run
+    std::vector<std::int64_t> gatheredOf;  // rank 0: the index among the gathered cells of each position
+    std::map<int, std::vector<std::vector<double>>> values;  // rank 0: by window, by rank
+  };
+  SpreadDays spread;
 };
+
+// Doubles sent per cell of a captured day.
+std::size_t SpreadValuesPerCell(const WindowGather& gather);
+// This rank's captured values of window (its cells in order): node discharges and
+// last-hour inflow when kept, the water held, and with the water balance the rain
+// of each hour of the day on the cell (m3).
+std::vector<double> SpreadValuesOf(const WindowGather& gather, int window);
 
 // Rank 0 writes into results; shares and whole give where each cell's means go.
 void SetUpWindowGather(WindowGather& gather, const SharePlan& share, const ForestShares& shares,

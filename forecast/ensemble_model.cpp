@@ -3,9 +3,7 @@
 #include <fstream>
 
 #include "model_geometry.h"
-#include "silent_console.h"
 #include "stop.h"
-#include "study_area.h"
 
 namespace runoff {
 
@@ -33,25 +31,25 @@ RunParameters ReadEnsembleParameters(const std::string& runFolder) {
   // runs; this run folder is one of the command line's.
   const std::string path = InFolder(runFolder, kParameterFileName);
   if (!std::ifstream(path)) Stop(path + " cannot be opened.");
-  SilentConsole silent;  // the simulator's echo
-  return ReadRunParameters(path);
+  return ReadRunParameters(path, EngineLog{});  // without the simulator's echo
 }
 
 void LoadEnsembleModel(EnsembleModel& model, const std::string& runFolder,
                        const RunParameters& parameters, int horizonDays) {
   model.runFolder = runFolder;
-  model.parameters = parameters;
-  model.parameters.durationDays = horizonDays;
+  LoadOptions load;
+  load.durationDays = horizonDays;
+  load.tellDuration = false;
+  load.keepStudyArea = true;
+  // The river records are read between the river list and the study area, so that
+  // their stops come where the simulator's would.
+  load.afterRivers = [&](const RunParameters&, const RiverList&) {
+    model.riverRecords = ReadRiverRecords(InFolder(runFolder, kTopoFolder) + kRiverListFile);
+  };
+  LoadBasin(model.basin, runFolder, load, EngineLog{});
+  (void)parameters;  // as LoadBasin reads them again, without the echo
   const RunParameters& p = model.parameters;
-  const std::string topo = InFolder(runFolder, kTopoFolder);
-  SilentConsole silent;  // the river count and the level count
-  model.rivers = ReadRiverList(topo + kRiverListFile);
-  model.riverRecords = ReadRiverRecords(topo + kRiverListFile);
-  StudyArea area = CreateStudyArea(p.areaRows, p.areaColumns);
-  LoadStudyArea(area, topo);
-  model.levels = BuildProcessingLevels(area.accumulation);
-  model.rainPoints = CreateRainGrid(p, false);
-  model.plan = MakeRunPlan(area, model.rivers, model.levels, model.rainPoints, p);
+  const StudyArea& area = model.basin.area;
   model.upstreamArea.assign(std::size_t(model.plan.Count()), 0.0f);
   model.accumulation.assign(std::size_t(model.plan.Count()), 0);
   for (std::size_t i = 0; i < model.plan.resultSlots.size(); ++i) {

@@ -11,23 +11,23 @@
 #include <string>
 #include <vector>
 
-#include "processing_levels.h"
-#include "rain_grid.h"
-#include "river_list.h"
+#include "engine.h"
 #include "river_list_file.h"
-#include "run_parameters.h"
-#include "run_plan.h"
 
 namespace runoff {
 
 struct EnsembleModel {
   std::string runFolder;
-  RunParameters parameters;       // durationDays: the horizon
-  RiverList rivers;
+  // The model as the engine loads it (engine.h), durationDays the horizon; the
+  // plan's node state is where every member starts, and members bring the rain.
+  Basin basin;
+  // The basin's parts under the names the forecast reads them by.
+  RunParameters& parameters = basin.parameters;
+  RiverList& rivers = basin.rivers;
+  ProcessingLevels& levels = basin.levels;
+  RainGrid& rainPoints = basin.rainPoints;
+  RunPlan& plan = basin.plan;
   std::vector<RiverRecord> riverRecords;  // the list's lines, for the gauge cells
-  ProcessingLevels levels;
-  RainGrid rainPoints;            // positions only; members bring the rain
-  RunPlan plan;                   // node state: where every member starts
   std::vector<double> startLateralInflow;  // by position; empty: a cold start
   std::vector<float> upstreamArea;          // km2 by position
   std::vector<std::int32_t> accumulation;   // flow accumulation (cells) by position

@@ -9,7 +9,6 @@
 #include <mutex>
 #include <thread>
 
-#include "time_loop.h"
 
 #ifdef RUNOFF_HAVE_TBB
 #include <oneapi/tbb/info.h>
@@ -91,12 +90,10 @@ EnsembleRun RunEnsemble(const EnsembleModel& model, EnsembleRain& rain,
         }
         RainWindows& windows = rain.load ? loaded : rain.members[std::size_t(member)].windows;
         const std::size_t windowHours = std::size_t(windows.windowHours);
-        LoopOptions loop;
-        loop.threads = run.threadsPerMember;
-        loop.windowDays = int(windowHours / 24);
-        loop.quiet = true;
-        if (!model.startLateralInflow.empty()) loop.startLateralInflow = model.startLateralInflow.data();
-        loop.takeWindow = [&](int window, int dayCount, const float* means, std::size_t stride) {
+        RunOptions memberRun;
+        memberRun.threads = run.threadsPerMember;
+        if (!model.startLateralInflow.empty()) memberRun.startLateralInflow = model.startLateralInflow.data();
+        const RunSinks sinks = {WindowCallback([&](int window, int dayCount, const float* means, std::size_t stride) {
           const std::size_t count = std::size_t(dayCount) * 24;
           for (std::size_t p = 0; p < positions; ++p) {
             const float* own = means + p * stride;
@@ -110,9 +107,8 @@ EnsembleRun RunEnsemble(const EnsembleModel& model, EnsembleRain& rain,
           }
           // The ensemble has stopped: the rest of this member is of no use.
           return !stopping.load();
-        };
-        ResultFileSet unused;  // never opened: every window goes to the sink
-        RunTimeLoop(plan, model.levels, model.parameters, windows, unused, loop);
+        })};
+        RunBasin(model.basin, plan, RainHeld(windows), sinks, memberRun, EngineLog{});
       }
     } catch (...) {
       std::lock_guard<std::mutex> lock(failureGuard);

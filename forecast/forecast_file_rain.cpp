@@ -5,7 +5,7 @@
 #include "hourly_rain.h"
 #include "model_geometry.h"
 #include "rain_file.h"
-#include "rain_grid.h"
+#include "engine.h"
 #include "rain_regrid.h"
 #include "rain_source.h"
 #include "stop.h"

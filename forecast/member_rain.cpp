@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "rain_grid.h"
+#include "engine.h"
 #include "stop.h"
 
 namespace runoff {

@@ -15,7 +15,7 @@
 
 #include "parameter_file.h"
 #include "rain_blocks.h"
-#include "rain_window.h"
+#include "engine.h"
 
 namespace runoff {
 

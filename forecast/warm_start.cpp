@@ -1,6 +1,9 @@
 #include "warm_start.h"
 
-#include "run_state.h"
+#include <iostream>
+
+#include "option_mode.h"
+#include "engine.h"
 #include "state_file.h"
 #include "state_run.h"
 #include "stop.h"
@@ -23,8 +26,10 @@ WarmStart ApplyWarmStart(EnsembleModel& model, const std::string& statePath, boo
            "state " + statePath + " of " + state.date + " (" + FormatDate(next) + ").");
     }
   } else {
-    PrintStateNote("runoff_ensemble", std::string(start.dated ? "the members name no date" : "the state names no date") +
-                   ": that the forecast starts on the day after " + statePath + " is not checked.");
+    std::cerr << ProgramMessage("runoff_ensemble",
+                                "note: " + std::string(start.dated ? "the members name no date" : "the state names no date") +
+                                    ": that the forecast starts on the day after " + statePath + " is not checked.")
+              << std::flush;
   }
   model.startLateralInflow = ApplyRunState(state, model.plan);
   return start;

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CompareWithStream(path, text, RealValues::AllDouble);
   SilentConsole console;
   try {
-    const RunParameters p = ReadRunParameters(path);
+    const RunParameters p = ReadRunParameters(path, EngineLog{});
     Require(p.stepsPerHour >= 1 && p.stepsPerHour <= 3600, "a usable time step");
   } catch (const RunStop&) {
   }

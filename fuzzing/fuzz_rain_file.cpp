@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SilentConsole console;
   try {
     RainGrid grid = CreateRainGrid(parameters);
-    ReadRainFile(grid, days, path);
+    ReadRainFile(grid, days, {path, {}}, EngineLog{});
   } catch (const RunStop&) {
   }
   return 0;

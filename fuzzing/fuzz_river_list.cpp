@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteFuzzFile(path, text);
   SilentConsole console;
   try {
-    const RiverList rivers = ReadRiverList(path);
+    const RiverList rivers = ReadRiverList(path, EngineLog{});
     Require(rivers.riverNumbers.size() == lines.size(), "one river per record");
   } catch (const RunStop&) {
   }

@@ -72,15 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteFuzzFile(run + "/topoData/riverNumList.dat", std::string(input.Take()));
   WriteFuzzFile(run + "/input/rain.dat", std::string(input.rest));
 
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(run);
-  {
-    SilentConsole console;
-    try {
-      RunSimulation(SimulationOptions{1, false, nullptr});
-    } catch (const RunStop&) {
-    }
+  // The engine tells nothing without a log, and runs in the folder it is given.
+  SimulationOptions options{1, false, nullptr};
+  options.runFolder = run;
+  try {
+    RunSimulation(options, EngineLog{});
+  } catch (const RunStop&) {
   }
-  std::filesystem::current_path(previous);
   return 0;
 }

@@ -47,10 +47,13 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 }  // namespace
 
+const char* RunRainFileName(const std::string& runFolder) {
+  const bool onlyBinary = !IsThere(InRunFolder(runFolder, kRainFile)) && IsThere(InRunFolder(runFolder, kRainNcFile));
+  return onlyBinary ? kRainNcFile : kRainFile;
+}
+
 std::string RunRainFile(const std::string& runFolder) {
-  const std::string text = InRunFolder(runFolder, kRainFile);
-  const std::string binary = InRunFolder(runFolder, kRainNcFile);
-  return !IsThere(text) && IsThere(binary) ? binary : text;
+  return InRunFolder(runFolder, RunRainFileName(runFolder));
 }
 
 bool HoldsBothRainFiles(const std::string& runFolder) {
@@ -87,7 +90,7 @@ std::string RainFileMismatch(const RainFileReader& reader, const RainNcGrid& gri
   return reader.netcdf ? RainNcMismatch(*reader.netcdf, grid, hours) : std::string();
 }
 
-const char* RainFileName(const RainFileReader& reader) {
+const char* RainFileLabel(const RainFileReader& reader) {
   return reader.netcdf || !reader.problem.empty() ? "rain.nc" : "rain.dat";
 }
 

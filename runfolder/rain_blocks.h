@@ -36,6 +36,8 @@ bool FirstHeadingDate(const std::string& path, CivilDate& date);
 // The run folder's rain file: input/rain.dat, or input/rain.nc when only that one
 // is there (runFolder + "/" + the file).
 std::string RunRainFile(const std::string& runFolder);
+// The same file as named inside the run folder: kRainFile or kRainNcFile.
+const char* RunRainFileName(const std::string& runFolder);
 // True when the run folder holds both: a program run with arguments refuses that
 // (RainFileChoiceProblem), the plain run reads rain.dat as it always did.
 bool HoldsBothRainFiles(const std::string& runFolder);
@@ -59,7 +61,7 @@ RainNcGrid RunRainGrid(const RunParameters& parameters);
 // counted ahead), so only a rain.nc can differ.
 std::string RainFileMismatch(const RainFileReader& reader, const RainNcGrid& grid, int hours);
 // "rain.dat" or "rain.nc", for messages.
-const char* RainFileName(const RainFileReader& reader);
+const char* RainFileLabel(const RainFileReader& reader);
 void CloseRainFile(RainFileReader& reader);
 // Reads the next block: its heading and rows x columns values in file order (rows
 // north to south) into northFirst. False when the file ends early or holds something

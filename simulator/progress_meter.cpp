@@ -48,7 +48,7 @@ void Draw(ProgressMeter& meter) {
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - meter.start).count();
   std::string text =
-      ProgressText(meter.done.load(std::memory_order_relaxed), meter.total, elapsed);
+      ProgressText(meter.done->load(std::memory_order_relaxed), meter.total, elapsed);
   std::lock_guard<std::mutex> lock(*meter.console);
   const std::size_t length = text.size();
   // Blanks over the rest of a longer line drawn before.
@@ -79,8 +79,10 @@ std::string ProgressText(long long done, long long total, double elapsedSeconds)
   return line + "about " + Duration(left < 0 ? 0 : left) + " left";
 }
 
-void StartProgressMeter(ProgressMeter& meter, long long total, std::mutex& console) {
+void StartProgressMeter(ProgressMeter& meter, long long total, const std::atomic<long long>& done,
+                        std::mutex& console) {
   meter.total = total;
+  meter.done = &done;
   meter.console = &console;
   meter.consoleOnTerminal = isatty(STDOUT_FILENO) == 1;
   meter.start = std::chrono::steady_clock::now();

@@ -4,8 +4,8 @@
 // It writes to the terminal only, never to standard output, and changes nothing in
 // the run.
 //
-// The workers only add the node updates of each finished block to a relaxed
-// atomic counter. When standard output goes to the same terminal, the line is
+// The time loop's workers only add the node updates of each finished block to a
+// relaxed atomic counter, which the loop hands over through its log (engine_log.h). When standard output goes to the same terminal, the line is
 // wiped before the console prints (under the console's lock) and drawn again at
 // the next tick, so that the console's lines stay whole.
 #pragma once
@@ -22,7 +22,7 @@ namespace runoff {
 
 struct ProgressMeter {
   long long total = 0;              // node updates of the whole run
-  std::atomic<long long> done{0};
+  const std::atomic<long long>* done = nullptr;  // those done, counted by the loop
   std::mutex* console = nullptr;    // held while the line is drawn or the console prints
   bool consoleOnTerminal = false;   // standard output is a terminal too
   std::size_t shownLength = 0;      // characters of the line now on the terminal
@@ -41,10 +41,8 @@ struct ProgressMeter {
 // "  42.0% of the node updates done, about 1 min 05 s left".
 std::string ProgressText(long long done, long long total, double elapsedSeconds);
 
-void StartProgressMeter(ProgressMeter& meter, long long total, std::mutex& console);
-inline void CountNodeUpdates(ProgressMeter* meter, long long updates) {
-  if (meter != nullptr) meter->done.fetch_add(updates, std::memory_order_relaxed);
-}
+void StartProgressMeter(ProgressMeter& meter, long long total, const std::atomic<long long>& done,
+                        std::mutex& console);
 // Before the console prints; the caller holds the console's lock.
 void WipeProgressLine(ProgressMeter* meter);
 // Ends the drawing and wipes the line.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iostream>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "arguments.h"
@@ -135,32 +136,24 @@ Examples:
 )"};
 
 int RunInFolder(SimulatorCommand command) {
+  // The messages name the files given as from where the program was started.
   command.outputs.seriesSource = SeriesSourceFromStart(command.outputs.seriesSource);
   CheckStateFilesBuilt(command.state);
   StateFilesFromStart(command.state);
+  CheckRunFolder(command.runFolder);
   const std::string rainChoice = RainFileChoiceProblem(command.runFolder);
   if (!rainChoice.empty()) FailUsage(rainChoice);
-  if (chdir(command.runFolder.c_str()) != 0) {
-    Stop("cannot enter the run folder " + command.runFolder + ": " + std::strerror(errno));
-  }
   SimulationOptions options;
+  options.runFolder = command.runFolder;
   options.state = command.state;
   options.threads = command.threads > 0 ? std::min(command.threads, AvailableCores()) : 0;
-  options.showProgress = !command.quiet && StandardErrorIsTerminal();
   options.hourlyGrids = command.outputs.hourlyGrids;
   options.seriesSource = command.outputs.seriesSource;
   options.seriesFormat = command.outputs.seriesFormat;
-  if (!command.quiet) return RunSimulation(options);
-  // A failed stream writes nothing; the stop itself goes to standard error.
-  std::cout.setstate(std::ios::badbit);
-  try {
-    const int status = RunSimulation(options);
-    std::cout.clear();
-    return status;
-  } catch (...) {
-    std::cout.clear();
-    throw;
-  }
+  // --quiet: no console at all; the stop itself goes to standard error.
+  const ProgramLog log = MakeProgramLog(command.quiet ? nullptr : &std::cout, kProgram.name,
+                                        !command.quiet && StandardErrorIsTerminal());
+  return RunSimulation(options, log.log);
 }
 
 }  // namespace
@@ -216,6 +209,19 @@ void CheckOutputChoice(const OutputChoice& choice) {
   if (choice.seriesFormatGiven && choice.seriesSource.empty()) FailUsage("--series-format needs --series");
 }
 
+void CheckRunFolder(const std::string& folder) {
+  struct stat status;
+  int error = 0;
+  if (::stat(folder.c_str(), &status) != 0) {
+    error = errno;
+  } else if (!S_ISDIR(status.st_mode)) {
+    error = ENOTDIR;
+  } else if (::access(folder.c_str(), X_OK) != 0) {
+    error = errno;
+  }
+  if (error != 0) Stop("cannot enter the run folder " + folder + ": " + std::strerror(error));
+}
+
 std::string SeriesSourceFromStart(const std::string& source) {
   if (source.empty() || source == kGaugeSeries || source.front() == '/') return source;
   char* start = getcwd(nullptr, 0);
@@ -233,7 +239,11 @@ int AvailableCores() {
 }
 
 int RunSimulatorProgram(int argc, const char* const* argv) {
-  if (argc <= 1) return RunUntilStop(std::cout, [] { return RunSimulation(); });
+  if (argc <= 1) {
+    return RunUntilStop(std::cout, [] {
+      return RunSimulation({}, StandardOutputLog());
+    });
+  }
   return RunOptionMode(kProgram, [&] {
     const SimulatorCommand command = ParseSimulatorCommand(argc, argv);
     if (command.request != Request::Run) return ShowRequest(kProgram, command.request);

@@ -50,9 +50,12 @@ struct SimulatorCommand {
 bool TakeOutputArgument(CommandLine& line, const Argument& argument, OutputChoice& choice);
 // The usage errors of the options together: --series-format without --series.
 void CheckOutputChoice(const OutputChoice& choice);
-// A series file named from the folder the program was started in, for a run that
-// enters its run folder first ("gauges" stays as it is).
+// A series file named from the folder the program was started in, as an absolute
+// path ("gauges" stays as it is).
 std::string SeriesSourceFromStart(const std::string& source);
+// Stops with "cannot enter the run folder FOLDER: why" when folder is no folder
+// that can be entered.
+void CheckRunFolder(const std::string& folder);
 
 // Throws UsageError for every argument it cannot use.
 SimulatorCommand ParseSimulatorCommand(int argc, const char* const* argv);

@@ -77,7 +77,7 @@ void LoadModel(LoadedModel& loaded, const std::string& folder,
   loaded.basin = LoadBasinModel(LoadFinishedRun(folder, std::nullopt));
   LoadBasinRain(loaded.basin, folder);
   for (const CellRequest& request : requests) loaded.targets.push_back(ResolveCell(loaded.basin, request));
-  PrepareCandidateModel(loaded.model, loaded.basin, loaded.targets);
+  PrepareCandidateModel(loaded.model, folder, loaded.basin, loaded.targets);
 }
 
 // A simulated cell in the middle of a basin: the one whose accumulation is nearest
@@ -142,7 +142,7 @@ TEST(CandidateRun, SeriesIsTheSimulatorsResultForThatCell) {
   SetTruth(truth.parameters);
   WriteRunFolder(truthFolder, truth);
   for (const std::string& f : {folder, truthFolder}) {
-    ASSERT_EQ(RunInFolder(f, [] { return RunSimulation(); }).status, 0);
+    ASSERT_EQ(RunInFolder(f, [] { return RunSimulation({}, StandardOutputLog()); }).status, 0);
   }
   for (const CandidateCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -621,7 +621,7 @@ TEST(CandidateRun, BasinRainFromRainNcIsThatOfRainDat) {
   const std::string folder = MakeScratchFolder("calibration_rain_nc");
   const RunFolder run = SmallRun(2);
   WriteRunFolder(folder + "/dat", run);
-  ASSERT_EQ(RunInFolder(folder + "/dat", [] { return RunSimulation(); }).status, 0);
+  ASSERT_EQ(RunInFolder(folder + "/dat", [] { return RunSimulation({}, StandardOutputLog()); }).status, 0);
   CopyTree(folder + "/dat", folder + "/nc");
   ASSERT_TRUE(RewriteRainAsNc(folder + "/nc", run.parameters));
   LoadedModel text, binary;

@@ -10,9 +10,13 @@
 // as the warm start of either, whatever the rank count.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <numeric>
@@ -351,11 +355,11 @@ struct WholeSetup {
   RunPlan plan;
 };
 void SetUpWhole(WholeSetup& whole) {
-  whole.parameters = ReadRunParameters();
-  whole.rivers = ReadRiverList();
+  whole.parameters = ReadRunParameters("./param-event.dat", EngineLog{});
+  whole.rivers = ReadRiverList("./topoData/riverNumList.dat", EngineLog{});
   whole.area = CreateStudyArea(whole.parameters.areaRows, whole.parameters.areaColumns);
   whole.rainGrid = CreateRainGrid(whole.parameters, false);
-  LoadStudyArea(whole.area);
+  LoadStudyArea(whole.area, "./topoData/");
   whole.levels = BuildProcessingLevels(whole.area.accumulation);
   whole.plan = MakeRunPlan(whole.area, whole.rivers, whole.levels, whole.rainGrid, whole.parameters);
 }
@@ -393,7 +397,7 @@ void ExpectSetUpByPartsAsWhole(const RunFolder& folder, const std::string& label
     const ProcessingLevels& levels = setup.levels;
     const RunPlan& whole = setup.plan;
 
-    const NetworkArea network = LoadNetworkArea(parameters.areaRows, parameters.areaColumns, rivers);
+    const NetworkArea network = LoadNetworkArea(parameters.areaRows, parameters.areaColumns, rivers, "./topoData/");
     const NetworkArea inMemory = NetworkOf(area, rivers);
     EXPECT_EQ(network.links, inMemory.links) << label;
     EXPECT_EQ(network.accumulation, inMemory.accumulation) << label;
@@ -771,9 +775,8 @@ TEST_P(DistributedStates, AreTheOneProcessRunsAndServeAsItsWarmStarts) {
 
 INSTANTIATE_TEST_SUITE_P(Ranks, DistributedStates, testing::Values(1, 2, 3, 4));
 
-// What the program says of itself names it: its notes, once, and the options of
-// runoff_simulation that it has not, as usage errors.
-TEST(DistributedRun, NamesItselfInItsNotesAndRefusesTheOptionsItHasNot) {
+// What the program says of itself names it: its notes, once.
+TEST(DistributedRun, NamesItselfInItsNotes) {
   std::vector<std::string> mpi = MpiRun(2);
   mpi.push_back(RUNOFF_SIMULATION_MPI_PATH);
   std::vector<std::string> folders;
@@ -794,22 +797,150 @@ TEST(DistributedRun, NamesItselfInItsNotesAndRefusesTheOptionsItHasNot) {
     EXPECT_EQ(again.result.output.find("runoff_simulation: "), std::string::npos) << again.result.output;
     folders.insert(folders.end(), {first.folder, again.folder});
   }
-  const std::vector<std::vector<std::string>> refused = {
-      {"--checkpoint-days", "2"}, {"--resume"}, {"--water-balance"}};
-  for (const std::vector<std::string>& words : refused) {
-    std::vector<std::string> command = mpi;
-    command.insert(command.end(), words.begin(), words.end());
-    const StateRun run = RunStateFolder(StateBasin(1, 1), command);
-    EXPECT_EQ(run.result.status, 2) << run.result.output;
-    EXPECT_NE(run.result.output.find("runoff_simulation_mpi: runoff_simulation_mpi has no " + words[0] +
-                                     "; runoff_simulation has it\nUsage: mpirun -np K runoff_simulation_mpi"),
-              std::string::npos)
-        << run.result.output;
-    EXPECT_TRUE(std::filesystem::is_empty(run.folder + "/output")) << words[0];
-    folders.push_back(run.folder);
-  }
   if (!HasFailure()) {
     for (const std::string& folder : folders) RemoveTree(folder);
+  }
+}
+
+// ---- Checkpoints, resumes and the water balance ----
+
+// Every output of the run folder, by name (the checkpoint is gone after a run).
+std::map<std::string, std::string> OutputFiles(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder + "/output")) {
+    files[entry.path().filename().string()] = ReadWholeFile(entry.path().string());
+  }
+  return files;
+}
+
+// The same water balance, states and checkpointed result files as runoff_simulation,
+// byte for byte, on 1 to 4 ranks (checkpoints every day, a state saved on a day
+// between them and at the end, the series of a few cells, solver warnings).
+class DistributedCheckpoints : public testing::TestWithParam<int> {};
+
+TEST_P(DistributedCheckpoints, WriteTheFilesOfTheOneProcessRun) {
+  if (!StateFilesBuilt()) GTEST_SKIP() << "built without netCDF";
+  const int ranks = GetParam();
+  const std::string cells = MakeScratchFolder("distributed_checkpoint_cells") + "/cells.txt";
+  WriteTextFile(cells, "3,4\n10,9\n10,9\n");
+  const std::vector<std::string> options = {"--checkpoint-days", "1", "--water-balance", "--save-state", "2,end",
+                                            "--series",          cells, "--resume"};
+  RunFolder folder = StateBasin(3, 1);
+  std::vector<std::string> command = {RUNOFF_SIMULATION_PATH};
+  command.insert(command.end(), options.begin(), options.end());
+  const StateRun one = RunStateFolder(folder, command);
+  ASSERT_EQ(one.result.status, 0) << one.result.output;
+  const std::map<std::string, std::string> expected = OutputFiles(one.folder);
+  ASSERT_EQ(expected.count("water_balance.csv"), 1u);
+  ASSERT_EQ(expected.count("state_2021-03-03.nc"), 1u);
+  command = MpiRun(ranks);
+  command.push_back(RUNOFF_SIMULATION_MPI_PATH);
+  command.insert(command.end(), options.begin(), options.end());
+  const StateRun spread = RunStateFolder(folder, command);
+  ASSERT_EQ(spread.result.status, 0) << spread.result.output;
+  // The console and the note of a resume without checkpoint, under the program's name.
+  std::string console = one.result.output;
+  console.replace(console.find("runoff_simulation: note:"), std::strlen("runoff_simulation"), "runoff_simulation_mpi");
+  EXPECT_NE(spread.result.output.find(console), std::string::npos) << spread.result.output;
+  const std::map<std::string, std::string> files = OutputFiles(spread.folder);
+  EXPECT_EQ(files.size(), expected.size());
+  for (const auto& [name, bytes] : expected) {
+    EXPECT_TRUE(files.count(name) && files.at(name) == bytes) << name;
+  }
+  if (!HasFailure()) {
+    RemoveTree(one.folder);
+    RemoveTree(spread.folder);
+    RemoveTree(cells.substr(0, cells.rfind('/')));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranks, DistributedCheckpoints, testing::Values(1, 2, 3, 4));
+
+// The processes whose parent is pid.
+std::vector<int> ChildrenOf(int pid) {
+  std::vector<int> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    const std::string stat = ReadWholeFile(entry.path().string() + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    int parent = 0;
+    char state = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == pid) {
+      children.push_back(std::stoi(name));
+    }
+  }
+  return children;
+}
+
+// The ranks of a job started under MpiRun: the program's processes below it.
+std::vector<int> RanksBelow(int pid) {
+  std::vector<int> ranks;
+  std::vector<int> level = {pid};
+  for (int depth = 0; depth < 4 && ranks.empty(); ++depth) {
+    std::vector<int> next;
+    for (int parent : level) {
+      for (int child : ChildrenOf(parent)) {
+        const std::string command = ReadWholeFile("/proc/" + std::to_string(child) + "/comm");
+        if (command.rfind("runoff_simulati", 0) == 0) ranks.push_back(child);
+        next.push_back(child);
+      }
+    }
+    level = next;
+  }
+  return ranks;
+}
+
+// A job of three ranks killed in one of its ranks once its first checkpoint is
+// there goes on, on two ranks, from its last checkpoint and ends with the files of
+// the uninterrupted one-process run.
+TEST(DistributedRun, AJobWhoseRankIsKilledResumesFromItsLastCheckpoint) {
+  if (!StateFilesBuilt()) GTEST_SKIP() << "built without netCDF";
+  RunFolder folder = Basin(40, 40, 2, 33);
+  folder.parameters.durationDays = 6;
+  folder.parameters.timeStepSeconds = 60;
+  folder.parameters.spaceStep = 6;
+  const std::vector<std::string> options = {"--checkpoint-days", "1", "--water-balance", "--resume"};
+  std::vector<std::string> command = {RUNOFF_SIMULATION_PATH};
+  command.insert(command.end(), options.begin(), options.end());
+  const StateRun one = RunStateFolder(folder, command);
+  ASSERT_EQ(one.result.status, 0) << one.result.output;
+  const std::map<std::string, std::string> expected = OutputFiles(one.folder);
+
+  const std::string killed = MakeScratchFolder("distributed_killed");
+  WriteRunFolder(killed, folder);
+  command = MpiRun(3);
+  command.push_back(RUNOFF_SIMULATION_MPI_PATH);
+  command.insert(command.end(), options.begin(), options.end());
+  std::vector<std::string> first = command;
+  first.push_back(killed);
+  const ChildProgram job = StartChild(first, killed, true);
+  while (!FileExists(killed + "/output/checkpoint.nc") && ::waitpid(job.pid, nullptr, WNOHANG) == 0) {
+    ::usleep(200);
+  }
+  const std::vector<int> ranks = RanksBelow(job.pid);
+  ASSERT_FALSE(ranks.empty()) << "the job ended before a rank could be killed";
+  ::kill(ranks.back(), SIGKILL);
+  const ProgramResult ended = CollectOutput(job.pid, job.output);
+  EXPECT_NE(ended.status, 0) << ended.output;
+  ASSERT_TRUE(FileExists(killed + "/output/checkpoint.nc"));
+
+  command = MpiRun(2);
+  command.push_back(RUNOFF_SIMULATION_MPI_PATH);
+  command.insert(command.end(), options.begin(), options.end());
+  command.push_back(killed);
+  const ProgramResult resumed = RunCommand(command, killed);
+  ASSERT_EQ(resumed.status, 0) << resumed.output;
+  EXPECT_EQ(resumed.output.find("note:"), std::string::npos) << resumed.output;  // it went on from the checkpoint
+  const std::map<std::string, std::string> files = OutputFiles(killed);
+  EXPECT_EQ(files.size(), expected.size());
+  for (const auto& [name, bytes] : expected) {
+    EXPECT_TRUE(files.count(name) && files.at(name) == bytes) << name;
+  }
+  if (!HasFailure()) {
+    RemoveTree(one.folder);
+    RemoveTree(killed);
   }
 }
 

@@ -16,7 +16,7 @@ endforeach()
 
 # Libraries whose packages Depends must name because this build links them.
 set(linked_libraries)
-get_target_property(simulator_libraries runoff_simulator LINK_LIBRARIES)
+get_target_property(simulator_libraries runoff_engine LINK_LIBRARIES)
 if("TBB::tbb" IN_LIST simulator_libraries)
   list(APPEND linked_libraries libtbb)
 endif()

@@ -160,7 +160,7 @@ TEST_F(RainNc, GivesBackTheHoursWithTheHeadingsOfRainDat) {
   RainFileReader reader;
   ASSERT_TRUE(OpenRainFile(reader, path));
   EXPECT_EQ(RainFileMismatch(reader, SmallGrid(), 26), "");
-  EXPECT_STREQ(RainFileName(reader), "rain.nc");
+  EXPECT_STREQ(RainFileLabel(reader), "rain.nc");
   std::vector<float> block(6);
   RainBlockHeading heading;
   for (int h = 0; h < 26; ++h) {

@@ -12,6 +12,7 @@
 #include "processing_levels.h"
 #include "rain_grid.h"
 #include "river_list.h"
+#include "simulation.h"
 #include "test_support.h"
 
 namespace runoff {
@@ -470,9 +471,8 @@ TEST(CellNetwork, ProcessingLevelsAreTheDistinctPositiveAccumulations) {
   for (const Case& c : cases) {
     CellGrid grid = CreateCellGrid(3, 3);
     for (std::size_t k = 0; k < 9; ++k) grid.cells[k].flowAccumulation = c.accumulations[k];
-    testing::internal::CaptureStdout();
     const ProcessingLevels levels = BuildProcessingLevels(grid);
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = LevelCountLine(levels);
     EXPECT_EQ(levels.levels, c.levels);
     EXPECT_EQ(printed, "*** Number of different kind of cell accumulattion number : " +
                            std::to_string(c.levels.size()) + "\n");
@@ -483,7 +483,7 @@ TEST(CellNetwork, SelectedCellsAreInteriorListedRiverCells) {
   const std::string folder = MakeScratchFolder("selection");
   WriteTextFile(folder + "/rivers.dat", "7 0 0 0 0 0 0 0\n-1 0 0 0 0 0 0 0\n7 0 0 0 0 0 0 0\n");
   testing::internal::CaptureStdout();
-  const RiverList rivers = ReadRiverList(folder + "/rivers.dat");
+  const RiverList rivers = ReadRiverList(folder + "/rivers.dat", StandardOutputLog());
   testing::internal::GetCapturedStdout();
   RemoveTree(folder);
   EXPECT_EQ(rivers.riverNumbers, (std::vector<int>{7, -1, 7}));

@@ -13,6 +13,7 @@
 
 #include "generated_basin.h"
 #include "run_parameters.h"
+#include "simulation.h"
 #include "test_support.h"
 
 namespace runoff {
@@ -426,7 +427,7 @@ TEST_F(ParameterFile, OutputFolderWithoutWritePermission) {
 
 RunParameters ReadQuietly(const std::string& path) {
   testing::internal::CaptureStdout();
-  RunParameters parameters = ReadRunParameters(path);
+  RunParameters parameters = ReadRunParameters(path, StandardOutputLog());
   testing::internal::GetCapturedStdout();
   return parameters;
 }

@@ -19,6 +19,7 @@
 #include "generated_basin.h"
 #include "rain_grid.h"
 #include "stop.h"
+#include "simulation.h"
 #include "test_support.h"
 
 namespace runoff {
@@ -216,7 +217,7 @@ std::string ReadRain(RainGrid& grid, int days, const std::string& text) {
   const std::string folder = MakeScratchFolder("rain_file");
   WriteTextFile(folder + "/rain.dat", text);
   testing::internal::CaptureStdout();
-  ReadRainFile(grid, days, folder + "/rain.dat");
+  ReadRainFile(grid, days, {folder + "/rain.dat", {}}, StandardOutputLog());
   const std::string printed = testing::internal::GetCapturedStdout();
   RemoveTree(folder);
   return printed;

@@ -11,6 +11,7 @@
 
 #include "generated_basin.h"
 #include "result_files.h"
+#include "simulation.h"
 #include "test_support.h"
 
 namespace runoff {
@@ -158,7 +159,7 @@ TEST_F(ResultsFiles, HoldFramesOfTheSelectedCellsAndNoDataElsewhere) {
   // An older, longer file is cut to the new length.
   WriteTextFile(folder + "dischargeHourly.bin", std::string(100000, 'x'));
   testing::internal::CaptureStdout();
-  WriteResultFiles(grid, rivers, parameters, folder);
+  WriteResultFiles(grid, rivers, parameters, folder, folder, {}, StandardOutputLog());
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Write " + folder + "dischargeDaily.bin\nWrite " + folder +
                 "dischargeHourlyMaxInDay.bin\nWrite " + folder + "dischargeHourly.bin\n");
@@ -202,7 +203,7 @@ TEST_F(ResultsFiles, OfNoDaysAreEmpty) {
   parameters.durationDays = 0;
   for (const char* name : kResultFiles) WriteTextFile(folder + name, "old");
   testing::internal::CaptureStdout();
-  WriteResultFiles(grid, rivers, parameters, folder);
+  WriteResultFiles(grid, rivers, parameters, folder, folder, {}, StandardOutputLog());
   testing::internal::GetCapturedStdout();
   for (const char* name : kResultFiles) {
     EXPECT_EQ(std::filesystem::file_size(folder + name), 0u) << name;

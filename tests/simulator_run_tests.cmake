@@ -20,6 +20,9 @@ if(RUNOFF_NETCDF_TARGET)
   target_link_libraries(simulator_state_test PRIVATE ${RUNOFF_NETCDF_TARGET})
   target_compile_definitions(simulator_state_test PRIVATE RUNOFF_HAVE_NETCDF)
 endif()
+# The engine through its face, in this process.
+add_runoff_test(engine_test SOURCES engine_test.cpp LIBS runoff_simulator)
+add_dependencies(engine_test runoff_simulation)
 
 # The rain file as text and as NetCDF: the block writer, rain.nc, and the simulator
 # on rain.nc against its run on rain.dat.

@@ -32,7 +32,7 @@ Outcome RunCopy(const std::string& source, SimulationOptions options) {
   const std::string run = MakeScratchFolder("schedule");
   CopyTree(source, run);
   Outcome outcome;
-  outcome.console = RunInFolder(run, [&] { return RunSimulation(options); });
+  outcome.console = RunInFolder(run, [&] { return RunSimulation(options, StandardOutputLog()); });
   outcome.daily = ReadWholeFile(run + "/output/dischargeDaily.bin");
   outcome.dailyMax = ReadWholeFile(run + "/output/dischargeHourlyMaxInDay.bin");
   outcome.hourly = ReadWholeFile(run + "/output/dischargeHourly.bin");
@@ -220,7 +220,7 @@ class ScheduledResultFailure : public testing::Test {
     {
       std::optional<FileSizeLimit> limit;
       if (full) limit.emplace(rlim_t{1} << 20);
-      outcome.console = RunInFolder(run, [&] { return RunSimulation(options); });
+      outcome.console = RunInFolder(run, [&] { return RunSimulation(options, StandardOutputLog()); });
     }
     outcome.daily = ReadWholeFile(run + "/output/dischargeDaily.bin");
     outcome.dailyMax = ReadWholeFile(run + "/output/dischargeHourlyMaxInDay.bin");

@@ -1,0 +1,148 @@
+#include "engine.h"
+
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+
+namespace runoff {
+
+void CheckRunLength(const RunParameters& parameters) {
+  // The hours of the run are counted in an int: a longer period cannot be run.
+  if (parameters.durationDays > std::numeric_limits<int>::max() / 24) {
+    Stop("param-event.dat: durationDays must be at most " +
+         std::to_string(std::numeric_limits<int>::max() / 24) + ".");
+  }
+}
+
+void CheckOutputFolder(const BasinFolder& folder) {
+  const std::string path = InBasin(folder, kOutputFolder);
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || access(path.c_str(), W_OK | X_OK) != 0) {
+    Stop(ShownInBasin(kOutputFolder) + " cannot be written.");
+  }
+}
+
+void LoadBasin(Basin& basin, const std::string& runFolder, const LoadOptions& options, const EngineLog& log) {
+  basin.folder.root = runFolder;
+  const BasinFolder& folder = basin.folder;
+  basin.parameters = ReadRunParameters(InBasin(folder, kParameterFileName), log);
+  if (options.durationDays > 0) basin.parameters.durationDays = options.durationDays;
+  const RunParameters& p = basin.parameters;
+  CheckRunLength(p);
+  if (options.checkOutputFolder) CheckOutputFolder(folder);
+  basin.rivers = ReadRiverList(InBasin(folder, std::string(kTopoFolder) + kRiverListFile), log);
+  if (options.afterRivers) options.afterRivers(p, basin.rivers);
+  StudyArea area = CreateStudyArea(p.areaRows, p.areaColumns);
+  basin.rainPoints = CreateRainGrid(p, false);
+  LoadStudyArea(area, InBasin(folder, kTopoFolder));
+  basin.levels = BuildProcessingLevels(area.accumulation);
+  Tell(log, LevelCountLine(basin.levels));
+  if (options.selectCells) options.selectCells(area);
+  basin.plan = MakeRunPlan(area, basin.rivers, basin.levels, basin.rainPoints, p);
+  if (options.keepStudyArea) basin.area = std::move(area);
+  area = StudyArea{};
+  if (options.tellDuration) {
+    Tell(log, "Total simulation time is " + std::to_string(p.durationDays) + " days.\n\n");
+  }
+}
+
+void SetUpBasinCells(Basin& basin, const RunParameters& parameters) {
+  basin.plan = MakeRunPlan(basin.area, basin.rivers, basin.levels, basin.rainPoints, parameters);
+  basin.parameters = parameters;
+}
+
+RunRain RainFromFile() {
+  RunRain source;
+  // The run's rain file: input/rain.dat, or input/rain.nc when only that one is there.
+  source.check = [](const Basin& basin, const EngineLog& log) {
+    const char* name = RunRainFileName(basin.folder.root);
+    CheckRainFile(basin.rainPoints, basin.parameters.durationDays, {InBasin(basin.folder, name), ShownInBasin(name)},
+                  log);
+  };
+  source.open = [](const Basin& basin) {
+    return OpenRainFileBlocks(InBasin(basin.folder, RunRainFileName(basin.folder.root)), basin.rainPoints.rows,
+                              basin.rainPoints.columns);
+  };
+  return source;
+}
+
+RunRain RainFromBlocks(std::function<RainBlockReader(const Basin& basin)> open,
+                       std::function<void(const Basin& basin, const EngineLog& log)> check) {
+  RunRain source;
+  source.open = std::move(open);
+  source.check = std::move(check);
+  return source;
+}
+
+RunRain RainHeld(RainWindows& windows) {
+  RunRain source;
+  source.held = &windows;
+  return source;
+}
+
+void RunBasin(Basin& basin, const RunRain& rain, const RunSinks& sinks, const RunOptions& options,
+              const EngineLog& log) {
+  RunBasin(basin, basin.plan, rain, sinks, options, log);
+}
+
+RunSink WindowCallback(WindowSink takeWindow) {
+  RunSink sink;
+  sink.takeWindow = std::move(takeWindow);
+  return sink;
+}
+
+void RunBasin(const Basin& basin, RunPlan& plan, const RunRain& rain, const RunSinks& sinks,
+              const RunOptions& options, const EngineLog& log) {
+  if (rain.check) rain.check(basin, log);
+  LoopOptions loop;
+  loop.threads = options.threads;
+  loop.windowDays = rain.held ? rain.held->windowHours / 24 : options.windowDays;
+  loop.windowsAhead = options.windowsAhead;
+  loop.counters = options.counters;
+  loop.log = log;
+  loop.startLateralInflow = options.startLateralInflow;
+
+  StartOfRun start;
+  start.lateralInflow = options.startLateralInflow;
+  start.windowsAhead = WindowsAhead(loop);
+  for (const RunSink& sink : sinks) {
+    if (sink.prepare) sink.prepare(plan, start);
+  }
+  if (start.capture) loop.windowDays = 1;
+  loop.capture = start.capture;
+  loop.startLateralInflow = start.lateralInflow;
+  RunParameters parameters = basin.parameters;
+  parameters.durationDays -= start.daysDone;
+
+  RainWindows opened;
+  RainWindows& windows = rain.held ? *rain.held : opened;
+  if (!rain.held) {
+    RainBlockReader reader = rain.open(basin);
+    // A resumed run goes on with the rain of the first day not yet run.
+    std::vector<float> block(std::size_t(basin.rainPoints.rows) * std::size_t(basin.rainPoints.columns));
+    RainBlockHeading heading;
+    for (int hour = 0; hour < start.daysDone * 24; ++hour) {
+      if (!reader(heading, block.data())) StopOnShortRain(hour / 24 + 1, hour % 24 + 1);
+    }
+    OpenRainWindows(opened, basin.rainPoints, parameters.durationDays, WindowDays(loop) * 24, WindowsAhead(loop) + 1,
+                    std::move(reader));
+  }
+  for (const RunSink& sink : sinks) {
+    if (sink.open && !sink.open(windows, start)) loop.runNoCell = true;
+  }
+  loop.takeWindow = [&](int window, int dayCount, const float* means, std::size_t stride) {
+    for (const RunSink& sink : sinks) {
+      if (sink.takeWindow && !sink.takeWindow(window, dayCount, means, stride)) return false;
+    }
+    return true;
+  };
+  RunTimeLoop(plan, basin.levels, parameters, windows, loop);
+  for (const RunSink& sink : sinks) {
+    if (sink.close) sink.close();
+  }
+}
+
+std::vector<double> ApplyBasinState(Basin& basin, const RunState& state) { return ApplyRunState(state, basin.plan); }
+
+}  // namespace runoff
