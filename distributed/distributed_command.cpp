@@ -77,7 +77,8 @@ Files:
   RUN_FOLDER/output/dischargeDaily.bin, dischargeHourly.bin,
   dischargeHourlyMaxInDay.bin
                  written by every rank (by rank 0 alone with --gather), the same
-                 bytes as runoff_simulation writes
+                 bytes as runoff_simulation writes; output/ is made when it is
+                 missing
   RUN_FOLDER/output/series.csv or series.nc
                  with --series: the series of the chosen cells, written by rank 0
                  (series.nc with --series-format nc)
@@ -123,6 +124,7 @@ int RunInFolder(int argc, const char* const* argv) {
   options.hourlyGrids = outputs.hourlyGrids;
   options.seriesSource = SeriesSourceFromStart(outputs.seriesSource);
   options.seriesFormat = outputs.seriesFormat;
+  options.createOutputFolder = true;
   CheckStateFilesBuilt(options.state);
   StateFilesFromStart(options.state);
   if (chdir(folder.c_str()) != 0) Stop("cannot enter the run folder " + folder + ": " + std::strerror(errno));

@@ -51,7 +51,7 @@ void SetUpRun(RunSetup& run, const DistributedOptions& options, const LoopOption
               ResultFileSet* results, int rank, int ranks) {
   run.parameters = ReadRunParameters();
   CheckRunLength(run.parameters);
-  CheckOutputFolder();
+  CheckOutputFolder(options.createOutputFolder);
   run.rivers = ReadRiverList();
   SimulationOptions chosen;
   chosen.hourlyGrids = options.hourlyGrids;

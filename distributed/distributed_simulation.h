@@ -30,6 +30,7 @@ struct DistributedOptions {
   std::string seriesSource{};
   SeriesFormat seriesFormat = SeriesFormat::Csv;
   StateOptions state = {};  // --save-state and --warm-start (share_states.h)
+  bool createOutputFolder = false;  // as SimulationOptions
   MPI_Comm comm = MPI_COMM_WORLD;
 };
 

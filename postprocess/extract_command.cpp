@@ -114,7 +114,7 @@ int ExtractByOptions(const ExtractCommand& command) {
               << std::endl;
   }
   DischargeStream discharge;
-  if (!OpenDischargeResult(discharge)) Stop("Discharge data cannot open.");
+  if (!OpenDischargeResult(discharge)) StopWithoutResult(command.runFolder);
   if (DischargeResultIsShort(discharge, prefix)) Stop("Discharge data is shorter than the run.");
   ShowStage(stages, kProgram.name,
             "reading " + std::to_string(prefix.Max_time_counter) + " hours for " +

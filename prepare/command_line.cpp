@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <cmath>
+#include <filesystem>
 #include <tuple>
 
 namespace runoff {
@@ -205,6 +206,18 @@ Examples:
 
 namespace {
 
+// Operands in the wrong order are told apart by what stands at their paths (nothing
+// is read): a run folder holds a parameter file, a raster or rain stack is a file.
+bool IsRunFolder(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error) &&
+         std::filesystem::exists(std::filesystem::path(path) / "param-event.dat", error);
+}
+bool IsFile(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
 // The pair's own message would not say which number is which.
 OutletPoint ParseOutlet(const std::string& text) {
   const std::string refusal =
@@ -287,6 +300,9 @@ BasinOptions ParseBasinArguments(CommandLine line) {
   if (options.directionsPath.empty() && codesGiven) {
     FailUsage("--codes belongs to --directions, which is missing");
   }
+  if (IsRunFolder(operands[0])) {
+    FailUsage("DEM " + operands[0] + " is a run folder; the order is DEM RUN_FOLDER");
+  }
   options.demPath = operands[0];
   options.runFolder = operands[1];
   return options;
@@ -353,6 +369,12 @@ RainOptions ParseRainArguments(CommandLine line) {
           std::tie(options.start.year, options.start.month, options.start.day)) {
     FailUsage("--end " + FormatDate(options.end) + " is before --start " + FormatDate(options.start));
   }
+  if (IsFile(operands.back()) || IsRunFolder(operands.front())) {
+    const bool file = IsFile(operands.back());
+    FailUsage((file ? "RUN_FOLDER " + operands.back() + " is a file, not a folder"
+                    : "RAIN_STACK " + operands.front() + " is a run folder") +
+              "; the order is RAIN_STACK... RUN_FOLDER");
+  }
   options.rainPaths.assign(operands.begin(), operands.end() - 1);
   options.runFolder = operands.back();
   return options;
@@ -381,6 +403,12 @@ StormOptions ParseStormArguments(CommandLine line) {
     }
   }
   ExpectOperands(operands, {"RUN_FOLDER", "RAIN_STACK"});
+  if (IsFile(operands[0])) {
+    FailUsage("RUN_FOLDER " + operands[0] + " is a file, not a folder; the order is RUN_FOLDER RAIN_STACK");
+  }
+  if (IsRunFolder(operands[1])) {
+    FailUsage("RAIN_STACK " + operands[1] + " is a run folder; the order is RUN_FOLDER RAIN_STACK");
+  }
   options.runFolder = operands[0];
   options.stackPath = operands[1];
   return options;

@@ -33,8 +33,9 @@ maxima (or without results) gets no data (-9999). The hourly file is streamed
 once; memory holds one value per cell and year.
 
 Options:
-  --years-min N        whole years needed at the least (default 10); a run with
-                       fewer stops the program
+  --years-min N        whole years needed at the least, from 3 (default 10): the
+                       fit needs 3 distinct maxima; a run with fewer stops the
+                       program
   --periods LIST       return periods in years, comma-separated whole numbers from
                        2, each once (default 2,5,10,20,50,100)
   --start YYYY-MM-DD   first day of the run (default: the date of the first hour
@@ -101,7 +102,7 @@ ReturnPeriodCommand ParseReturnPeriodCommand(int argc, const char* const* argv) 
     if (TakeCommonArgument(argument, options.runFolder, folders, command.request)) {
       if (command.request != Request::Run) return command;
     } else if (argument.name == "--years-min") {
-      options.yearsMin = ParseWholeNumber(argument.name, OptionValue(line, argument), 1);
+      options.yearsMin = ParseWholeNumber(argument.name, OptionValue(line, argument), kFewestYears);
     } else if (argument.name == "--periods") {
       options.periods = ParseReturnPeriods(OptionValue(line, argument));
     } else if (argument.name == "--start") {

@@ -1,5 +1,7 @@
 #include "simulation.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <string>
@@ -33,7 +35,11 @@ void CheckRunLength(const RunParameters& parameters) {
   }
 }
 
-void CheckOutputFolder() {
+void CheckOutputFolder(bool create) {
+  // A run named by a script makes its output folder; the plain run finds it there.
+  if (create && mkdir("./output", 0777) != 0 && errno != EEXIST) {
+    Stop(std::string("./output/ cannot be made: ") + std::strerror(errno) + ".");
+  }
   // A long run must not find out at its end that its results cannot be written.
   struct stat status;
   if (stat("./output/", &status) != 0 || !S_ISDIR(status.st_mode) ||
@@ -52,9 +58,9 @@ ResultOutputs ChosenOutputs(const SimulationOptions& options, const RunParameter
   if (options.seriesSource.empty()) return outputs;
   outputs.seriesCells = ReadSeriesCells(options.seriesSource, parameters);
   outputs.seriesFormat = options.seriesFormat;
-  if (options.seriesFormat != SeriesFormat::Netcdf) return outputs;
   SeriesPlaces& places = outputs.seriesPlaces;
   places.start = FindRunStart(".", std::nullopt);
+  if (options.seriesFormat != SeriesFormat::Netcdf) return outputs;
   for (const TableCell& cell : outputs.seriesCells) {
     places.longitudes.push_back(CellCentreLongitude(parameters, cell.column - 1));
     places.latitudes.push_back(CellCentreLatitude(parameters, cell.row - 1));
@@ -145,7 +151,7 @@ void RunScheduled(const RunParameters& parameters, const RiverList& rivers,
 int RunSimulation(const SimulationOptions& options) {
   const RunParameters parameters = ReadRunParameters();
   CheckRunLength(parameters);
-  CheckOutputFolder();
+  CheckOutputFolder(options.createOutputFolder);
   const RiverList rivers = ReadRiverList();
   const ResultOutputs outputs = ChosenOutputs(options, parameters);
   if (options.levelPasses) {

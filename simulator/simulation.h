@@ -21,11 +21,14 @@ struct SimulationOptions {
   std::string seriesSource{};  // the cells of the series table (series_cells.h); empty: none
   SeriesFormat seriesFormat = SeriesFormat::Csv;
   StateOptions state = {};   // state files, checkpoints, water balance (state_run.h)
+  bool createOutputFolder = false;  // make ./output/ when it is missing (runs with arguments)
 };
 
 // Phases that a run spread over processes (distributed/) shares with this one.
 void CheckRunLength(const RunParameters& parameters);
-void CheckOutputFolder();
+// Stops unless ./output/ is a folder that can be written; create makes it first
+// when it is missing.
+void CheckOutputFolder(bool create = false);
 void PrintDuration(const RunParameters& parameters);
 // The outputs that options ask for, the series cells read (after the river list).
 ResultOutputs ChosenOutputs(const SimulationOptions& options, const RunParameters& parameters);

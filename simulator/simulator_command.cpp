@@ -42,9 +42,12 @@ Options:
                  when the run succeeds); the daily grids are always written
   --series FILE|gauges
                  write output/series.csv as well: the hourly discharge of chosen
-                 cells, a header "hour,COLUMN-ROW,..." and a line "hour,value,..."
-                 per hour, the values those of dischargeHourly.bin (as
-                 discharge_extract --csv writes them). FILE (a path from the folder
+                 cells, a header "time,hour,COLUMN-ROW,..." and a line
+                 "time,hour,value,..." per hour, time the end of the hour in UTC
+                 (YYYY-MM-DDTHH:MM:SSZ, from the date of the rain file's first
+                 heading, else 2000-01-01), the values those of
+                 dischargeHourly.bin to 9 significant digits, which give the float
+                 back exactly. FILE (a path from the folder
                  where the program was started) names one cell a line as
                  COLUMN,ROW, the column from 1 at the west, the row from 1 at the
                  south; "gauges" takes the gauge cells of the river list (its second
@@ -106,7 +109,8 @@ Files:
   RUN_FOLDER/output/dischargeDaily.bin, dischargeHourly.bin,
   dischargeHourlyMaxInDay.bin
                  the results, written under temporary names and renamed when
-                 complete (dischargeHourly.bin not with --hourly none)
+                 complete (dischargeHourly.bin not with --hourly none); output/
+                 is made when it is missing
   RUN_FOLDER/output/series.csv or series.nc
                  with --series: the series of the chosen cells (series.nc with
                  --series-format nc), written under a temporary name and renamed
@@ -137,6 +141,7 @@ int RunInFolder(SimulatorCommand command) {
   }
   SimulationOptions options;
   options.state = command.state;
+  options.createOutputFolder = true;
   options.threads = command.threads > 0 ? std::min(command.threads, AvailableCores()) : 0;
   options.showProgress = !command.quiet && StandardErrorIsTerminal();
   options.hourlyGrids = command.outputs.hourlyGrids;

@@ -138,6 +138,13 @@ TEST(EnsembleProgram, ForecastOfEqualMembersIsTheSingleRunsExceedances) {
   EXPECT_EQ(file.Values<float>("peak_p90", f.cells), f.peak);
   EXPECT_EQ(file.Number(nullptr, "members"), 3);
   EXPECT_EQ(file.Text(nullptr, "time_coverage_start"), "2020-07-01T00:00:00Z");
+  // The horizon as the grids' time coordinate: its end, bounded by its start.
+  EXPECT_EQ(file.Text("time", "units"), "hours since 2020-07-01 00:00:00");
+  EXPECT_EQ(file.Text("time", "bounds"), "time_bnds");
+  EXPECT_EQ(file.Values<double>("time", 1), std::vector<double>{48.0});
+  EXPECT_EQ(file.Values<double>("time_bnds", 2), (std::vector<double>{0.0, 48.0}));
+  EXPECT_EQ(file.Text("peak_p50", "coordinates"), "time");
+  EXPECT_EQ(file.Text("exceedance_rl_5", "coordinates"), "time");
   // The table holds each member's series exactly as the simulator's file.
   std::istringstream table(ReadWholeFile(f.output + "/" + name + ".csv"));
   std::string line;

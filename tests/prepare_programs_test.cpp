@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "d8_codes.h"
 #include "prepare_program_support.h"
 #include "test_support.h"
@@ -349,6 +351,46 @@ TEST(PrepareRainProgram, RefusesWhatItCannotUse) {
     EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
   }
   EXPECT_FALSE(FileExists(scratch.path + "/run/input/rain.dat"));
+}
+
+// Operands swapped are told by what stands at their paths: a usage error that
+// names the operand and the order, instead of advice about a file never read.
+TEST(PreparationCommandLines, RecogniseOperandsInTheWrongOrder) {
+  Scratch scratch;
+  const std::string run = scratch.path + "/run";
+  const std::string stack = scratch.path + "/storm.tif";
+  MakeFolder(run);
+  WriteTextFile(run + "/param-event.dat", "1\n");
+  WriteTextFile(stack, "stack\n");
+  const std::string absent = scratch.path + "/new.tif";
+  struct Case {
+    std::function<void()> parse;
+    std::string message;  // empty: parsed
+  };
+  const Case cases[] = {
+      {[&] { ParseRainArguments(MakeCommandLine({run, stack})); },
+       "RUN_FOLDER " + stack + " is a file, not a folder; the order is RAIN_STACK... RUN_FOLDER"},
+      {[&] { ParseRainArguments(MakeCommandLine({run, absent})); },
+       "RAIN_STACK " + run + " is a run folder; the order is RAIN_STACK... RUN_FOLDER"},
+      {[&] { ParseRainArguments(MakeCommandLine({stack, run})); }, ""},
+      {[&] { ParseStormArguments(MakeCommandLine({stack, run})); },
+       "RUN_FOLDER " + stack + " is a file, not a folder; the order is RUN_FOLDER RAIN_STACK"},
+      {[&] { ParseStormArguments(MakeCommandLine({absent, run})); },
+       "RAIN_STACK " + run + " is a run folder; the order is RUN_FOLDER RAIN_STACK"},
+      {[&] { ParseStormArguments(MakeCommandLine({run, stack})); }, ""},
+      {[&] { ParseBasinArguments(MakeCommandLine({run, stack})); },
+       "DEM " + run + " is a run folder; the order is DEM RUN_FOLDER"},
+      {[&] { ParseBasinArguments(MakeCommandLine({stack, run})); }, ""},
+  };
+  for (const Case& c : cases) {
+    std::string message;
+    try {
+      c.parse();
+    } catch (const UsageError& error) {
+      message = error.message;
+    }
+    EXPECT_EQ(message, c.message);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -146,6 +147,25 @@ TEST_F(SimulatorArguments, StopsGoToStandardErrorWithoutAnyKeyWait) {
   EXPECT_TRUE(IsEmptyFolder(run + "/output"));
 }
 
+TEST_F(SimulatorArguments, MakesAMissingOutputFolderWhereThePlainRunStops) {
+  const std::string run = Run("no_output");
+  RemoveTree(run + "/output");
+  const ProgramResult plain = RunProgram(kSimulation, run);
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_TRUE(plain.output.ends_with("./output/ cannot be written.\n"));
+  EXPECT_FALSE(std::filesystem::exists(run + "/output"));
+  const ArgumentRun result = RunWithArguments({kSimulation, run}, "/");
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.output, reference_.output);
+  EXPECT_TRUE(Results(run) == referenceResults_);
+  // Not in a folder without its parameters.
+  const std::string bare = Run("no_parameters");
+  RemoveTree(bare + "/output");
+  RemoveTree(bare + "/param-event.dat");
+  EXPECT_EQ(RunWithArguments({kSimulation, bare}, "/").status, 1);
+  EXPECT_FALSE(std::filesystem::exists(bare + "/output"));
+}
+
 TEST_F(SimulatorArguments, BadArgumentsShowTheUsageAndTouchNothing) {
   const std::string run = Run("usage");
   const std::vector<std::vector<std::string>> cases = {
@@ -211,7 +231,7 @@ std::string ExpectedSeries(const std::string& hourlyFile, const RunFolder& run,
                            const std::vector<std::pair<int, int>>& cells) {
   const ParameterValues& p = run.parameters;
   std::vector<std::vector<float>> series;
-  std::string text = "hour";
+  std::string text = "time,hour";
   for (const auto& [column, row] : cells) {
     series.emplace_back();
     EXPECT_TRUE(ReadCellSeries(hourlyFile, p.areaRows, p.areaColumns, row, column, 0,
@@ -220,10 +240,13 @@ std::string ExpectedSeries(const std::string& hourlyFile, const RunFolder& run,
   }
   text += "\n";
   for (int k = 0; k < p.durationDays * 24; ++k) {
-    text += std::to_string(k + 1);
+    // The run starts on the rain file's first heading, 2020-07-01.
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "2020-07-%02dT%02d:00:00Z,", 1 + (k + 1) / 24, (k + 1) % 24);
+    text += stamp + std::to_string(k + 1);
     for (const std::vector<float>& values : series) {
       char value[32];
-      std::snprintf(value, sizeof value, ",%g", double(values[std::size_t(k)]));
+      std::snprintf(value, sizeof value, ",%.9g", double(values[std::size_t(k)]));
       text += value;
     }
     text += "\n";
@@ -365,10 +388,10 @@ SeriesNetcdfFile ReadSeriesNetcdf(const std::string& path) {
   return s;
 }
 
-// The fields of a series.csv line after its hour.
+// The fields of a series.csv line after its time and hour.
 std::vector<std::string> CsvFields(const std::string& line) {
   std::vector<std::string> fields;
-  std::size_t start = line.find(',');
+  std::size_t start = line.find(',', line.find(',') + 1);
   while (start != std::string::npos) {
     const std::size_t next = line.find(',', start + 1);
     fields.push_back(line.substr(start + 1, next == std::string::npos ? std::string::npos : next - start - 1));
@@ -454,8 +477,10 @@ TEST_F(SimulatorArguments, WritesTheSeriesAsNetcdfWithTheValuesOfTheTable) {
       const float value = s.discharge[k * cells.size() + n];
       EXPECT_EQ(std::memcmp(&value, &series[n][k], sizeof value), 0) << "hour " << k + 1 << ", cell " << n;
       char printed[32];
-      std::snprintf(printed, sizeof printed, "%g", double(value));
+      std::snprintf(printed, sizeof printed, "%.9g", double(value));
       EXPECT_EQ(fields[n], printed) << "hour " << k + 1 << ", cell " << n;
+      // The text gives the float back exactly.
+      EXPECT_EQ(std::strtof(fields[n].c_str(), nullptr), value) << fields[n];
       notSimulated = notSimulated || value == s.fill;
     }
   }
