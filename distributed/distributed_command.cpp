@@ -18,11 +18,7 @@ namespace {
 
 constexpr ProgramText kProgram{
     "runoff_simulation_mpi",
-    "Usage: mpirun -np K runoff_simulation_mpi [--threads N] [--shares] [--gather]\n"
-    "                                          [--hourly all|none] [--series FILE|gauges]\n"
-    "                                          [--series-format csv|nc]\n"
-    "                                          [--save-state DAY[,DAY...]|end] [--warm-start FILE]\n"
-    "                                          [RUN_FOLDER]\n",
+    "Usage: mpirun -np K runoff_simulation_mpi [OPTIONS] [RUN_FOLDER]\n",
     R"(Runs the simulation of RUN_FOLDER (default: the current folder) on the K ranks of
 an MPI job, with the console and the result files of runoff_simulation started
 inside RUN_FOLDER. Every rank reads the inputs; the ranks share the trees of cells

@@ -28,12 +28,8 @@ namespace {
 
 constexpr ProgramText kProgram{
     "runoff_ensemble",
-    "Usage: runoff_ensemble [--warm-start STATE] --thresholds FILE [--members N]\n"
-    "                       [--threads N] [--deaccumulate forecast]\n"
-    "                       [--disaggregate uniform] [--cell COLUMN,ROW]...\n"
-    "                       [--river N]... [--map-period T] [--min-area KM2]\n"
-    "                       [--output DIR] RAIN RUN_FOLDER\n"
-    "       mpirun -np K runoff_ensemble [OPTIONS] --thresholds FILE RAIN RUN_FOLDER\n",
+    "Usage: runoff_ensemble [OPTIONS] --thresholds FILE RAIN RUN_FOLDER\n"
+    "  or:  mpirun -np K runoff_ensemble [OPTIONS] --thresholds FILE RAIN RUN_FOLDER\n",
     R"(Runs every member of an ensemble rain forecast over the basin of RUN_FOLDER from
 one start, with the inputs read and the cells set up once and several members at
 once over the cores, and tells each cell's chance of exceeding the return levels
@@ -99,32 +95,32 @@ Options:
   --version            show the version
 
 Files:
-  Written into RUN_FOLDER/output/ (or DIR) under temporary names and renamed into
-  place together at the end, replacing earlier forecasts:
   forecast.nc          CF-1.8 NetCDF-4 on the grid of discharge_export's
                        discharge.nc: exceedance_rl_T (0 to 1) for each level rl_T
                        of FILE, the share of members whose largest hourly
                        discharge over the horizon is above it, and peak_p10,
                        peak_p50, peak_p90 (m3 s-1), the ensemble's 10, 50 and 90
-                       percent points of that largest discharge
-  forecast_COLUMN-ROW.csv  per gauge: the hour, its end and every member's
-                       hourly mean discharge (m3/s)
-  forecast_COLUMN-ROW.png  per gauge: the plume (every member's hydrograph, the
-                       10 to 90 percent band and the median, the return levels as
+                       percent points of that largest discharge, with the
+                       horizon as their time coordinate
+  forecast_COLUMN-ROW.csv
+                       per gauge: the hour, its end and every member's hourly
+                       mean discharge (m3/s)
+  forecast_COLUMN-ROW.png
+                       per gauge: the plume (every member's hydrograph, the 10 to
+                       90 percent band and the median, the return levels as
                        lines, the dates)
   forecast_exceedance_rl_T.png, forecast_exceedance_rl_T.tif
                        the map and a cloud-optimised GeoTIFF of the chance of
-                       exceeding the T-year level, cells of an upstream area below
-                       --min-area left out
+                       exceeding the T-year level, cells of an upstream area
+                       below --min-area left out
+All are written into RUN_FOLDER/output/ (or DIR) under temporary names and
+renamed into place together at the end, replacing earlier forecasts.
 
 Examples:
   $ runoff_ensemble --thresholds climate/output/return_levels.nc members/ basin
-  $ runoff_ensemble --warm-start basin/output/state_2021-07-12.nc \
-      --thresholds climate/output/return_levels.nc --river 1 --members 21 members/ basin
-  $ runoff_ensemble --deaccumulate forecast --disaggregate uniform \
-      --thresholds climate/output/return_levels.nc ens-tp-2021-07-13.nc basin
-  $ mpirun -np 3 runoff_ensemble --threads 5 \
-      --thresholds climate/output/return_levels.nc members/ basin
+  $ runoff_ensemble --warm-start state.nc --thresholds rl.nc members/ basin
+  $ runoff_ensemble --deaccumulate forecast --thresholds rl.nc ens-tp.nc basin
+  $ mpirun -np 3 runoff_ensemble --thresholds rl.nc members/ basin
 
 Exit status:
   0  every file is written

@@ -90,17 +90,16 @@ duration in days (value 11) of RUN_FOLDER/param-event.dat, keeping its other
 values. Units, time steps and grids are read from the files. It prints what it
 read and wrote on standard output.
 
-  RAIN_STACK   one or more rain files, in any order, on one grid:
-               - CF-NetCDF 3 or 4 (ERA5 and ERA5-Land, IMERG, CHIRPS, radar
-                 composites): the variable, its units, _FillValue and
-                 missing_value, packing (scale_factor, add_offset), the
-                 latitude/longitude or projected coordinates and the time axis
-                 (with time_bnds where present) come from the file
-               - GRIB 1 or 2: the element's units and valid times from GDAL's
-                 GRIB driver
-               - a GeoTIFF stack (any raster GDAL opens): one band per hour of
-                 whole days from --start, in its band units or else mm/h;
-                 no-data and negative values are written as 0
+  RAIN_STACK   one or more rain files, in any order, on one grid. CF-NetCDF 3
+               or 4 (ERA5 and ERA5-Land, IMERG, CHIRPS, radar composites): the
+               variable, its units, _FillValue and missing_value, packing
+               (scale_factor, add_offset), the latitude/longitude or projected
+               coordinates and the time axis (with time_bnds where present)
+               come from the file. GRIB 1 or 2: the element's units and valid
+               times from GDAL's GRIB driver. A GeoTIFF stack (any raster GDAL
+               opens): one band per hour of whole days from --start, in its
+               band units or else mm/h; no-data and negative values are
+               written as 0.
   RUN_FOLDER   a run folder with a param-event.dat (as prepare_basin writes it)
 
 Time: without time bounds a sub-daily stamp marks the end of its interval (ERA5)
@@ -165,8 +164,8 @@ Examples:
   $ prepare_rain --start 2021-07-13 radar-july.tif run
   $ prepare_rain era5-2021-07.nc run
   $ prepare_rain --deaccumulate daily era5-land-2021-07.nc run
-  $ prepare_rain --deaccumulate forecast --disaggregate uniform ens-control-tp.nc run
-  $ prepare_rain --variable precipitation 3B-HHR.MS.MRG.3IMERG.20210714-S*.nc4 run
+  $ prepare_rain --deaccumulate forecast --disaggregate uniform ens-tp.nc run
+  $ prepare_rain --variable precipitation 3B-HHR.MS.MRG.3IMERG.2021071*.nc4 run
   $ prepare_rain --disaggregate uniform chirps-v2.0.2021.days_p05.nc run
   $ prepare_rain --grid 0.01 radar-composite.nc run
 )"};

@@ -18,8 +18,7 @@ namespace {
 
 constexpr ProgramText kProgram{
     "discharge_return_periods",
-    "Usage: discharge_return_periods [--years-min N] [--periods 2,5,10,20,50,100]\n"
-    "                                [--start YYYY-MM-DD] RUN_FOLDER\n",
+    "Usage: discharge_return_periods [OPTIONS] RUN_FOLDER\n",
     R"(Fits a Gumbel distribution by L-moments to each simulated cell's annual maxima of
 the hourly discharge of a long finished run, and writes the discharge of each
 return period on the grid of discharge_export's discharge.nc.
@@ -44,14 +43,16 @@ Options:
   --version            show the version
 
 Files:
-  RUN_FOLDER/param-event.dat, RUN_FOLDER/output/dischargeHourly.bin (and the two
-  daily result files, checked to hold the whole run) are read.
-  RUN_FOLDER/output/return_levels.nc   CF-1.8 NetCDF-4: rl_T (m3 s-1) for each
-                       period T, the fit's location and scale (m3 s-1)
-  RUN_FOLDER/output/return_level_T.tif cloud-optimised GeoTIFF of rl_T, one per
-                       period
-  are written under temporary names and renamed into place together at the end,
-  replacing earlier files.
+  RUN_FOLDER/param-event.dat, RUN_FOLDER/output/dischargeHourly.bin
+                       read, and the two daily result files, checked to hold
+                       the whole run
+  RUN_FOLDER/output/return_levels.nc
+                       CF-1.8 NetCDF-4: rl_T (m3 s-1) for each period T, the
+                       fit's location and scale (m3 s-1)
+  RUN_FOLDER/output/return_level_T.tif
+                       cloud-optimised GeoTIFF of rl_T, one per period
+return_levels.nc and the GeoTIFFs are written under temporary names and renamed
+into place together at the end, replacing earlier files.
 
 Examples:
   $ discharge_return_periods --years-min 20 --periods 2,5,20 climate_run

@@ -20,10 +20,7 @@ namespace {
 
 constexpr ProgramText kProgram{
     "runoff_simulation",
-    "Usage: runoff_simulation [--threads N] [--quiet] [--hourly all|none] [--series FILE|gauges]\n"
-    "                         [--series-format csv|nc] [RUN_FOLDER]\n"
-    "       runoff_simulation [OPTIONS] [--save-state DAY[,DAY...]|end] [--warm-start FILE]\n"
-    "                         [--checkpoint-days N] [--resume] [--water-balance] [RUN_FOLDER]\n",
+    "Usage: runoff_simulation [OPTIONS] [RUN_FOLDER]\n",
     R"(Routes the rain of RUN_FOLDER/input/rain.dat through the rivers of
 RUN_FOLDER/topoData/ with the parameters of RUN_FOLDER/param-event.dat and writes
 the three result files of RUN_FOLDER/output/. The console and the files are those
@@ -46,12 +43,12 @@ Options:
                  "time,hour,value,..." per hour, time the end of the hour in UTC
                  (YYYY-MM-DDTHH:MM:SSZ, from the date of the rain file's first
                  heading, else 2000-01-01), the values those of
-                 dischargeHourly.bin to 9 significant digits, which give the float
-                 back exactly. FILE (a path from the folder
-                 where the program was started) names one cell a line as
-                 COLUMN,ROW, the column from 1 at the west, the row from 1 at the
-                 south; "gauges" takes the gauge cells of the river list (its second
-                 and third number; rivers with 0 and 0 there have none)
+                 dischargeHourly.bin to 9 significant digits, which give the
+                 float back exactly. FILE (a path from the folder where the
+                 program was started) names one cell a line as COLUMN,ROW, the
+                 column from 1 at the west, the row from 1 at the south; "gauges"
+                 takes the gauge cells of the river list (its second and third
+                 number; rivers with 0 and 0 there have none)
   --series-format csv|nc
                  the form of the series: csv, the default, writes output/series.csv;
                  nc writes output/series.nc instead, CF-1.8 NetCDF-4 (featureType

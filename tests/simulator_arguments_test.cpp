@@ -183,8 +183,7 @@ TEST_F(SimulatorArguments, BadArgumentsShowTheUsageAndTouchNothing) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(result.errors.rfind("runoff_simulation: ", 0), 0u) << result.errors;
-    EXPECT_NE(result.errors.find("\nUsage: runoff_simulation [--threads N] [--quiet] [--hourly all|none] [--series FILE|gauges]\n"
-                "                         [--series-format csv|nc] [RUN_FOLDER]\n"),
+    EXPECT_NE(result.errors.find("\nUsage: runoff_simulation [OPTIONS] [RUN_FOLDER]\n"),
               std::string::npos)
         << result.errors;
   }
@@ -194,8 +193,7 @@ TEST_F(SimulatorArguments, BadArgumentsShowTheUsageAndTouchNothing) {
 TEST_F(SimulatorArguments, HelpAndVersion) {
   const ArgumentRun help = RunWithArguments({kSimulation, "--help"}, "/");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.output.rfind("Usage: runoff_simulation [--threads N] [--quiet] [--hourly all|none] [--series FILE|gauges]\n"
-                "                         [--series-format csv|nc] [RUN_FOLDER]\n", 0),
+  EXPECT_EQ(help.output.rfind("Usage: runoff_simulation [OPTIONS] [RUN_FOLDER]\n", 0),
             0u);
   EXPECT_NE(help.output.find("--threads N"), std::string::npos);
   EXPECT_EQ(help.errors, "");
