@@ -2,7 +2,8 @@
 # Builds the Debian package of a build with cpack and checks what a user gets:
 #   - the file runoff-tools_VERSION_ARCH.deb, VERSION a valid Debian version made
 #     from the version compiled into the programs, which the packaged programs that
-#     take --version print;
+#     take --version print, and which starts with the project version of
+#     CMakeLists.txt; the README's install line names that file;
 #   - every program in /usr/bin and nothing else there; the documents, the whole
 #     docs/ folder and the whole example folder in /usr/share/doc/runoff-tools/,
 #     and nothing outside these two;
@@ -56,6 +57,18 @@ esac
 for part in $(echo "$version" | grep -oE 'g[0-9a-f]{7,}|dirty' || true); do
   case $debian_version in *"$part"*) ;; *) fail "Version $debian_version lacks $part of $version" ;; esac
 done
+# The release is the tree's project version, whatever git adds after it.
+project_version=$(sed -nE 's/^project\([a-z_]+ VERSION ([0-9.]+).*/\1/p' "$source_dir/CMakeLists.txt")
+case $version in
+  "$project_version"|"$project_version"-*) ;;
+  *) fail "the build's version $version is not that of CMakeLists.txt, $project_version" ;;
+esac
+# The README's install line names the file cpack made (a pattern matches it).
+readme_deb=$(sed -nE 's/^ *sudo apt-get install \.\/(runoff-tools_[^ ]*\.deb)$/\1/p' "$source_dir/README.md")
+[ -n "$readme_deb" ] || fail "README.md has no line 'sudo apt-get install ./runoff-tools_...deb'"
+# shellcheck disable=SC2053
+[[ $(basename "$deb") == $readme_deb ]] ||
+  fail "README.md installs ./$readme_deb, which is not the package $(basename "$deb")"
 
 # Files: path names without the leading "./", directories left out.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $1, $6 }' > "$work/files"
