@@ -14,6 +14,7 @@
 #include "run_dates.h"
 #include "finished_run.h"
 #include "output_file.h"
+#include "simulation.h"
 #include "stop.h"
 
 namespace runoff {
@@ -171,6 +172,7 @@ CalibrationResult Calibrate(const CalibrationOptions& options, const Calibration
   const Clock::time_point begin = Clock::now();
   CalibrationResult result;
   const FinishedRun finished = LoadFinishedRun(options.runFolder, StartDateOption(options.start));
+  CheckRainCover(finished.parameters, false, "runoff_calibrate");
   BasinModel basin = LoadBasinModel(finished);
   const std::int64_t hours = std::int64_t{basin.parameters.durationDays} * 24;
   const CivilDate start = finished.start;

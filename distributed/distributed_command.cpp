@@ -32,6 +32,9 @@ Options:
   --threads N    use at most N cores on each rank (default: all the rank may use)
   --shares       tell on standard error the work of each rank, the cuts between
                  them and the bytes they send each other per window
+  --require-rain-cover
+                 stop instead of warning when the rain grid leaves cells of the
+                 study area out, as runoff_simulation --require-rain-cover does
   --gather       rank 0 gathers the means of every rank and writes the result
                  files alone (for file systems on which MPI-IO cannot write one
                  file from many processes, such as NFS without locking)
@@ -107,6 +110,9 @@ int RunInFolder(int argc, const char* const* argv) {
       if (options.state.checkpointDays > 0 || options.state.resume || options.state.waterBalance) {
         FailUsage("runoff_simulation_mpi has no " + argument.name + "; runoff_simulation has it");
       }
+    } else if (argument.name == "--require-rain-cover") {
+      ExpectNoValue(argument);
+      options.requireRainCover = true;
     } else if (argument.name == "--gather") {
       ExpectNoValue(argument);
       options.gatherResults = true;

@@ -51,6 +51,7 @@ void SetUpRun(RunSetup& run, const DistributedOptions& options, const LoopOption
               ResultFileSet* results, int rank, int ranks) {
   run.parameters = ReadRunParameters();
   CheckRunLength(run.parameters);
+  CheckRainCover(run.parameters, options.requireRainCover, "runoff_simulation_mpi");
   CheckOutputFolder(options.createOutputFolder);
   run.rivers = ReadRiverList();
   SimulationOptions chosen;

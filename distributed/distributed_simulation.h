@@ -31,6 +31,7 @@ struct DistributedOptions {
   SeriesFormat seriesFormat = SeriesFormat::Csv;
   StateOptions state = {};  // --save-state and --warm-start (share_states.h)
   bool createOutputFolder = false;  // as SimulationOptions
+  bool requireRainCover = false;    // as SimulationOptions
   MPI_Comm comm = MPI_COMM_WORLD;
 };
 

@@ -18,6 +18,7 @@
 #include "run_dates.h"
 #include "stage_lines.h"
 #include "staged_files.h"
+#include "simulation.h"
 #include "stop.h"
 #include "threshold_levels.h"
 #include "warm_start.h"
@@ -223,6 +224,7 @@ struct ForecastJob {
 
 void SetUpForecast(ForecastJob& job, const EnsembleOptions& options, bool writes) {
   const RunParameters parameters = ReadEnsembleParameters(options.runFolder);
+  if (writes) CheckRainCover(parameters, false, "runoff_ensemble");
   job.thresholds = ReadThresholdLevels(options.thresholds, parameters);
   job.mapIndex = PeriodIndex(job.thresholds, options.mapPeriod);
   if (job.mapIndex < 0) {

@@ -18,8 +18,10 @@
 #include "flow_directions.h"
 #include "geotiff_output.h"
 #include "outlets.h"
+#include "parameter_file.h"
 #include "program_version.h"
 #include "progress.h"
+#include "rain_cover.h"
 #include "rain_file.h"
 #include "rain_preparation.h"
 #include "raster_io.h"
@@ -231,6 +233,15 @@ void WriteRun(const BasinOptions& options, const PreparedRun& run, const std::ve
                                      : "param-event.dat with the default parameters");
 }
 
+// A kept rain grid of another area would feed the new one the rain of its edge.
+void ReportRainCover(const std::string& parameterPath) {
+  const ParameterReading reading = runoff::ReadParameterFile(parameterPath, kParameterCount, RealValues::AsDeclared);
+  const RainCover cover = MeasureRainCover(ToRunParameters(reading));
+  if (cover.uncovered == 0) return;
+  std::cout << "Note: " << RainCoverText(cover)
+            << "; write the rain of this area with prepare_rain or make_storm." << std::endl;
+}
+
 void ReportBasins(const BasinOptions& options, const PreparedRun& run) {
   const std::vector<BasinSummary>& summaries = run.basins.summaries;
   if (run.outlets.empty()) {
@@ -286,6 +297,7 @@ void PrepareBasin(const BasinOptions& options) {
 
   WriteRun(options, run, parameters, reaches, !existing.empty(), progress);
   ReportBasins(options, run);
+  if (!existing.empty()) ReportRainCover(options.runFolder + "/param-event.dat");
 }
 
 void PrepareRain(const RainOptions& options) {

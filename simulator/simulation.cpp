@@ -12,6 +12,8 @@
 #include "cell_hydraulics.h"
 #include "level_pass_loop.h"
 #include "processing_levels.h"
+#include "option_mode.h"
+#include "rain_cover.h"
 #include "rain_grid.h"
 #include "rain_window.h"
 #include "result_files.h"
@@ -46,6 +48,14 @@ void CheckOutputFolder(bool create) {
       access("./output/", W_OK | X_OK) != 0) {
     Stop("./output/ cannot be written.");
   }
+}
+
+void CheckRainCover(const RunParameters& parameters, bool required, const char* program) {
+  const RainCover cover = MeasureRainCover(parameters);
+  if (cover.uncovered == 0) return;
+  const std::string text = RainCoverText(cover) + "; write the rain of this area with prepare_rain or make_storm";
+  if (required) Stop(text + ".");
+  std::cerr << ProgramMessage(program, "warning: " + text + ".") << std::flush;
 }
 
 void PrintDuration(const RunParameters& parameters) {
@@ -151,6 +161,7 @@ void RunScheduled(const RunParameters& parameters, const RiverList& rivers,
 int RunSimulation(const SimulationOptions& options) {
   const RunParameters parameters = ReadRunParameters();
   CheckRunLength(parameters);
+  CheckRainCover(parameters, options.requireRainCover, "runoff_simulation");
   CheckOutputFolder(options.createOutputFolder);
   const RiverList rivers = ReadRiverList();
   const ResultOutputs outputs = ChosenOutputs(options, parameters);

@@ -22,6 +22,7 @@ struct SimulationOptions {
   SeriesFormat seriesFormat = SeriesFormat::Csv;
   StateOptions state = {};   // state files, checkpoints, water balance (state_run.h)
   bool createOutputFolder = false;  // make ./output/ when it is missing (runs with arguments)
+  bool requireRainCover = false;    // stop instead of warning when the rain grid leaves cells out
 };
 
 // Phases that a run spread over processes (distributed/) shares with this one.
@@ -30,6 +31,9 @@ void CheckRunLength(const RunParameters& parameters);
 // when it is missing.
 void CheckOutputFolder(bool create = false);
 void PrintDuration(const RunParameters& parameters);
+// A rain grid that leaves cells of the study area uncovered (rain_cover.h): a
+// warning on standard error after "PROGRAM: ", or a stop when it is required.
+void CheckRainCover(const RunParameters& parameters, bool required, const char* program);
 // The outputs that options ask for, the series cells read (after the river list).
 ResultOutputs ChosenOutputs(const SimulationOptions& options, const RunParameters& parameters);
 

@@ -32,7 +32,12 @@ stop waits for a key.
 
 Options:
   --threads N    use at most N cores (default: all the process may use)
-  --quiet        print nothing but a stop
+  --quiet        print nothing but a stop (and warnings on standard error)
+  --require-rain-cover
+                 stop (status 1) instead of warning when cells of the study area
+                 lie more than one rain spacing outside the rain grid of
+                 param-event.dat (values 5 to 10); a one-point rain grid is
+                 uniform rain and covers any area
   --hourly all|none
                  write the hourly grids dischargeHourly.bin (all, the default) or
                  leave them out (none; the hourly file of an earlier run is removed
@@ -139,6 +144,7 @@ int RunInFolder(SimulatorCommand command) {
   SimulationOptions options;
   options.state = command.state;
   options.createOutputFolder = true;
+  options.requireRainCover = command.requireRainCover;
   options.threads = command.threads > 0 ? std::min(command.threads, AvailableCores()) : 0;
   options.showProgress = !command.quiet && StandardErrorIsTerminal();
   options.hourlyGrids = command.outputs.hourlyGrids;
@@ -173,6 +179,9 @@ SimulatorCommand ParseSimulatorCommand(int argc, const char* const* argv) {
     } else if (argument.name == "--quiet") {
       ExpectNoValue(argument);
       command.quiet = true;
+    } else if (argument.name == "--require-rain-cover") {
+      ExpectNoValue(argument);
+      command.requireRainCover = true;
     } else if (TakeStateArgument(line, argument, command.state)) {
     } else {
       FailUsage("unknown option " + argument.name);

@@ -196,12 +196,28 @@ TEST(PrepareBasinProgram, KeepsTheModelValuesOfAnExistingParameterFile) {
   std::string mine;
   for (int i = 1; i <= 22; ++i) mine += std::to_string(100 + i) + (i % 5 ? " " : "\n");
   WriteTextFile(scratch.path + "/run/param-event.dat", mine);
-  ASSERT_EQ(Start(kPrepareBasin, {"dem.tif", "run"}, scratch.path).status, 0);
+  const ProgramResult kept = Start(kPrepareBasin, {"dem.tif", "run"}, scratch.path);
+  ASSERT_EQ(kept.status, 0);
+  // Points 107 degrees apart cover any area.
+  EXPECT_EQ(kept.output.find("Note: the rain grid"), std::string::npos) << kept.output;
   std::vector<std::string> parameters = ReadWords(scratch.path + "/run/param-event.dat");
   ASSERT_EQ(parameters.size(), 22u);
   EXPECT_EQ(parameters[0], "5");
   EXPECT_EQ(parameters[3], "49.958332");
   for (int i = 5; i <= 22; ++i) EXPECT_EQ(parameters[static_cast<std::size_t>(i - 1)], std::to_string(100 + i));
+
+  // A kept rain grid of another area is named with the programs that write rain.
+  std::string elsewhere = "5 5 6 49.958332 4 3 0.05 0.05 20 10";
+  for (int i = 11; i <= 22; ++i) elsewhere += " " + std::to_string(100 + i);
+  WriteTextFile(scratch.path + "/run/param-event.dat", elsewhere + "\n");
+  const ProgramResult moved = Start(kPrepareBasin, {"dem.tif", "run"}, scratch.path);
+  EXPECT_EQ(moved.status, 0);
+  EXPECT_NE(moved.output.find("\nNote: the rain grid (longitude 19.975 to 20.175, latitude 9.975 to 10.125) "
+                              "does not cover the study area (longitude 6 to 6.04167, latitude 49.9583 to "
+                              "50): 25 of 25 cells lie more than one rain spacing (0.05 x 0.05 degrees) "
+                              "outside it; write the rain of this area with prepare_rain or make_storm.\n"),
+            std::string::npos)
+      << moved.output;
 
   WriteTextFile(scratch.path + "/run/param-event.dat", "1 2 3\n");
   ProgramResult shortFile = Start(kPrepareBasin, {"dem.tif", "run"}, scratch.path);

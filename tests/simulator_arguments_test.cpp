@@ -166,6 +166,44 @@ TEST_F(SimulatorArguments, MakesAMissingOutputFolderWhereThePlainRunStops) {
   EXPECT_FALSE(std::filesystem::exists(bare + "/output"));
 }
 
+// A rain grid of another area: a warning that names both areas, the console and the
+// results of the run as they are; a stop before anything is written when the cover
+// is required; a one-point grid (uniform rain) without a word.
+TEST_F(SimulatorArguments, WarnsOfARainGridThatDoesNotCoverTheStudyArea) {
+  RunFolder moved = SmallBasin();
+  moved.parameters.inputSouthWestLongitude = 137.0;
+  const std::string run = MakeScratchFolder("rain_cover");
+  folders_.push_back(run);
+  WriteRunFolder(run, moved);
+  const std::string warning =
+      "the rain grid (longitude 136.975 to 137.175, latitude 35.495 to 35.645) does not cover the study "
+      "area (longitude 135.25 to 135.4, latitude 35.5 to 35.6167): 252 of 252 cells lie more than one "
+      "rain spacing (0.05 x 0.05 degrees) outside it; write the rain of this area with prepare_rain or "
+      "make_storm.\n";
+  const ProgramResult plain = RunProgram(kSimulation, run);  // standard output only
+  EXPECT_EQ(plain.status, 0);
+  const ArgumentRun loud = RunWithArguments({kSimulation, run}, "/");
+  EXPECT_EQ(loud.status, 0);
+  EXPECT_EQ(loud.output, plain.output);
+  EXPECT_EQ(loud.errors, "runoff_simulation: warning: " + warning);
+  RemoveTree(run + "/output");
+  MakeFolder(run + "/output");
+  const ArgumentRun required = RunWithArguments({kSimulation, "--require-rain-cover", run}, "/");
+  EXPECT_EQ(required.status, 1);
+  EXPECT_EQ(required.errors, "runoff_simulation: " + warning);
+  EXPECT_TRUE(IsEmptyFolder(run + "/output"));
+
+  RunFolder uniform = SmallBasin();
+  uniform.parameters.inputColumns = uniform.parameters.inputRows = 1;
+  uniform.parameters.inputSouthWestLongitude = 10.0;
+  const std::string one = MakeScratchFolder("rain_cover_one");
+  folders_.push_back(one);
+  WriteRunFolder(one, uniform);
+  const ArgumentRun quiet = RunWithArguments({kSimulation, "--require-rain-cover", one}, "/");
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.errors, "");
+}
+
 TEST_F(SimulatorArguments, BadArgumentsShowTheUsageAndTouchNothing) {
   const std::string run = Run("usage");
   const std::vector<std::vector<std::string>> cases = {
