@@ -90,7 +90,8 @@ Options:
                        listed river's gauge cell
   --map-period T       the return period of the map (default 5)
   --min-area KM2       upstream area below which cells are left off the map
-                       (default 100): the flow accumulation times the cell's area
+                       (default 100): the model's areas of the simulated cells
+                       above it, as the river list gives them
   --output DIR         write into DIR instead of RUN_FOLDER/output
   -h, --help           show this text
   --version            show the version

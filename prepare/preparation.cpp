@@ -242,6 +242,13 @@ void ReportRainCover(const std::string& parameterPath) {
             << "; write the rain of this area with prepare_rain or make_storm." << std::endl;
 }
 
+// The model's area (that of the river list and of every tool after the simulator)
+// first, the spherical one of all the basin's cells beside it, each named.
+std::string BasinAreas(const BasinSummary& basin) {
+  return "model area " + Fixed(basin.modelAreaSquareKm, 1) + " km2 (spherical area " +
+         Fixed(basin.areaSquareKm, 1) + " km2)";
+}
+
 void ReportBasins(const BasinOptions& options, const PreparedRun& run) {
   const std::vector<BasinSummary>& summaries = run.basins.summaries;
   if (run.outlets.empty()) {
@@ -250,16 +257,15 @@ void ReportBasins(const BasinOptions& options, const PreparedRun& run) {
     std::cout << "River list: " << listed << " of " << summaries.size() << " basins have "
               << options.minCells << " cells or more" << std::endl;
     const BasinSummary& largest = summaries.front();
-    std::cout << "Largest basin: river " << largest.riverNumber << ", " << largest.cells
-              << " cells, " << Fixed(largest.areaSquareKm, 1) << " km2, gauge cell at column "
-              << largest.gaugeColumn << ", row " << largest.gaugeRow << std::endl;
+    std::cout << "Largest basin: river " << largest.riverNumber << ", " << largest.cells << " cells, "
+              << BasinAreas(largest) << ", gauge cell at column " << largest.gaugeColumn << ", row "
+              << largest.gaugeRow << std::endl;
     return;
   }
   std::cout << "River list: the " << run.outlets.size() << " basins above the outlets" << std::endl;
   for (const BasinSummary& basin : summaries) {
-    std::cout << "River " << basin.riverNumber << ": " << basin.cells << " cells, "
-              << Fixed(basin.areaSquareKm, 1) << " km2, gauge cell at column " << basin.gaugeColumn
-              << ", row " << basin.gaugeRow << std::endl;
+    std::cout << "River " << basin.riverNumber << ": " << basin.cells << " cells, " << BasinAreas(basin)
+              << ", gauge cell at column " << basin.gaugeColumn << ", row " << basin.gaugeRow << std::endl;
   }
   ReportEdgeContacts(run.grid, run.contacts);
 }

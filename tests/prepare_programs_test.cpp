@@ -178,7 +178,9 @@ TEST(PrepareBasinProgram, WritesARunFolderWithRastersFromTheSouth) {
   std::vector<float> elevation = ReadFloat32File(run + "/topoData/modDem.bin");
   EXPECT_EQ(elevation[20], -9999.0f);
   EXPECT_EQ(elevation[2], 10.0f);
-  EXPECT_EQ(ReadWholeFile(run + "/topoData/riverNumList.dat").substr(0, 14), "1 3 2 24 9 7 1");
+  // The area is the model's, of the 9 inner cells: 9 x 0.9266 x 0.9266 x
+  // cos(latitude x 3.14 / 180) km2, the rows near 49.96 degrees north.
+  EXPECT_EQ(ReadWholeFile(run + "/topoData/riverNumList.dat").substr(0, 18), "1 3 2 24 9 7 4.972");
 
   std::vector<std::string> parameters = ReadWords(run + "/param-event.dat");
   ASSERT_EQ(parameters.size(), 22u);
