@@ -11,7 +11,9 @@
 #     program needs, among them those of the LIBRARIES that the build links (libtbb,
 #     libgdal), which must show up in the programs;
 #   - the packaged simulator, run on the packaged example, writes the same results
-#     as the build's simulator.
+#     as the build's simulator;
+#   - the installed examples run from their installed place with the programs on
+#     PATH.
 #
 #   package_test.sh CPACK BUILD_DIR VERSION_TEXT WORK_DIR manual|no-manual PROGRAM...
 #                   --libraries [LIBRARY...]
@@ -197,6 +199,28 @@ else
       fail "the packaged simulator's $file differs from the build's"
   done
 fi
+
+# The installed examples run from their installed place with the programs on PATH:
+# the preparation gives the packaged example again; the forecast, with no program
+# on PATH, names the one it misses.
+examples=$work/root/$doc/examples
+if [ -x "$work/root/usr/bin/prepare_basin" ]; then
+  status=0
+  (cd "$work" && PATH="$work/root/usr/bin:$PATH" bash "$examples/prepare-luxembourg.sh" \
+     prepared storm.tif > prepare.log 2>&1) || status=$?
+  [ $status -eq 0 ] || fail "the installed prepare-luxembourg.sh ended with status $status: $(tail -n 3 "$work/prepare.log")"
+  for file in param-event.dat topoData/riverNumList.dat topoData/flowDir.bin input/rain.dat; do
+    cmp -s "$work/prepared/$file" "$examples/luxembourg/$file" ||
+      fail "the installed prepare-luxembourg.sh wrote another $file than the packaged example's"
+  done
+fi
+# A PATH with only what the script needs before it looks for the programs.
+mkdir -p "$work/bare-path"
+for tool in dirname basename; do ln -sf "$(command -v "$tool")" "$work/bare-path/$tool"; done
+status=0
+missing=$(cd "$work" && PATH=$work/bare-path "$BASH" "$examples/forecast-luxembourg.sh" forecast 2>&1) || status=$?
+[ $status -ne 0 ] && [[ $missing == *"runoff_simulation is not on PATH"* ]] ||
+  fail "the installed forecast-luxembourg.sh without the programs said '$missing' (status $status)"
 
 echo "package: $(basename "$deb")"
 echo "Depends: $depends"
