@@ -259,6 +259,7 @@ void SetUpForecast(ForecastJob& job, const EnsembleOptions& options, bool writes
   forecast.warmStart = options.warmStart;
   forecast.thresholds = options.thresholds;
   forecast.history = options.commandLine;
+  forecast.runFolder = options.runFolder;
   if (!writes) return;
 
   const std::string folder = options.outputFolder.empty()

@@ -137,6 +137,7 @@ void WriteExceedanceMap(const std::string& picturePath, const std::string& cogPa
   map.scale.minimum = 0;
   map.scale.maximum = 1;
   map.unit = "chance";
+  if (!forecast.runFolder.empty()) map.overlay = ReadMapOverlay(forecast.runFolder, p);
   map.title = "Chance of exceeding the " + std::to_string(period) + "-year level, " +
               std::to_string(forecast.members) + " members from " + FormatDate(forecast.start);
   DrawDischargeMap(picturePath, map);
