@@ -20,6 +20,7 @@
 #include "output_file.h"
 #include "output_set.h"
 #include "run_identity.h"
+#include "rain_cover.h"
 #include "stop.h"
 
 namespace runoff {
@@ -224,6 +225,8 @@ CalibrationResult Calibrate(const CalibrationOptions& options, const Calibration
   const Clock::time_point begin = Clock::now();
   CalibrationResult result;
   const FinishedRun finished = LoadFinishedRun(options.runFolder, StartDateOption(options.start));
+  const std::string cover = RainCoverProblem(finished.parameters);
+  if (!cover.empty() && notes) notes("warning: " + cover + ".");
   BasinModel basin = LoadBasinModel(finished);
   const std::int64_t hours = std::int64_t{basin.parameters.durationDays} * 24;
   const CivilDate start = finished.start;

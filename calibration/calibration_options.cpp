@@ -7,6 +7,13 @@ namespace runoff {
 
 namespace {
 
+// The default list with a blank after each comma, so that its line can be broken.
+std::string DefaultValuesText() {
+  std::string text;
+  for (const char* c = kDefaultCalibratedValues; *c != '\0'; ++c) text += *c == ',' ? std::string(", ") : std::string(1, *c);
+  return text;
+}
+
 std::string CalibrationHelp() {
   return "Searches the values of RUN_FOLDER/param-event.dat that make the simulated\n"
          "discharge of one or more gauged cells fit their observed records best, simulating\n"
@@ -40,8 +47,8 @@ std::string CalibrationHelp() {
          "  --start YYYY-MM-DD    the run's first day (default: the date of the first\n"
          "                        block of input/rain.dat, else 2000-01-01)\n"
          "Search:\n"
-         "  --parameters LIST     values to calibrate, comma-separated (default\n"
-         "                        " + std::string(kDefaultCalibratedValues) + ")\n"
+         "  --parameters LIST     values to calibrate, comma-separated (default " +
+         DefaultValuesText() + ")\n"
          "  --bounds NAME=LOW:HIGH  the box of one value (repeatable); defaults:\n" +
          CalibratedValuesHelp() +
          "  --objective NAME      kge (default), nse or nse-log\n"
@@ -90,11 +97,9 @@ std::string CalibrationHelp() {
          "\n"
          "Examples:\n"
          "  $ runoff_calibrate --observed gauge.csv --lonlat 6.13,49.61 run\n"
-         "  $ runoff_calibrate --observed gauge.csv --river 1 --budget 400 \\\n"
-         "        --objective nse --split-sample 121 run\n"
-         "  $ runoff_calibrate --observed upper.csv --cell 40,61 \\\n"
-         "        --observed 6731100_Q_Day.Cmd.txt --gauge-weights equal run\n"
-         "        (the CSV at cell 40,61, the GRDC station placed by its area)\n";
+         "  $ runoff_calibrate --observed q.csv --river 1 --budget 400 --objective nse run\n"
+         "  $ runoff_calibrate --observed q.csv --split-sample 121 run\n"
+         "  $ runoff_calibrate --observed a.csv --cell 40,61 --observed grdc.txt run\n";
 }
 
 }  // namespace

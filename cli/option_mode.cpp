@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "arguments.h"
+#include "help_text.h"
 #include "interruption.h"
 #include "program_version.h"
 #include "stop.h"
@@ -33,7 +34,7 @@ bool TakeCommonArgument(const Argument& argument, std::string& runFolder, int& o
 
 int ShowRequest(const ProgramText& program, Request request) {
   if (request == Request::Help) {
-    std::cout << program.usage << program.help << std::flush;
+    std::cout << program.usage << WrapHelpText(program.help) << std::flush;
   } else if (request == Request::Version) {
     std::cout << ProgramVersionLine(program.name) << std::endl;
   }

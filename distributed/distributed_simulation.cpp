@@ -54,7 +54,8 @@ void SetUpRun(RunSetup& run, const DistributedOptions& options, const LoopOption
   const BasinFolder& folder = run.folder;
   run.parameters = ReadRunParameters(InBasin(folder, kParameterFileName), log);
   CheckRunLength(run.parameters);
-  CheckOutputFolder(folder);
+  CheckRainCover(run.parameters, options.requireRainCover, log);
+  CheckOutputFolder(folder, options.createOutputFolder);
   run.rivers = ReadRiverList(InBasin(folder, std::string(kTopoFolder) + kRiverListFile), log);
   SimulationOptions chosen;
   chosen.hourlyGrids = options.hourlyGrids;

@@ -26,6 +26,7 @@
 #include "output_set.h"
 #include "run_identity.h"
 #include "staged_files.h"
+#include "rain_cover.h"
 #include "stop.h"
 #include "threshold_levels.h"
 #include "warm_start.h"
@@ -36,14 +37,8 @@ namespace {
 
 constexpr ProgramText kProgram{
     "runoff_ensemble",
-    "Usage: runoff_ensemble [--warm-start STATE] --thresholds FILE [--members N]\n"
-    "                       [--threads N] [--deaccumulate forecast]\n"
-    "                       [--disaggregate uniform] [--cell COLUMN,ROW]...\n"
-    "                       [--lonlat LON,LAT [--gauge-area KM2]]...\n"
-    "                       [--gauge-search CELLS] [--river N]...\n"
-    "                       [--map-period T] [--min-area KM2]\n"
-    "                       [--output DIR] RAIN RUN_FOLDER\n"
-    "       mpirun -np K runoff_ensemble [OPTIONS] --thresholds FILE RAIN RUN_FOLDER\n",
+    "Usage: runoff_ensemble [OPTIONS] --thresholds FILE RAIN RUN_FOLDER\n"
+    "  or:  mpirun -np K runoff_ensemble [OPTIONS] --thresholds FILE RAIN RUN_FOLDER\n",
     R"(Runs every member of an ensemble rain forecast over the basin of RUN_FOLDER from
 one start, with the inputs read and the cells set up once and several members at
 once over the cores, and tells each cell's chance of exceeding the return levels
@@ -111,40 +106,41 @@ Options:
                        --river every listed river's gauge cell
   --map-period T       the return period of the map (default 5)
   --min-area KM2       upstream area below which cells are left off the map
-                       (default 100): the flow accumulation times the cell's area
+                       (default 100): the model's areas of the simulated cells
+                       above it, as the river list gives them
   --output DIR         write into DIR instead of RUN_FOLDER/output/forecast
   -h, --help           show this text
   --version            show the version
 
 Files:
-  Written into RUN_FOLDER/output/forecast/ (or DIR) under temporary names and
-  renamed into place together at the end; the files of the earlier forecast that
-  the new one does not replace are removed (in output/forecast/ every other
-  file), and runoff_ensemble.run lists the forecast's files and its inputs:
   forecast.nc          CF-1.8 NetCDF-4 on the grid of discharge_export's
                        discharge.nc: exceedance_rl_T (0 to 1) for each level rl_T
                        of FILE, the share of members whose largest hourly
                        discharge over the horizon is above it, and peak_p10,
                        peak_p50, peak_p90 (m3 s-1), the ensemble's 10, 50 and 90
-                       percent points of that largest discharge
-  forecast_COLUMN-ROW.csv  per gauge: the hour, its end and every member's
-                       hourly mean discharge (m3/s)
-  forecast_COLUMN-ROW.png  per gauge: the plume (every member's hydrograph, the
-                       10 to 90 percent band and the median, the return levels as
+                       percent points of that largest discharge, with the
+                       horizon as their time coordinate
+  forecast_COLUMN-ROW.csv
+                       per gauge: the hour, its end and every member's hourly
+                       mean discharge (m3/s)
+  forecast_COLUMN-ROW.png
+                       per gauge: the plume (every member's hydrograph, the 10 to
+                       90 percent band and the median, the return levels as
                        lines, the dates)
   forecast_exceedance_rl_T.png, forecast_exceedance_rl_T.tif
                        the map and a cloud-optimised GeoTIFF of the chance of
-                       exceeding the T-year level, cells of an upstream area below
-                       --min-area left out
+                       exceeding the T-year level, cells of an upstream area
+                       below --min-area left out
+All are written into RUN_FOLDER/output/forecast/ (or DIR) under temporary names
+and renamed into place together at the end; the files of the earlier forecast
+that the new one does not replace are removed (in output/forecast/ every other
+file), and runoff_ensemble.run lists the forecast's files and its inputs.
 
 Examples:
   $ runoff_ensemble --thresholds climate/output/return_levels.nc members/ basin
-  $ runoff_ensemble --warm-start basin/output/state_2021-07-12.nc \
-      --thresholds climate/output/return_levels.nc --river 1 --members 21 members/ basin
-  $ runoff_ensemble --deaccumulate forecast --disaggregate uniform \
-      --thresholds climate/output/return_levels.nc ens-tp-2021-07-13.nc basin
-  $ mpirun -np 3 runoff_ensemble --threads 5 \
-      --thresholds climate/output/return_levels.nc members/ basin
+  $ runoff_ensemble --warm-start state.nc --thresholds rl.nc members/ basin
+  $ runoff_ensemble --deaccumulate forecast --thresholds rl.nc ens-tp.nc basin
+  $ mpirun -np 3 runoff_ensemble --thresholds rl.nc members/ basin
 
 Exit status:
   0  every file is written
@@ -324,6 +320,10 @@ struct ForecastJob {
 
 void SetUpForecast(ForecastJob& job, const EnsembleOptions& options, bool writes) {
   const RunParameters parameters = ReadEnsembleParameters(options.runFolder);
+  if (writes) {
+    const std::string cover = RainCoverProblem(parameters);
+    if (!cover.empty()) std::cerr << ProgramMessage("runoff_ensemble", "warning: " + cover + ".") << std::flush;
+  }
   job.thresholds = ReadThresholdLevels(options.thresholds, parameters);
   job.mapIndex = PeriodIndex(job.thresholds, options.mapPeriod);
   if (job.mapIndex < 0) {
@@ -357,6 +357,7 @@ void SetUpForecast(ForecastJob& job, const EnsembleOptions& options, bool writes
   forecast.warmStart = options.warmStart;
   forecast.thresholds = options.thresholds;
   forecast.history = options.commandLine;
+  forecast.runFolder = options.runFolder;
   if (!writes) return;
 
   const std::string folder = ForecastFolder(options);

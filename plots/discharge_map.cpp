@@ -41,8 +41,10 @@ std::string ScaleNote(const ColourScale& scale) {
          General(scale.minimum) + " to " + General(scale.maximum) + " m3/s";
 }
 
-MapPicture EmptyMap(const RunParameters& p) {
+MapPicture EmptyMap(const FinishedRun& run) {
+  const RunParameters& p = run.parameters;
   MapPicture map;
+  map.overlay = ReadMapOverlay(run.runFolder, p);
   map.rows = p.areaRows;
   map.columns = p.areaColumns;
   map.west = p.areaSouthWestLongitude;
@@ -59,7 +61,7 @@ void WriteFrames(const MapOptions& options, const FinishedRun& run, std::ostream
   const RunParameters& p = run.parameters;
   const CivilDate& start = run.start;
   const std::string path = CheckedResultFile(run, ResultKind::Hourly);
-  MapPicture map = EmptyMap(p);
+  MapPicture map = EmptyMap(run);
   map.scale = ChosenScale(options, options.fixedRange ? std::vector<float>{} : PeakFrame(run));
   const std::string pattern = options.picture.empty() ? DefaultPicture(options) : options.picture;
   const std::int64_t hours = std::int64_t{p.durationDays} * 24;
@@ -126,7 +128,7 @@ int RunMapTool(const MapOptions& options, std::ostream& out) {
     WriteFrames(options, run, out);
     return 0;
   }
-  MapPicture map = EmptyMap(p);
+  MapPicture map = EmptyMap(run);
   switch (options.view) {
     case MapView::Peak:
       map.values = PeakFrame(run);

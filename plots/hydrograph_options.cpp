@@ -71,7 +71,7 @@ Files:
 
 Examples:
   $ discharge_hydrograph run
-  $ discharge_hydrograph --lonlat 6.13,49.61 --observed gauge.csv --csv fit.csv run
+  $ discharge_hydrograph --lonlat 6.13,49.61 --observed q.csv --csv fit.csv run
   $ discharge_hydrograph --river 1 --river 2 --json run
   $ discharge_hydrograph --observed 6731100_Q_Day.Cmd.txt run
         (a GRDC daily record, the gauge placed by the station's area)

@@ -81,7 +81,7 @@ int DrawByOptions(const ImageCommand& command) {
   EnterOutputFolder(command.runFolder);
   const ParameterPrefix prefix = ReadParameterPrefix(PrefixEcho::Image);
   DischargeStream discharge;
-  if (!OpenDischargeResult(discharge)) Stop("Discharge data cannot open.");
+  if (!OpenDischargeResult(discharge)) StopWithoutResult(command.runFolder);
   if (prefix.Max_time_counter > kMaximumPictureHours) Stop("Max_time_counter exceeds 10000!");
   if (DischargeResultIsShort(discharge, prefix)) Stop("Discharge data is shorter than the run.");
   const std::int64_t lastHour = command.lastHour < 0 ? prefix.Max_time_counter : command.lastHour;

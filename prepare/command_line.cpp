@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <cmath>
+#include <filesystem>
 #include <tuple>
 
 namespace runoff {
@@ -113,22 +114,20 @@ read and wrote, with the rain written over the study area (its depth, volume
 and largest hourly amount), on standard output, and the hours whose missing
 values it wrote as 0 on standard error.
 
-  RAIN_STACK   one or more rain files, in any order, on one grid:
-               - CF-NetCDF 3 or 4 (ERA5 and ERA5-Land, IMERG, CHIRPS, radar
-                 composites): the variable, its units, _FillValue and
-                 missing_value, packing (scale_factor, add_offset), the
-                 latitude/longitude or projected coordinates and the time axis
-                 (with time_bnds where present) come from the file
-               - GRIB 1 or 2: the element's units and valid times from GDAL's
-                 GRIB driver, in GRIB2 its product definition
-               - ODIM_H5 radar composites (ACRR or RATE, the projection from
-                 projdef)
-               - a GeoTIFF stack (any raster GDAL opens): its bands at their
-                 valid times where they carry them (a gdal_translate copy of
-                 NetCDF or GRIB), a day's file of one band (CHIRPS's
-                 chirps-v2.0.YYYY.MM.DD.tif, mm/day), else one band per hour of
-                 whole days from --start; in its band units or else mm/h;
-                 no-data and negative values are written as 0
+  RAIN_STACK   one or more rain files, in any order, on one grid. CF-NetCDF 3
+               or 4 (ERA5 and ERA5-Land, IMERG, CHIRPS, radar composites): the
+               variable, its units, _FillValue and missing_value, packing
+               (scale_factor, add_offset), the latitude/longitude or projected
+               coordinates and the time axis (with time_bnds where present)
+               come from the file. GRIB 1 or 2: the element's units and valid
+               times from GDAL's GRIB driver, in GRIB2 its product definition.
+               ODIM_H5 radar composites (ACRR or RATE, the projection from
+               projdef). A GeoTIFF stack (any raster GDAL opens): its bands at
+               their valid times where they carry them (a gdal_translate copy
+               of NetCDF or GRIB), a day's file of one band (CHIRPS's
+               chirps-v2.0.YYYY.MM.DD.tif, mm/day), else one band per hour of
+               whole days from --start; in its band units or else mm/h. No-data
+               and negative values are written as 0.
   RUN_FOLDER   a run folder with a param-event.dat (as prepare_basin writes it)
 
 Time: without time bounds a sub-daily stamp marks the end of its interval (ERA5;
@@ -214,8 +213,8 @@ Examples:
   $ prepare_rain --start 2021-07-13 radar-july.tif run
   $ prepare_rain era5-2021-07.nc run
   $ prepare_rain --deaccumulate daily era5-land-2021-07.nc run
-  $ prepare_rain --deaccumulate forecast --disaggregate uniform ens-control-tp.nc run
-  $ prepare_rain --variable precipitation 3B-HHR.MS.MRG.3IMERG.20210714-S*.nc4 run
+  $ prepare_rain --deaccumulate forecast --disaggregate uniform ens-tp.nc run
+  $ prepare_rain --variable precipitation 3B-HHR.MS.MRG.3IMERG.2021071*.nc4 run
   $ prepare_rain --disaggregate uniform chirps-v2.0.2021.days_p05.nc run
   $ prepare_rain --grid 0.01 radar-composite.nc run
   $ prepare_rain --rain-format nc --grid study era5-2021-07.nc run
@@ -255,6 +254,18 @@ Examples:
 )"};
 
 namespace {
+
+// Operands in the wrong order are told apart by what stands at their paths (nothing
+// is read): a run folder holds a parameter file, a raster or rain stack is a file.
+bool IsRunFolder(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error) &&
+         std::filesystem::exists(std::filesystem::path(path) / "param-event.dat", error);
+}
+bool IsFile(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
 
 // The pair's own message would not say which number is which.
 OutletPoint ParseOutlet(const std::string& text) {
@@ -387,6 +398,9 @@ BasinOptions ParseBasinArguments(CommandLine line) {
   if (options.directionsPath.empty() && codesGiven) {
     FailUsage("--codes belongs to --directions, which is missing");
   }
+  if (IsRunFolder(operands[0])) {
+    FailUsage("DEM " + operands[0] + " is a run folder; the order is DEM RUN_FOLDER");
+  }
   CheckParameterMapOptions(options.maps);
   options.demPath = operands[0];
   options.runFolder = operands[1];
@@ -469,6 +483,12 @@ RainOptions ParseRainArguments(CommandLine line) {
           std::tie(options.start.year, options.start.month, options.start.day)) {
     FailUsage("--end " + FormatDate(options.end) + " is before --start " + FormatDate(options.start));
   }
+  if (IsFile(operands.back()) || IsRunFolder(operands.front())) {
+    const bool file = IsFile(operands.back());
+    FailUsage((file ? "RUN_FOLDER " + operands.back() + " is a file, not a folder"
+                    : "RAIN_STACK " + operands.front() + " is a run folder") +
+              "; the order is RAIN_STACK... RUN_FOLDER");
+  }
   options.rainPaths.assign(operands.begin(), operands.end() - 1);
   options.runFolder = operands.back();
   return options;
@@ -497,6 +517,12 @@ StormOptions ParseStormArguments(CommandLine line) {
     }
   }
   ExpectOperands(operands, {"RUN_FOLDER", "RAIN_STACK"});
+  if (IsFile(operands[0])) {
+    FailUsage("RUN_FOLDER " + operands[0] + " is a file, not a folder; the order is RUN_FOLDER RAIN_STACK");
+  }
+  if (IsRunFolder(operands[1])) {
+    FailUsage("RAIN_STACK " + operands[1] + " is a run folder; the order is RUN_FOLDER RAIN_STACK");
+  }
   options.runFolder = operands[0];
   options.stackPath = operands[1];
   return options;

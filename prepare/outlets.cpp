@@ -90,15 +90,19 @@ Basins BasinsAboveOutlets(const TerrainGrid& grid, const std::vector<std::uint8_
     summary.gaugeElevation = grid.elevation[at];
   }
   const CellGeometry geometry = MakeCellGeometry(grid);
+  const float south = static_cast<float>(SouthLatitude(grid));
   for (int row = 0; row < grid.rows; ++row) {
     const double cellArea = geometry.northSouth * geometry.eastWest[static_cast<std::size_t>(row)] / 1e6;
+    const double modelCellArea = ModelCellArea(south, grid.rows - 1 - row) / 1e6;
     for (int column = 0; column < grid.columns; ++column) {
       const std::int32_t river = label[static_cast<std::size_t>(std::int64_t{row} * grid.columns + column)];
       if (river < 0) continue;
       BasinSummary& summary = basins.summaries[static_cast<std::size_t>(river) - 1];
       ++summary.cells;
-      summary.simulatedCells += !OnOuterRing(grid, row, column);
+      const bool simulated = !OnOuterRing(grid, row, column);
+      summary.simulatedCells += simulated;
       summary.areaSquareKm += cellArea;
+      if (simulated) summary.modelAreaSquareKm += modelCellArea;
     }
   }
   return basins;

@@ -19,8 +19,10 @@
 #include "geotiff_output.h"
 #include "outlets.h"
 #include "parameter_maps.h"
+#include "parameter_file.h"
 #include "program_version.h"
 #include "progress.h"
+#include "rain_cover.h"
 #include "rain_file.h"
 #include "rain_preparation.h"
 #include "raster_io.h"
@@ -256,6 +258,22 @@ void WriteRun(const BasinOptions& options, const PreparedRun& run, const std::ve
                                      : "param-event.dat with the default parameters");
 }
 
+// A kept rain grid of another area would feed the new one the rain of its edge.
+void ReportRainCover(const std::string& parameterPath) {
+  const ParameterReading reading = runoff::ReadParameterFile(parameterPath, kParameterCount, RealValues::AsDeclared);
+  const RainCover cover = MeasureRainCover(ToRunParameters(reading));
+  if (cover.uncovered == 0) return;
+  std::cout << "Note: " << RainCoverText(cover)
+            << "; write the rain of this area with prepare_rain or make_storm." << std::endl;
+}
+
+// The model's area (that of the river list and of every tool after the simulator)
+// first, the spherical one of all the basin's cells beside it, each named.
+std::string BasinAreas(const BasinSummary& basin) {
+  return "model area " + Fixed(basin.modelAreaSquareKm, 1) + " km2 (spherical area " +
+         Fixed(basin.areaSquareKm, 1) + " km2)";
+}
+
 void ReportBasins(const BasinOptions& options, const PreparedRun& run) {
   const std::vector<BasinSummary>& summaries = run.basins.summaries;
   if (run.outlets.empty()) {
@@ -264,16 +282,15 @@ void ReportBasins(const BasinOptions& options, const PreparedRun& run) {
     std::cout << "River list: " << listed << " of " << summaries.size() << " basins have "
               << options.minCells << " cells or more" << std::endl;
     const BasinSummary& largest = summaries.front();
-    std::cout << "Largest basin: river " << largest.riverNumber << ", " << largest.cells
-              << " cells, " << Fixed(largest.areaSquareKm, 1) << " km2, gauge cell at column "
-              << largest.gaugeColumn << ", row " << largest.gaugeRow << std::endl;
+    std::cout << "Largest basin: river " << largest.riverNumber << ", " << largest.cells << " cells, "
+              << BasinAreas(largest) << ", gauge cell at column " << largest.gaugeColumn << ", row "
+              << largest.gaugeRow << std::endl;
     return;
   }
   std::cout << "River list: the " << run.outlets.size() << " basins above the outlets" << std::endl;
   for (const BasinSummary& basin : summaries) {
-    std::cout << "River " << basin.riverNumber << ": " << basin.cells << " cells, "
-              << Fixed(basin.areaSquareKm, 1) << " km2, gauge cell at column " << basin.gaugeColumn
-              << ", row " << basin.gaugeRow << std::endl;
+    std::cout << "River " << basin.riverNumber << ": " << basin.cells << " cells, " << BasinAreas(basin)
+              << ", gauge cell at column " << basin.gaugeColumn << ", row " << basin.gaugeRow << std::endl;
   }
   ReportEdgeContacts(run.grid, run.contacts);
 }
@@ -312,6 +329,7 @@ void PrepareBasin(const BasinOptions& options) {
 
   WriteRun(options, run, parameters, reaches, !existing.empty(), maps, progress);
   ReportBasins(options, run);
+  if (!existing.empty()) ReportRainCover(options.runFolder + "/param-event.dat");
 }
 
 void PrepareRain(const RainOptions& options) {

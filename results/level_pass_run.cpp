@@ -33,7 +33,8 @@ void RunBasinInLevelPasses(const std::string& runFolder, const LoadOptions& opti
   const BasinFolder folder{runFolder};
   const RunParameters parameters = ReadRunParameters(InBasin(folder, kParameterFileName), log);
   CheckRunLength(parameters);
-  if (options.checkOutputFolder) CheckOutputFolder(folder);
+  if (options.checkRainCover || options.requireRainCover) CheckRainCover(parameters, options.requireRainCover, log);
+  if (options.checkOutputFolder) CheckOutputFolder(folder, options.createOutputFolder);
   const RiverList rivers = ReadRiverList(InBasin(folder, std::string(kTopoFolder) + kRiverListFile), log);
   if (options.afterRivers) options.afterRivers(parameters, rivers);
   CellGrid grid = CreateCellGrid(parameters.areaRows, parameters.areaColumns);

@@ -56,7 +56,7 @@ struct ResultOutputs {
   bool hourlyGrids = true;
   std::vector<TableCell> seriesCells;  // empty: no table
   SeriesFormat seriesFormat = SeriesFormat::Csv;
-  SeriesPlaces seriesPlaces;  // the NetCDF form's cell centres and first day
+  SeriesPlaces seriesPlaces;  // the first day (both forms), the NetCDF form's cell centres
 };
 inline constexpr const char* kSeriesTableFile = "series.csv";
 // series.csv or series.nc.

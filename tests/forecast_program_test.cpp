@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -17,6 +18,8 @@
 #include "grid_file_readers.h"
 #include "rain_product_files.h"
 #include "return_level_files.h"
+#include "plot_text.h"
+#include "plume_plot.h"
 #include "test_support.h"
 
 namespace runoff {
@@ -112,6 +115,41 @@ std::vector<std::string> Names(const std::string& folder) {
   return names;
 }
 
+// The plume as PLplot was told to draw it: each return level's label in the right
+// margin at the height of its line, where no line crosses it; the calendar labels
+// and the time axis in UTC.
+TEST(EnsemblePlume, LevelLabelsBesideTheirLinesAndTheTimeInUtc) {
+  std::vector<float> series(2 * 120);
+  for (std::size_t k = 0; k < series.size(); ++k) series[k] = float(k % 120) * (k < 120 ? 1.0f : 2.0f);
+  GaugePlume plume;
+  plume.title = "gauge";
+  plume.members = 2;
+  plume.hours = 120;
+  plume.series = series.data();
+  plume.levels = {{2, 100.0f}, {20, 200.0f}};
+  const std::string folder = MakeScratchFolder("plume_texts");
+  std::vector<PlotText> texts;
+  RecordPlotTexts(&texts);
+  DrawPlume(folder + "/plume.png", plume, {2020, 7, 3});
+  RecordPlotTexts(nullptr);
+  const double top = 238 * 1.15;  // the largest value with its headroom
+  std::vector<PlotText> levels, below;
+  for (const PlotText& t : texts) {
+    if (t.side == "rv") levels.push_back(t);
+    if (t.side == "b") below.push_back(t);
+  }
+  ASSERT_EQ(levels.size(), 2u);
+  EXPECT_EQ(levels[0].text, "2-year");
+  EXPECT_NEAR(levels[0].position, 100 / top, 1e-6);
+  EXPECT_EQ(levels[1].text, "20-year");
+  EXPECT_NEAR(levels[1].position, 200 / top, 1e-6);
+  ASSERT_GE(below.size(), 3u);
+  EXPECT_EQ(below.front().text, "Jul 03");
+  EXPECT_EQ(below.back().text, "end of the hour, UTC (day 1 is 2020-07-03)");
+  EXPECT_TRUE(FileExists(folder + "/plume.png"));
+  if (std::getenv("RUNOFF_KEEP_PLUME") == nullptr) RemoveTree(folder);
+}
+
 TEST(EnsembleProgram, ForecastOfEqualMembersIsTheSingleRunsExceedances) {
   const ForecastRun f = MakeForecastRun();
   const std::string gauge = GaugeText(f);
@@ -142,6 +180,13 @@ TEST(EnsembleProgram, ForecastOfEqualMembersIsTheSingleRunsExceedances) {
   EXPECT_EQ(file.Values<float>("peak_p90", f.cells), f.peak);
   EXPECT_EQ(file.Number(nullptr, "members"), 3);
   EXPECT_EQ(file.Text(nullptr, "time_coverage_start"), "2020-07-01T00:00:00Z");
+  // The horizon as the grids' time coordinate: its end, bounded by its start.
+  EXPECT_EQ(file.Text("time", "units"), "hours since 2020-07-01 00:00:00");
+  EXPECT_EQ(file.Text("time", "bounds"), "time_bnds");
+  EXPECT_EQ(file.Values<double>("time", 1), std::vector<double>{48.0});
+  EXPECT_EQ(file.Values<double>("time_bnds", 2), (std::vector<double>{0.0, 48.0}));
+  EXPECT_EQ(file.Text("peak_p50", "coordinates"), "time");
+  EXPECT_EQ(file.Text("exceedance_rl_5", "coordinates"), "time");
   // The table holds each member's series exactly as the simulator's file.
   std::istringstream table(ReadWholeFile(f.forecast + "/" + name + ".csv"));
   std::string line;

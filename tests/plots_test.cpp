@@ -17,6 +17,7 @@
 #include <iterator>
 #include <limits>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,13 @@
 #include "generated_basin.h"
 #include "hydrograph_report.h"
 #include "hydrograph_tool.h"
+#include "map_options.h"
+#include "map_overlay.h"
 #include "map_plot.h"
 #include "parameter_file.h"
+#include "plot_text.h"
+#include "time_axis.h"
+#include "hydrograph_plot.h"
 #include "plot_page.h"
 #include "result_frames.h"
 #include "run_dates.h"
@@ -600,6 +606,167 @@ TEST_F(SmallBasin, EarlierPictureStandsUntilTheNewOneIsWhole) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
   }
+}
+
+// The labels a picture hands to PLplot, kept while the recorder lives.
+struct RecordedTexts {
+  std::vector<PlotText> texts;
+  RecordedTexts() { RecordPlotTexts(&texts); }
+  ~RecordedTexts() { RecordPlotTexts(nullptr); }
+  std::vector<std::string> On(const std::string& side) const {
+    std::vector<std::string> found;
+    for (const PlotText& t : texts) {
+      if (t.side == side) found.push_back(t.text);
+    }
+    return found;
+  }
+};
+
+// Calendar ticks by the span, from a day to a century: what a tick marks, the first
+// labels, and never more labels than fit under a picture of 1000 pixels.
+TEST(TimeAxis, TicksOfHoursDaysMonthsOrYearsByTheSpan) {
+  struct Case {
+    CivilDate start;
+    std::int64_t hours;
+    std::string unit;
+    std::vector<std::string> first;  // the first labels
+  };
+  const Case cases[] = {
+      {kJuly1, 24, "hours", {"Jul 01", "03:00", "06:00"}},
+      {kJuly1, 48, "hours", {"Jul 01", "06:00", "12:00"}},
+      {kJuly1, 5 * 24, "hours", {"Jul 01", "12:00", "Jul 02"}},
+      {kJuly1, 10 * 24, "days", {"Jul 01", "Jul 02"}},
+      {kJuly1, 30 * 24, "days", {"Jul 01", "Jul 04"}},
+      {kJuly1, 90 * 24, "days", {"Jul 01", "Jul 08"}},
+      {{2020, 7, 15}, 365 * 24, "months", {"Aug 2020", "Sep", "Oct", "Nov", "Dec", "Jan 2021"}},
+      {{1991, 1, 1}, 2 * 365 * 24, "months", {"Jan 1991", "Apr 1991"}},
+      {{1991, 1, 1}, 5 * 365 * 24, "months", {"Jan 1991", "Jul 1991"}},
+      {{1991, 1, 1}, 10 * 365 * 24, "years", {"1991", "1992"}},
+      {{1991, 1, 1}, 10958 * 24, "years", {"1992", "1994"}},
+      {{1991, 3, 1}, 60 * 365 * 24, "years", {"1995", "2000"}},
+      {{1901, 1, 1}, 100 * 365 * 24, "years", {"1910", "1920"}},
+  };
+  for (const Case& c : cases) {
+    const TimeAxis axis = CalendarTimeAxis(c.start, c.hours);
+    SCOPED_TRACE(std::to_string(c.hours) + " hours");
+    EXPECT_EQ(axis.unit, c.unit);
+    ASSERT_GE(axis.ticks.size(), c.first.size());
+    for (std::size_t k = 0; k < c.first.size(); ++k) EXPECT_EQ(axis.ticks[k].label, c.first[k]);
+    EXPECT_NE(axis.title.find("UTC"), std::string::npos);
+  }
+  // Every span from a day to a century: ticks inside the run, in order, and labels
+  // that fit side by side (about 130 characters under the frame).
+  for (std::int64_t hours = 24; hours <= 100 * 8766; hours = hours * 5 / 4) {
+    const TimeAxis axis = CalendarTimeAxis(kJuly1, hours);
+    std::size_t widest = 0;
+    for (std::size_t k = 0; k < axis.ticks.size(); ++k) {
+      widest = std::max(widest, axis.ticks[k].label.size() + 2);
+      EXPECT_GE(axis.ticks[k].seconds, HourEndSeconds(kJuly1, 0)) << hours;
+      EXPECT_LE(axis.ticks[k].seconds, HourEndSeconds(kJuly1, hours)) << hours;
+      if (k > 0) EXPECT_GT(axis.ticks[k].seconds, axis.ticks[k - 1].seconds) << hours;
+    }
+    EXPECT_GE(axis.ticks.size(), 2u) << hours;
+    EXPECT_LE(axis.ticks.size() * widest, 130u) << hours << " hours: " << axis.ticks.size() << " labels";
+  }
+}
+
+// The hydrograph as PLplot was told to draw it: the calendar labels under the time
+// axis and its title in UTC; against a daily record, the simulated daily means.
+TEST_F(SmallBasin, HydrographSaysItsDatesInUtcAndDrawsTheDailyMeansItCompares) {
+  // A daily GRDC record at the outlet's own cell.
+  int gr = 0, gc = 0;
+  Largest(gr, gc);
+  char header[400];
+  std::snprintf(header, sizeof header,
+                "# GRDC-No.:              1234500\r\n"
+                "# Latitude (DD):       %.4f\r\n"
+                "# Longitude (DD):      %.4f\r\n"
+                "# Unit of measure:                  m\xB3/s\r\n"
+                "YYYY-MM-DD;hh:mm; Value\r\n"
+                "2020-07-01;--:--;      0.600\r\n",
+                35.5 + (kRows - 1 - gr + 0.5) / 120, 135.25 + (gc + 0.5) / 120);
+  const std::string observed = folder + "/daily.txt";
+  WriteTextFile(observed, header);
+  const std::string at = std::to_string(gc + 1) + "," + std::to_string(kRows - gr);
+  RecordedTexts recorded;
+  std::ostringstream out, notes;
+  int status = -1;
+  const std::string stop = StopText([&] { status = RunHydrographTool(Options({"--observed", observed, "--cell", at}), out, notes); });
+  ASSERT_EQ(status, 0) << stop << out.str();
+  const std::vector<std::string> below = recorded.On("b");
+  ASSERT_FALSE(below.empty());
+  EXPECT_EQ(below.front(), "Jul 01");
+  EXPECT_EQ(below[1], "03:00");
+  EXPECT_EQ(below.back(), "end of the hour, UTC (day 1 is 2020-07-01)");
+
+  const HydrographRun analysed = AnalyseHydrographs(Options({"--observed", observed, "--cell", at}));
+  ASSERT_EQ(analysed.cells.size(), 1u);
+  const CellHydrograph& cell = analysed.cells[0];
+  ASSERT_EQ(cell.observed.step, CompareStep::Daily);
+  const std::vector<PlotLine> lines = SimulatedLines(cell, analysed.start);
+  ASSERT_EQ(lines.size(), 1u);
+  double sum = 0;
+  for (double q : cell.simulated) sum += q;
+  // One step over the day, at the day's mean.
+  EXPECT_EQ(lines[0].x, (std::vector<double>{HourEndSeconds(kJuly1, 0), HourEndSeconds(kJuly1, 24)}));
+  ASSERT_EQ(lines[0].y.size(), 2u);
+  EXPECT_NEAR(lines[0].y[0], sum / 24, 1e-12);
+  EXPECT_EQ(lines[0].y[1], lines[0].y[0]);
+  // Without the record, the hourly series itself.
+  const HydrographRun plain = AnalyseHydrographs(Options({"--cell", at}));
+  EXPECT_EQ(SimulatedLines(plain.cells[0], plain.start)[0].y, plain.cells[0].simulated);
+}
+
+// The maps of a run show its basin: the outline of the listed rivers' cells, the
+// river cells to their downstream cells, and the gauges of the river list.
+TEST_F(SmallBasin, MapsShowTheBasinOutlineRiverCellsAndGauges) {
+  RunParameters p;
+  p.areaRows = kRows;
+  p.areaColumns = kColumns;
+  p.areaSouthWestLongitude = float(run.parameters.areaSouthWestLongitude);
+  p.areaSouthWestLatitude = float(run.parameters.areaSouthWestLatitude);
+  p.channelAreaThreshold = run.parameters.channelAreaThreshold;
+  const BasinRasters& b = run.basin;
+  // The river list with the first river's gauge at the outlet.
+  int gr = 0, gc = 0;
+  Largest(gr, gc);
+  std::string list;
+  for (int number : b.riverNumbers) {
+    const bool gauged = number == b.riverNumber[b.Index(gr, gc)];
+    list += std::to_string(number) + " " + std::to_string(gauged ? gc + 1 : 0) + " " +
+            std::to_string(gauged ? kRows - gr : 0) + " 1 1 1 1.0 1.0\n";
+  }
+  WriteTextFile(folder + "/topoData/riverNumList.dat", list);
+  const MapOverlay overlay = ReadMapOverlay(folder, p);
+  std::size_t channels = 0, edges = 0;
+  auto listed = [&](int r, int c) {
+    return r >= 0 && r < kRows && c >= 0 && c < kColumns && b.riverNumber[b.Index(r, c)] >= 0;
+  };
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumns; ++c) {
+      if (!listed(r, c)) continue;
+      edges += !listed(r - 1, c) + !listed(r + 1, c) + !listed(r, c - 1) + !listed(r, c + 1);
+      const int code = b.flowDirection[b.Index(r, c)];
+      channels += b.flowAccumulation[b.Index(r, c)] > p.channelAreaThreshold && code >= 1 && code <= 8 &&
+                  NeighbourIndex(r, c, code, kRows, kColumns) >= 0;
+    }
+  }
+  EXPECT_GT(edges, 0u);
+  EXPECT_GT(channels, 0u);
+  EXPECT_EQ(overlay.outline.size(), edges);
+  EXPECT_EQ(overlay.rivers.size(), channels);
+  for (const MapSegment& s : overlay.rivers) {
+    EXPECT_LE(std::fabs(s.x1 - s.x0), 1.0 / 120 + 1e-9);
+    EXPECT_LE(std::fabs(s.y1 - s.y0), 1.0 / 120 + 1e-9);
+  }
+  ASSERT_EQ(overlay.gauges.size(), 1u);
+  EXPECT_NEAR(overlay.gauges[0].x, 135.25 + (gc + 0.5) / 120, 1e-9);
+  EXPECT_NEAR(overlay.gauges[0].y, 35.5 + (kRows - 1 - gr + 0.5) / 120, 1e-9);
+  // The peak map says what its axes are.
+  RecordedTexts recorded;
+  std::ostringstream out;
+  ASSERT_EQ(RunMapTool(ParseMapOptions(MakeCommandLine({folder})), out), 0);
+  EXPECT_EQ(recorded.On("b"), (std::vector<std::string>{"longitude (degrees east)"}));
 }
 
 TEST(MapScale, SquareRootAndLogarithmicPositions) {

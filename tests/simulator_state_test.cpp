@@ -374,6 +374,7 @@ RunFolder LongBasin() {
   p.areaColumns = 24;
   p.timeStepSeconds = 300;
   p.spaceStep = 4;
+  p.inputRows = 4;  // rain over the whole area
   run.basin = GenerateBasin(24, 24, BasinOptions{4, 9, 2.0, 10});
   run.rainText = StormRainText(p, 20.0);
   return run;
