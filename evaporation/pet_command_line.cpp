@@ -126,26 +126,7 @@ PetOptions ParsePetArguments(CommandLine line) {
       if (options.steps.accumulation == RainAccumulation::Forecast) {
         FailUsage("--deaccumulate forecast is not taken by prepare_pet; use --deaccumulate daily");
       }
-    } else if (argument.name == "--grid") {
-      const std::string value = OptionValue(line, argument);
-      if (value == "source") {
-        options.grid = PetGridRequest::Source;
-      } else if (value == "study") {
-        options.grid = PetGridRequest::Study;
-      } else {
-        double degrees = 0.0;
-        try {
-          degrees = ParseReal(argument.name, value);
-        } catch (const UsageError&) {
-          degrees = 0.0;
-        }
-        if (!(degrees >= 0.001 && degrees <= 5.0)) {
-          FailUsage("--grid takes source, study or a spacing in degrees from 0.001 to 5, not \"" +
-                    value + "\"");
-        }
-        options.grid = PetGridRequest::Degrees;
-        options.gridDegrees = degrees;
-      }
+    } else if (TakeGridOption(line, argument, options.grid)) {
     } else {
       FailUsage("unknown option " + argument.name);
     }

@@ -16,9 +16,6 @@ namespace runoff {
 // product: a potential evapotranspiration or potential evaporation variable read as
 // rain is read; hargreaves: FAO-56's Hargreaves equation from 2 m temperature.
 enum class PetMethod { Product, Hargreaves };
-// As prepare_rain's --grid: the default, the files' own points, the study area's
-// cells, or a spacing in degrees.
-enum class PetGridRequest { Default, Source, Study, Degrees };
 
 struct PetOptions {
   Request request = Request::Run;
@@ -28,8 +25,7 @@ struct PetOptions {
   std::string variable;            // empty: chosen from the file
   std::string units;               // empty: the file's own
   RainStepReading steps;           // product: de-accumulation and spreading
-  PetGridRequest grid = PetGridRequest::Default;
-  double gridDegrees = 0.0;
+  GridOption grid;  // --grid, as prepare_rain's
   CivilDate start;
   bool startGiven = false;
   CivilDate end;

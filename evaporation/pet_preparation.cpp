@@ -81,16 +81,6 @@ RunFolderFacts ReadRunFolder(const std::string& runFolder) {
   return facts;
 }
 
-RainGridChoice GridChoice(const PetOptions& options) {
-  switch (options.grid) {
-    case PetGridRequest::Source: return {RainGridMode::Source, 0.0};
-    case PetGridRequest::Study: return {RainGridMode::Study, 0.0};
-    case PetGridRequest::Degrees: return {RainGridMode::Degrees, options.gridDegrees};
-    case PetGridRequest::Default: break;
-  }
-  return {};
-}
-
 std::string GridText(const std::vector<double>& values) {
   return std::to_string(static_cast<long long>(values[0])) + " x " +
          std::to_string(static_cast<long long>(values[1])) + " points " + FormatDegrees(values[2]) +
@@ -305,7 +295,7 @@ void PrepareProduct(const PetOptions& options, const RunFolderFacts& facts, std:
   hourly.steps = options.steps;
   DefaultToRainDays(facts, options, hourly.startGiven, hourly.start, hourly.endGiven, hourly.end);
   const HourlyRainPlan plan = PlanHourlyRain(sources, hourly);
-  const RainRegrid regrid = PlanRainRegrid(sources.front(), facts.area, GridChoice(options));
+  const RainRegrid regrid = PlanRainRegrid(sources.front(), facts.area, GridChoiceOf(options.grid));
   CheckAgainstRain(facts, regrid.grid, plan.start, plan.hours, sources.front().path);
   const SignCount signs = CheckProductSigns(sources, turned, plan, regrid);
   const bool anyTurned = std::find(turned.begin(), turned.end(), true) != turned.end();
@@ -433,7 +423,7 @@ void PrepareHargreaves(const PetOptions& options, const RunFolderFacts& facts, s
     }
   }
   const int dayCount = static_cast<int>((last - first) / kSecondsPerDay + 1);
-  const RainRegrid regrid = PlanRainRegrid(sources.front(), facts.area, GridChoice(options));
+  const RainRegrid regrid = PlanRainRegrid(sources.front(), facts.area, GridChoiceOf(options.grid));
   const RainStack& grid = regrid.grid;
   CheckAgainstRain(facts, grid, first, dayCount * 24, sources.front().path);
   for (std::size_t s = 0; s < sources.size(); ++s) {

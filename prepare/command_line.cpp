@@ -446,26 +446,7 @@ RainOptions ParseRainArguments(CommandLine line) {
       const std::string value = OptionValue(line, argument);
       if (value != "zero" && value != "refuse") FailUsage("--missing takes zero or refuse, not \"" + value + "\"");
       options.missing = value == "zero" ? MissingRain::Zero : MissingRain::Refuse;
-    } else if (argument.name == "--grid") {
-      const std::string value = OptionValue(line, argument);
-      if (value == "source") {
-        options.grid = RainGridRequest::Source;
-      } else if (value == "study") {
-        options.grid = RainGridRequest::Study;
-      } else {
-        double degrees = 0.0;
-        try {
-          degrees = ParseReal(argument.name, value);
-        } catch (const UsageError&) {
-          degrees = 0.0;
-        }
-        if (!(degrees >= 0.001 && degrees <= 5.0)) {
-          FailUsage("--grid takes source, study or a spacing in degrees from 0.001 to 5, not \"" +
-                    value + "\"");
-        }
-        options.grid = RainGridRequest::Degrees;
-        options.gridDegrees = degrees;
-      }
+    } else if (TakeGridOption(line, argument, options.grid)) {
     } else if (argument.name == "--rain-format") {
       const std::string value = OptionValue(line, argument);
       if (value != "dat" && value != "nc") FailUsage("--rain-format needs dat or nc, not \"" + value + "\"");

@@ -37,10 +37,6 @@ struct BasinOptions {
   ParameterMapRequest maps;                  // empty: no topoData/parameters.nc
 };
 
-// The rain grid prepare_rain asks for: the default of the files' kind, the files'
-// own points, the study area's cells, or a spacing in degrees.
-enum class RainGridRequest { Default, Source, Study, Degrees };
-
 struct RainOptions {
   Request request = Request::Run;
   std::vector<std::string> rainPaths;  // one or more rain files, in any order
@@ -54,8 +50,7 @@ struct RainOptions {
   RainStepReading steps;               // de-accumulation and spreading of long steps
   StampChoice stamp = StampChoice::File;  // what stamps without bounds mark
   MissingRain missing = MissingRain::Zero;  // missing values written as 0, or refused
-  RainGridRequest grid = RainGridRequest::Default;
-  double gridDegrees = 0.0;
+  GridOption grid;  // --grid
   bool netcdfRain = false;             // --rain-format nc: input/rain.nc instead of rain.dat
 };
 

@@ -22,16 +22,6 @@ namespace runoff {
 
 namespace {
 
-RainGridChoice GridChoice(const RainOptions& options) {
-  switch (options.grid) {
-    case RainGridRequest::Source: return {RainGridMode::Source, 0.0};
-    case RainGridRequest::Study: return {RainGridMode::Study, 0.0};
-    case RainGridRequest::Degrees: return {RainGridMode::Degrees, options.gridDegrees};
-    case RainGridRequest::Default: break;
-  }
-  return {};
-}
-
 std::string StepText(const RainSource& source) {
   if (source.intervals.empty()) return "no time steps";
   const TimeInterval first = source.intervals.front();
@@ -144,7 +134,7 @@ void PrepareRunRain(const RainOptions& options, std::vector<std::string> words,
   hourly.endGiven = options.endGiven;
   hourly.end = options.end;
   const HourlyRainPlan plan = PlanHourlyRain(sources, hourly);
-  const RainRegrid regrid = PlanRainRegrid(sources.front(), area, GridChoice(options));
+  const RainRegrid regrid = PlanRainRegrid(sources.front(), area, GridChoiceOf(options.grid));
   RainStack grid = regrid.grid;
   grid.hours = plan.hours;
   for (const RainSource& source : sources) {

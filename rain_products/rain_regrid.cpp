@@ -403,4 +403,14 @@ bool SameRainGrid(const RainSource& a, const RainSource& b) {
   return same(a.longitudes, b.longitudes) && same(a.latitudes, b.latitudes);
 }
 
+RainGridChoice GridChoiceOf(const GridOption& option) {
+  switch (option.request) {
+    case GridRequest::Source: return {RainGridMode::Source, 0.0};
+    case GridRequest::Study: return {RainGridMode::Study, 0.0};
+    case GridRequest::Degrees: return {RainGridMode::Degrees, option.degrees};
+    case GridRequest::Default: break;
+  }
+  return {};
+}
+
 }  // namespace runoff

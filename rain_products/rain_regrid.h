@@ -24,6 +24,7 @@
 
 #include "rain_file.h"
 #include "rain_source.h"
+#include "rain_step_options.h"
 
 namespace runoff {
 
@@ -37,6 +38,8 @@ struct RainGridChoice {
   RainGridMode mode = RainGridMode::Default;
   double degrees = 0.0;  // Degrees: the spacing
 };
+// The choice that a --grid option asks for.
+RainGridChoice GridChoiceOf(const GridOption& option);
 
 struct AxisTerm {
   int position = 0;     // in the window read from the file

@@ -27,6 +27,28 @@ bool TakeRainStepOption(CommandLine& line, const Argument& argument, RainStepRea
   return false;
 }
 
+bool TakeGridOption(CommandLine& line, const Argument& argument, GridOption& grid) {
+  if (argument.name != "--grid") return false;
+  const std::string value = OptionValue(line, argument);
+  if (value == "source") {
+    grid = {GridRequest::Source, 0.0};
+  } else if (value == "study") {
+    grid = {GridRequest::Study, 0.0};
+  } else {
+    double degrees = 0.0;
+    try {
+      degrees = ParseReal(argument.name, value);
+    } catch (const UsageError&) {
+      degrees = 0.0;
+    }
+    if (!(degrees >= 0.001 && degrees <= 5.0)) {
+      FailUsage("--grid takes source, study or a spacing in degrees from 0.001 to 5, not \"" + value + "\"");
+    }
+    grid = {GridRequest::Degrees, degrees};
+  }
+  return true;
+}
+
 const char* AccumulationOptionText(RainAccumulation accumulation) {
   switch (accumulation) {
     case RainAccumulation::Daily: return "--deaccumulate daily";

@@ -34,6 +34,19 @@ struct RainStepReading {
 // from line; UsageError for a value they do not take); false for any other.
 bool TakeRainStepOption(CommandLine& line, const Argument& argument, RainStepReading& reading);
 
+// The rain grid asked for with --grid, as prepare_rain and prepare_pet take it: the
+// default of the files' kind, the files' own points (source), the study area's
+// cells (study), or a spacing in degrees from 0.001 to 5.
+enum class GridRequest { Default, Source, Study, Degrees };
+struct GridOption {
+  GridRequest request = GridRequest::Default;
+  double degrees = 0.0;  // Degrees: the spacing
+};
+
+// Takes the argument when it is --grid (UsageError for a value it does not take);
+// false for any other.
+bool TakeGridOption(CommandLine& line, const Argument& argument, GridOption& grid);
+
 // What a stamp without bounds marks, as prepare_rain's --stamp says: the file's own
 // convention (a product's, else the end), or the start or the end of its interval.
 enum class StampChoice { File, Start, End };
