@@ -30,6 +30,7 @@ struct CalibrationOptions {
   int threads = 0;             // 0: every core the process may use
   int scheme = 0;              // the kinematic wave scheme of every simulation (cell_storage.h)
   std::optional<std::string> start;
+  bool resume = false;         // go on from the evaluations.csv of an interrupted run
   Request request = Request::Run;
 };
 

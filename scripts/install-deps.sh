@@ -10,11 +10,13 @@ set -euo pipefail
 # printing they silence; zlib checks them); NLopt searches the calibration; OpenMPI
 # runs the simulator over many machines; UDUNITS-2 reads the units of outside files;
 # ccache keeps the test command's compiles; help2man makes the manual pages from the
-# programs' --help.
+# programs' --help; the date/tz library over the system's zone database (tzdata) reads
+# gauge records in local time and gives the julian calendar of rain files' time axes;
+# ecCodes reads GRIB1 time ranges that GDAL does not expose.
 packages=(cmake g++ make git libgtest-dev libtbb-dev libgdal-dev dpkg-dev file
           clang-14 libfuzzer-14-dev libclang-rt-14-dev libplplot-dev plplot-driver-cairo
           libnetcdf-dev libhdf5-dev zlib1g-dev libnlopt-cxx-dev libopenmpi-dev openmpi-bin
-          libudunits2-dev ccache help2man "$@")
+          libudunits2-dev ccache help2man libhowardhinnant-date-dev tzdata libeccodes-dev "$@")
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

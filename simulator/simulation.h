@@ -23,6 +23,8 @@ struct SimulationOptions {
   StateOptions state = {};   // state files, checkpoints, water balance (state_run.h)
   std::string runFolder = ".";  // every file of the run lies in it
   int scheme = 0;            // the kinematic wave scheme (cell_storage.h)
+  bool createOutputFolder = false;  // make output/ when it is missing (runs with arguments)
+  bool requireRainCover = false;    // stop instead of warning when the rain grid leaves cells out
 };
 
 // The outputs that options ask for, the series cells read (after the river list).
