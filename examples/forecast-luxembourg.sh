@@ -12,7 +12,10 @@
 # 20 hours over the basin on the second day of the forecast, each scaled by its own
 # factor (0.4 to 2.4 of a peak of 24 mm/h).
 #
-#   forecast-luxembourg.sh [WORK_FOLDER]    (BUILD_DIR, YEARS override)
+#   forecast-luxembourg.sh [WORK_FOLDER]    (BUILD_DIR, YEARS, SCHEME override)
+#
+# SCHEME (specified, the default, or conservative) is the kinematic wave scheme of
+# the three runs (runoff_simulation and runoff_ensemble --scheme).
 #
 # It runs from wherever it lies (the source tree's examples/ or the installed
 # /usr/share/doc/runoff-tools/examples/): the example basin is the folder
@@ -23,6 +26,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 years=${YEARS:-30}
+scheme=${SCHEME:-specified}
 build=${BUILD_DIR:-}
 if [ -z "$build" ] && [ -x "$here/../build/release/simulator/runoff_simulation" ]; then
   build=$here/../build/release
@@ -95,13 +99,13 @@ echo "== climatology: $years years of synthetic rain from 1991-01-01"
 days=$(awk -v y="$years" 'BEGIN { d = 0; for (k = 0; k < y; k++) { n = 1991 + k; d += ((n % 4 == 0 && n % 100 != 0) || n % 400 == 0) ? 366 : 365 } print d }')
 basin climate "$days"
 rain_blocks "1991 1 1" "$days" 7 climate > "$work/climate/input/rain.dat"
-"$simulation" --quiet --hourly all "$work/climate"
+"$simulation" --quiet --scheme "$scheme" --hourly all "$work/climate"
 "$return_periods" --years-min 10 "$work/climate"
 rm "$work/climate/output/dischargeHourly.bin"
 
 echo "== spin-up: the example's storm of 2020-07-01 and 02, its state at the end"
 basin spinup 2
-"$simulation" --quiet --save-state end "$work/spinup"
+"$simulation" --quiet --scheme "$scheme" --save-state end "$work/spinup"
 
 echo "== forecast: 21 members from 2020-07-03 over 5 days"
 basin forecast 5
@@ -110,6 +114,6 @@ for k in $(seq 1 21); do
   factor=$(awk -v k="$k" 'BEGIN { printf "%.2f", 0.3 + 0.1 * k }')
   rain_blocks "2020 7 3" 5 11 member "$factor" > "$work/members/member_$(printf %02d "$k").dat"
 done
-"$ensemble" --warm-start "$work/spinup/output/state_2020-07-02.nc" \
+"$ensemble" --scheme "$scheme" --warm-start "$work/spinup/output/state_2020-07-02.nc" \
   --thresholds "$work/climate/output/return_levels.nc" --river 1 --min-area 20 \
   "$work/members" "$work/forecast"
