@@ -38,40 +38,57 @@ double WholePower(double x, double e) {
 
 }  // namespace
 
-double DischargeOfStorage(const LoopCell& cell, const LoopConstants& k, double storage, double* derivative) {
+StorageRelation MakeStorageRelation(const LoopCell& cell, const LoopConstants& k) {
+  StorageRelation r;
+  r.channel = cell.kind == kChannelCell;
+  r.m = k.manningExponent;
+  r.mMinusOne = r.m - 1;
+  r.coefficient = cell.coefficient;
+  r.coefficientM = r.coefficient * r.m;
+  r.width = cell.flowWidth;
+  r.inverseWidth = 1 / cell.flowWidth;
+  r.vs = cell.saturatedVelocity;
+  r.betaMinusOne = k.conductivityExponent - 1;
+  r.dc = k.capillaryDepth;
+  r.inverseDc = 1 / k.capillaryDepth;
+  r.d = k.soilDepth;
+  r.qc = r.vs / k.conductivityExponent * r.dc;
+  r.emptySlope = !r.channel && k.conductivityExponent == 1 ? r.vs : 0;
+  return r;
+}
+
+double DischargeOfStorage(const StorageRelation& r, double storage, double* derivative) {
   if (!(storage > 0)) {
-    if (derivative) {
-      // The slope of the relation at an empty node (0 where it starts flat).
-      *derivative = cell.kind == kSlopeCell && k.conductivityExponent == 1 ? cell.saturatedVelocity : 0;
-    }
+    // The slope of the relation at an empty node (0 where it starts flat).
+    if (derivative) *derivative = r.emptySlope;
     return 0;
   }
-  const double m = k.manningExponent;
-  if (cell.kind == kChannelCell) {
-    const double a = cell.coefficient;
-    const double power = std::pow(storage, m - 1);
-    if (derivative) *derivative = m * a * power;
-    return a * power * storage;
+  if (r.channel) {
+    const double power = std::pow(storage, r.mMinusOne);
+    if (derivative) *derivative = r.coefficientM * power;
+    return r.coefficient * power * storage;
   }
-  const double w = cell.flowWidth, vs = cell.saturatedVelocity, beta = k.conductivityExponent;
-  const double dc = k.capillaryDepth, d = k.soilDepth, alpha = cell.coefficient;
-  const double h = storage / w;
-  const double qc = vs / beta * dc;
+  const double h = storage * r.inverseWidth;
   double q, slope;
-  if (h <= dc) {
-    const double ratio = WholePower(h / dc, beta - 1);
-    slope = vs * ratio;
-    q = qc * ratio * (h / dc);
-  } else if (h <= d) {
-    slope = vs;
-    q = qc + vs * (h - dc);
+  if (h <= r.dc) {
+    const double relative = h * r.inverseDc;
+    const double ratio = WholePower(relative, r.betaMinusOne);
+    slope = r.vs * ratio;
+    q = r.qc * ratio * relative;
+  } else if (h <= r.d) {
+    slope = r.vs;
+    q = r.qc + r.vs * (h - r.dc);
   } else {
-    const double over = std::pow(h - d, m - 1);
-    slope = vs + alpha * m * over;
-    q = qc + vs * (h - dc) + alpha * over * (h - d);
+    const double over = std::pow(h - r.d, r.mMinusOne);
+    slope = r.vs + r.coefficientM * over;
+    q = r.qc + r.vs * (h - r.dc) + r.coefficient * over * (h - r.d);
   }
   if (derivative) *derivative = slope;
-  return q * w;
+  return q * r.width;
+}
+
+double DischargeOfStorage(const LoopCell& cell, const LoopConstants& k, double storage, double* derivative) {
+  return DischargeOfStorage(MakeStorageRelation(cell, k), storage, derivative);
 }
 
 double StorageOfDischarge(const LoopCell& cell, const LoopConstants& k, double discharge) {

@@ -33,8 +33,20 @@ int SchemeOfName(const std::string& name);
 // needs a time step that divides the hour (each hour's rain enters within it).
 void CheckScheme(const RunParameters& parameters);
 
+// A cell's relation with its constants formed once.
+struct StorageRelation {
+  bool channel = false;
+  double m = 0, mMinusOne = 0;
+  double coefficient = 0, coefficientM = 0;  // a or alpha, and that times m
+  double width = 0, inverseWidth = 0;        // slope cells: the flow width W
+  double vs = 0, betaMinusOne = 0, dc = 0, inverseDc = 0, d = 0, qc = 0;
+  double emptySlope = 0;                     // dQ/dA of an empty node
+};
+StorageRelation MakeStorageRelation(const LoopCell& cell, const LoopConstants& constants);
+
 // Discharge of a node holding A m2 per metre, and dQ/dA at A when derivative is
 // not null.
+double DischargeOfStorage(const StorageRelation& relation, double storage, double* derivative = nullptr);
 double DischargeOfStorage(const LoopCell& cell, const LoopConstants& constants, double storage,
                           double* derivative = nullptr);
 // The storage per metre whose discharge is Q (0 for Q of 0 or less), found to the

@@ -27,7 +27,7 @@ struct NodeValue {
 // shrinking bracket (halving it where a step would leave it) until a step moves A
 // by less than 1e-6 of it; the storage is then formed from the fluxes, so the water
 // balances whatever the iteration leaves.
-double SolveStorage(const LoopCell& cell, const LoopConstants& k, double dx, double dt, double w, double a0,
+double SolveStorage(const StorageRelation& cell, double dx, double dt, double w, double a0,
                     NodeValue old, double r, NodeValue& value, long long& evaluations) {
   double low = 0;
   double high = a0 + dt * r / dx;
@@ -35,17 +35,14 @@ double SolveStorage(const LoopCell& cell, const LoopConstants& k, double dx, dou
     value = {0, 0};
     return 0;
   }
+  // Newton's first step starts from the old storage, whose discharge and slope are
+  // known, even where it lies above the bracket (a node that drains).
   double a = a0;
   NodeValue at = old;
-  if (!(a > low && a < high)) {
-    a = 0.5 * (low + high);
-    at.discharge = DischargeOfStorage(cell, k, a, &at.slope);
-    ++evaluations;
-  }
   for (int i = 0; i < 100; ++i) {
     const double g = dx * (a - a0) + dt * w * at.discharge - dt * r;
-    if (g == 0) break;
-    if (g > 0) high = a; else low = a;
+    if (g == 0 && a <= high) break;
+    if (g > 0) high = std::min(high, a); else low = std::max(low, a);
     double next = a - g / (dx + dt * w * at.slope);
     if (!(next > low && next < high)) next = 0.5 * (low + high);
     // A step below 1e-6 of A is the last: the discharge there is the tangent's to
@@ -57,16 +54,15 @@ double SolveStorage(const LoopCell& cell, const LoopConstants& k, double dx, dou
       break;
     }
     a = next;
-    at.discharge = DischargeOfStorage(cell, k, a, &at.slope);
+    at.discharge = DischargeOfStorage(cell, a, &at.slope);
     ++evaluations;
   }
   value = at;
   return a;
 }
 
-NodeSolve SolveNode(const LoopCell& cell, const LoopConstants& k, double dx, double dt, double lateralDx,
+NodeSolve SolveNode(const StorageRelation& cell, double theta, double dx, double dt, double lateralDx,
                     double fluxAbove, double a0, NodeValue& value, long long& evaluations) {
-  const double theta = k.differenceWeight;
   const double inflow = lateralDx + fluxAbove;  // what enters the node, per second
   const double f0 = value.discharge, oldSlope = value.slope;
   double w = theta;
@@ -79,7 +75,7 @@ NodeSolve SolveNode(const LoopCell& cell, const LoopConstants& k, double dx, dou
   if (w == 0) {
     out.storage = a0 + dt * r / dx;
   } else {
-    out.storage = SolveStorage(cell, k, dx, dt, w, a0, value, r, value, evaluations);
+    out.storage = SolveStorage(cell, dx, dt, w, a0, value, r, value, evaluations);
   }
   out.flux = w == 0 ? f0 : w == theta ? w * value.discharge + (1 - w) * f0 : value.discharge;
   // The storage from the fluxes, so that the node's water balances to rounding.
@@ -91,7 +87,7 @@ NodeSolve SolveNode(const LoopCell& cell, const LoopConstants& k, double dx, dou
   // The next step starts from the relation at the storage kept, so that a run
   // depends on the storages alone (the same bytes however the hours are blocked).
   if (out.storage != a0) {
-    value.discharge = DischargeOfStorage(cell, k, out.storage, &value.slope);
+    value.discharge = DischargeOfStorage(cell, out.storage, &value.slope);
     ++evaluations;
   } else {
     value = {f0, oldSlope};
@@ -109,6 +105,7 @@ struct ConservativeState {
 void RunConservativeCellBlock(const CellBlock& block, const LoopConstants& run, const RainWindows& rain,
                               CellRunCounters& counters) {
   const LoopCell& cell = *block.cell;
+  const StorageRelation relation = MakeStorageRelation(cell, run);
   const int n = run.spaceSteps;
   thread_local ConservativeState s;
   s.storage.assign(block.nodeState, block.nodeState + n + 1);
@@ -116,7 +113,7 @@ void RunConservativeCellBlock(const CellBlock& block, const LoopConstants& run, 
   long long evaluations = 0;
   for (int j = 1; j <= n; ++j) {
     NodeValue& v = s.value[std::size_t(j)];
-    v.discharge = DischargeOfStorage(cell, run, s.storage[std::size_t(j)], &v.slope);
+    v.discharge = DischargeOfStorage(relation, s.storage[std::size_t(j)], &v.slope);
     ++evaluations;
   }
   const double dt = run.timeStepSeconds;
@@ -136,8 +133,8 @@ void RunConservativeCellBlock(const CellBlock& block, const LoopConstants& run, 
       for (int k = 0; k < block.inflowCount; ++k) inflow += block.inflows[k][index];
       double fluxAbove = inflow;
       for (int j = 1; j <= n; ++j) {
-        const NodeSolve node = SolveNode(cell, run, dx, dt, lateralDx, fluxAbove, s.storage[std::size_t(j)],
-                                         s.value[std::size_t(j)], evaluations);
+        const NodeSolve node = SolveNode(relation, run.differenceWeight, dx, dt, lateralDx, fluxAbove,
+                                         s.storage[std::size_t(j)], s.value[std::size_t(j)], evaluations);
         s.storage[std::size_t(j)] = node.storage;
         fluxAbove = node.flux;
         rainApplied += dt * lateralDx;
@@ -148,7 +145,7 @@ void RunConservativeCellBlock(const CellBlock& block, const LoopConstants& run, 
       if (booked != s.storage[std::size_t(n)]) {
         s.storage[std::size_t(n)] = std::max(booked, 0.0);
         NodeValue& v = s.value[std::size_t(n)];
-        v.discharge = DischargeOfStorage(cell, run, s.storage[std::size_t(n)], &v.slope);
+        v.discharge = DischargeOfStorage(relation, s.storage[std::size_t(n)], &v.slope);
         ++evaluations;
       }
       outflowVolume += double(out) * dt;
