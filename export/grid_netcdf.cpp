@@ -4,6 +4,7 @@
 #include <netcdf.h>
 
 #include "export_geometry.h"
+#include "netcdf_attributes.h"
 #include "result_frames.h"
 #include "stop.h"
 
@@ -33,7 +34,7 @@ void CreateGridNetcdf(GridNetcdf& file, const std::string& path) {
 }
 
 void PutTextAttribute(GridNetcdf& file, int variable, const char* name, const std::string& text) {
-  CheckNetcdf(nc_put_att_text(file.id, variable, name, text.size(), text.c_str()), file.path,
+  CheckNetcdf(runoff::PutTextAttribute(file.id, variable, name, text), file.path,
               std::string("attribute ") + name);
 }
 

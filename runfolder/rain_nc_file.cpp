@@ -9,6 +9,8 @@
 #include <netcdf.h>
 #include <thread>
 #include <zlib.h>
+
+#include "netcdf_attributes.h"
 #endif
 #ifdef RUNOFF_HAVE_HDF5
 #include <hdf5.h>
@@ -86,17 +88,7 @@ bool Ok(int status, std::string& why) {
 }
 
 bool PutText(int id, int variable, const char* name, const std::string& text, std::string& why) {
-  return Ok(nc_put_att_text(id, variable, name, text.size(), text.c_str()), why);
-}
-
-std::string TextAttribute(int id, int variable, const char* name) {
-  std::size_t length = 0;
-  nc_type type = NC_NAT;
-  if (nc_inq_att(id, variable, name, &type, &length) != NC_NOERR || type != NC_CHAR) return {};
-  std::string text(length, '\0');
-  if (nc_get_att_text(id, variable, name, text.data()) != NC_NOERR) return {};
-  while (!text.empty() && text.back() == '\0') text.pop_back();
-  return text;
+  return Ok(PutTextAttribute(id, variable, name, text), why);
 }
 
 // "hours since YYYY-MM-DD 00:00:00" (or without the time): the first day.
