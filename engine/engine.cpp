@@ -117,6 +117,7 @@ void RunBasin(const Basin& basin, RunPlan& plan, const RunRain& rain, const RunS
   loop.counters = options.counters;
   loop.log = log;
   loop.startLateralInflow = options.startLateralInflow;
+  loop.remote = options.remote;
 
   StartOfRun start;
   start.lateralInflow = options.startLateralInflow;

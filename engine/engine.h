@@ -160,6 +160,10 @@ struct RunOptions {
   // Start from this lateral inflow of the hour before the first (by position), as
   // a state applied to the plan gives it (ApplyBasinState); null: the dry day before.
   const double* startLateralInflow = nullptr;
+  // A rank's share of a run over processes (distributed/): the outflow of its cut
+  // links goes to the other ranks and theirs comes in through these hooks
+  // (time_loop.h); null: the whole basin runs here.
+  RemoteLinks* remote = nullptr;
 };
 
 // Steps the basin through the whole period with the console of the time loop and
