@@ -40,47 +40,55 @@ struct RunSetup {
   ResultOutputs outputs;
 };
 
-// The phases before the loop, as the one-process run has them, with the cells set
-// up by parts (share_setup.h); only rank 0 opens the result files. What the whole
-// area and run give is taken from them while they are held, so that they are freed
-// before the loop: the share and its part of the frames, and only on rank 0, or
-// when states are asked for, what stays of the whole.
-void SetUpRun(RunSetup& run, const DistributedOptions& options, const LoopOptions& loop,
-              ResultFileSet* results, int rank, int ranks, const EngineLog& log) {
-  const BasinFolder& folder = run.basin.folder;
-  run.basin.parameters = ReadRunParameters(InBasin(folder, kParameterFileName), log);
-  CheckRunLength(run.basin.parameters);
-  CheckRainCover(run.basin.parameters, options.requireRainCover, log);
-  CheckOutputFolder(folder, options.createOutputFolder);
-  run.basin.rivers = ReadRiverList(InBasin(folder, std::string(kTopoFolder) + kRiverListFile), log);
-  SimulationOptions chosen;
-  chosen.hourlyGrids = options.hourlyGrids;
-  chosen.seriesSource = options.seriesSource;
-  chosen.seriesFormat = options.seriesFormat;
-  run.outputs = ChosenOutputs(chosen, run.basin.parameters, folder);
-  const int rows = run.basin.parameters.areaRows, columns = run.basin.parameters.areaColumns;
-  run.basin.rainPoints = CreateRainGrid(run.basin.parameters, false);
-  {
-    const NetworkArea network = LoadNetworkArea(rows, columns, run.basin.rivers, InBasin(folder, kTopoFolder));
-    run.basin.levels = BuildProcessingLevels(network.accumulation);
-    Tell(log, LevelCountLine(run.basin.levels));
-    RunOrder order = MakeRunOrder(network, run.basin.rivers, run.basin.levels);
+// The options of a rank's loop as the face takes them.
+RunOptions FaceOptions(const LoopOptions& loop) {
+  RunOptions options;
+  options.threads = loop.threads;
+  options.windowDays = loop.windowDays;
+  options.windowsAhead = loop.windowsAhead;
+  options.startLateralInflow = loop.startLateralInflow;
+  return options;
+}
+
+// The phases before the loop, as the one-process run has them (LoadBasin), with
+// the cells of this rank's share set up by parts (share_setup.h); only rank 0
+// opens the result files. What the whole area and run give is taken from them
+// while they are held, so that they are freed before the loop: the share and its
+// part of the frames, and only on rank 0, or when states are asked for, what stays
+// of the whole.
+void SetUpRun(RunSetup& run, const DistributedOptions& options, int rank, int ranks, const EngineLog& log) {
+  LoadOptions load;
+  load.checkRainCover = true;
+  load.requireRainCover = options.requireRainCover;
+  load.checkOutputFolder = true;
+  load.createOutputFolder = options.createOutputFolder;
+  load.afterRivers = [&](const RunParameters& parameters, const RiverList&) {
+    SimulationOptions chosen;
+    chosen.hourlyGrids = options.hourlyGrids;
+    chosen.seriesSource = options.seriesSource;
+    chosen.seriesFormat = options.seriesFormat;
+    run.outputs = ChosenOutputs(chosen, parameters, run.basin.folder);
+  };
+  load.shareCells = [&](Basin& basin, const NetworkArea& network) {
+    const RunParameters& parameters = basin.parameters;
+    const int rows = parameters.areaRows, columns = parameters.areaColumns;
+    RunOrder order = MakeRunOrder(network, basin.rivers, basin.levels);
     run.shares = ShareForest(order.reader, order.sourceBegin, order.sources,
-                             OrderWorkPerCell(run.basin.parameters.spaceStep), ranks);
+                             OrderWorkPerCell(parameters.spaceStep), ranks);
     if (rank == 0) run.levelOf = PositionLevelsOf(order.level);
     if (options.state.Any()) run.wholeCells = order.cellOf;
     if (rank == 0 && options.state.waterBalance) {
       run.wholeOutlet.resize(order.reader.size());
       for (std::size_t p = 0; p < order.reader.size(); ++p) run.wholeOutlet[p] = order.reader[p] < 0;
     }
-    if (options.gatherResults && rank == 0) run.resultSlots = ResultSlotsOf(network, run.basin.rivers, order);
+    if (options.gatherResults && rank == 0) run.resultSlots = ResultSlotsOf(network, basin.rivers, order);
     if (!options.gatherResults) {
       run.seriesSlots = SeriesSlotsOf(network, order, FrameValueIndex(run.outputs.seriesCells, columns));
     }
-    run.share = SetUpShareByParts(order, network, run.shares, rank, run.basin.rainPoints, run.basin.parameters,
+    const std::string elevations = InBasin(basin.folder, std::string(kTopoFolder) + kElevationRaster);
+    run.share = SetUpShareByParts(order, network, run.shares, rank, basin.rainPoints, parameters,
                                   [&](const std::vector<std::int64_t>& cells) {
-                                    return ReadElevationsOf(cells, rows, columns,
-                                                            InBasin(folder, std::string(kTopoFolder) + kElevationRaster));
+                                    return ReadElevationsOf(cells, rows, columns, elevations);
                                   });
     run.rainPoints = NarrowRainPoints(run.share.plan);
     if (!options.gatherResults) {
@@ -88,28 +96,20 @@ void SetUpRun(RunSetup& run, const DistributedOptions& options, const LoopOption
       order = RunOrder{};
       run.framePart = FramePartOf(network, run.share, cellsHere, rank, ranks);
     }
-  }
+  };
+  LoadBasin(run.basin, options.runFolder, load, log);
   ReturnFreedMemory();
-  Tell(log, "Total simulation time is " + std::to_string(run.basin.parameters.durationDays) + " days.\n\n");
-  const char* rainName = RunRainFileName(folder.root);
-  CheckRainFile(run.basin.rainPoints, run.basin.parameters.durationDays, {InBasin(folder, rainName), ShownInBasin(rainName)}, log);
+  RainFromFile().check(run.basin, log);
 }
 
 // The rain windows from the first day not yet run (days done before it), and on
 // rank 0 the result files. run.basin.parameters hold the days the loop runs.
-void OpenRun(RunSetup& run, const LoopOptions& loop, ResultFileSet* results, int daysDone) {
-  const BasinFolder& folder = run.basin.folder;
-  RainBlockReader reader = OpenRainFileBlocks(InBasin(folder, RunRainFileName(folder.root)), run.basin.rainPoints.rows, run.basin.rainPoints.columns);
-  std::vector<float> block(std::size_t(run.basin.rainPoints.rows) * std::size_t(run.basin.rainPoints.columns));
-  RainBlockHeading heading;
-  for (int hour = 0; hour < daysDone * 24; ++hour) {
-    if (!reader(heading, block.data())) StopOnShortRain(hour / 24 + 1, hour % 24 + 1);
-  }
-  OpenRainWindows(run.rain, run.basin.rainPoints, run.basin.parameters.durationDays, WindowDays(loop) * 24, WindowsAhead(loop) + 1,
-                  std::move(reader), std::move(run.rainPoints));
+void OpenRun(RunSetup& run, const RunOptions& runOptions, ResultFileSet* results, int daysDone) {
+  OpenBasinRain(run.rain, run.basin, RainFromFile(), daysDone, run.basin.parameters.durationDays, runOptions,
+                std::move(run.rainPoints));
   run.basin.rainPoints = RainGrid{};
   if (results) {
-    OpenResultFileSet(*results, InBasin(folder, kOutputFolder), ShownInBasin(kOutputFolder), run.outputs,
+    OpenResultFileSet(*results, InBasin(run.basin.folder, kOutputFolder), ShownInBasin(kOutputFolder), run.outputs,
                       run.basin.parameters.areaColumns);
   }
 }
@@ -193,8 +193,8 @@ void CheckCutTags(const ForestShares& shares, MPI_Comm comm) {
 }
 
 // Runs this rank's share; a stop goes to the other ranks before it is thrown on.
-std::optional<RunStop> RunShare(RunSetup& run, LoopOptions& loop, const ForestShares& shares,
-                                SharePlan& share, SharePump& pump, ResultFileSet& results, RemoteLinks& links) {
+std::optional<RunStop> RunShare(RunSetup& run, const LoopOptions& loop, const ForestShares& shares,
+                                SharePlan& share, SharePump& pump, RemoteLinks& links) {
   const int days = run.basin.parameters.durationDays;
   pump.arrivalsDue = SetUpCutExchange(pump.cuts, share, int(shares.cuts.size()), share.plan.constants, days,
                                       WindowDays(loop));
@@ -213,10 +213,7 @@ std::optional<RunStop> RunShare(RunSetup& run, LoopOptions& loop, const ForestSh
     if (pump.writes.byParts) return TakeShareWindowByParts(pump, w, dayCount, means, stride);
     return TakeShareWindow(pump, w, dayCount, means, stride);
   };
-  RunOptions runOptions;
-  runOptions.threads = loop.threads;
-  runOptions.windowsAhead = loop.windowsAhead;
-  runOptions.startLateralInflow = loop.startLateralInflow;
+  RunOptions runOptions = FaceOptions(loop);
   runOptions.remote = &links;
   std::optional<RunStop> stop;
   try {
@@ -288,11 +285,11 @@ int RunDistributedSimulation(const DistributedOptions& options,
   int fullDays = 0;
   std::optional<RunStop> stop;
   try {
-    SetUpRun(run, options, loop, rank == 0 ? &results : nullptr, rank, ranks, log);
+    SetUpRun(run, options, rank, ranks, log);
     fullDays = run.basin.parameters.durationDays;
     if (!spread.wanted) {
       PrepareShareStates(states, run.basin.folder, options.state, run.basin.parameters, run.wholeCells, log);
-      OpenRun(run, loop, rank == 0 ? &results : nullptr, 0);
+      OpenRun(run, FaceOptions(loop), rank == 0 ? &results : nullptr, 0);
     } else if (rank == 0) {
       PrepareSpreadStateRun(spread.run, run.basin.folder, stateOptions, run.basin.parameters, run.outputs, run.wholeCells, log);
       spread.daysDone = spread.run.daysDone;
@@ -310,7 +307,7 @@ int RunDistributedSimulation(const DistributedOptions& options,
     try {
       run.basin.parameters.durationDays = fullDays - spread.daysDone;  // the days the loop runs
       StartSpreadStates(spread, run, options, loop, fullDays, log);
-      OpenRun(run, loop, rank == 0 ? &results : nullptr, spread.daysDone);
+      OpenRun(run, FaceOptions(loop), rank == 0 ? &results : nullptr, spread.daysDone);
       if (rank == 0) StartStateRun(spread.run, run.rain, results);
     } catch (const RunStop& stopped) {
       stop = stopped;
@@ -375,7 +372,7 @@ int RunDistributedSimulation(const DistributedOptions& options,
   // A result file that could not be created: no cell runs, as in the one-process run.
   RemoteLinks links;
   if (!resultsFailed) {
-    stop = RunShare(run, loop, shares, share, pump, results, links);
+    stop = RunShare(run, loop, shares, share, pump, links);
     CloseWindowWrites(pump.writes, comm);
     if (AnyRankStopped(stop, comm, chosen)) {
       if (rank == 0) printStop(chosen);
