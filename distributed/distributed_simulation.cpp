@@ -6,20 +6,13 @@
 #include "forest_shares.h"
 #include "loop_console.h"
 #include "message_pump.h"
-#include "processing_levels.h"
-#include "rain_grid.h"
-#include "rain_window.h"
+#include "engine.h"
 #include "rank_agreement.h"
 #include "result_files.h"
-#include "river_list.h"
-#include "run_parameters.h"
-#include "run_plan.h"
 #include "share_setup.h"
 #include "share_states.h"
 #include "window_writes.h"
 #include "simulation.h"
-#include "network_area.h"
-#include "time_loop.h"
 
 namespace runoff {
 
