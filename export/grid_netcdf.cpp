@@ -20,10 +20,6 @@ constexpr int kGridDeflateLevel = 1;
 
 }  // namespace
 
-GridNetcdf::~GridNetcdf() {
-  if (id >= 0) nc_close(id);
-}
-
 void CheckNetcdf(int status, const std::string& path, const std::string& what) {
   if (status != NC_NOERR) Stop(path + ": " + what + ": " + nc_strerror(status) + ".");
 }

@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include "netcdf_attributes.h"
+#include "netcdf_handle.h"
 #endif
 #ifdef RUNOFF_HAVE_HDF5
 #include <hdf5.h>
@@ -64,8 +65,8 @@ std::string RainNcMismatch(const RainNcFile&, const RainNcGrid&, int) { return {
 
 #else
 
-struct RainNcFile {
-  int id = -1;
+// The file closes itself (NetcdfHandle) when the last reader lets it go.
+struct RainNcFile : NetcdfHandle {
   int rain = -1;
   std::string path;
   int columns = 0, rows = 0, hours = 0;
@@ -74,9 +75,6 @@ struct RainNcFile {
   CivilDate firstDay;
   int next = 0;
   std::vector<float> frame;
-  ~RainNcFile() {
-    if (id >= 0) nc_close(id);
-  }
 };
 
 namespace {
