@@ -29,6 +29,7 @@
 
 #include "basin_folder.h"
 #include "engine_log.h"
+#include "network_area.h"
 #include "processing_levels.h"
 #include "rain_grid.h"
 #include "rain_window.h"
@@ -43,6 +44,8 @@
 #include "time_loop.h"
 
 namespace runoff {
+
+struct Basin;
 
 struct LoadOptions {
   // Stops, right after the parameters, when output/ cannot be written: a run that
@@ -71,6 +74,12 @@ struct LoadOptions {
   // Keeps the study area in the basin, for SetUpBasinCells and for callers that
   // read it (a forecast's upstream areas).
   bool keepStudyArea = false;
+  // A share of the basin instead of the whole (a rank of a run over processes,
+  // distributed/): the basin's network is read in its lighter form (network_area.h),
+  // the levels are formed from it and told, and then this sets up the cells the
+  // share runs, in a plan of its own; basin.plan stays empty, selectCells and
+  // keepStudyArea do not apply.
+  std::function<void(Basin& basin, const NetworkArea& network)> shareCells;
 };
 
 // The model in memory. Every path of the run is one of folder's.
@@ -160,7 +169,20 @@ struct RunOptions {
   // Start from this lateral inflow of the hour before the first (by position), as
   // a state applied to the plan gives it (ApplyBasinState); null: the dry day before.
   const double* startLateralInflow = nullptr;
+  // A rank's share of a run over processes (distributed/): the outflow of its cut
+  // links goes to the other ranks and theirs comes in through these hooks
+  // (time_loop.h); null: the whole basin runs here.
+  RemoteLinks* remote = nullptr;
 };
+
+// The windows of a run's rain opened before the run, for a caller that holds them
+// (RainHeld) and so may read them before the cells run (a rank's water balance):
+// days days from the first day after daysDone, in windows of options.windowDays
+// with options.windowsAhead windows ahead, as RunBasin opens them. With keptPoints
+// (ascending indices of the rain grid's points) only those points are held, point
+// n of the windows being keptPoints[n] (a share's). Stops on a short rain source.
+void OpenBasinRain(RainWindows& windows, const Basin& basin, const RunRain& rain, int daysDone, int days,
+                   const RunOptions& options, std::vector<int> keptPoints = {});
 
 // Steps the basin through the whole period with the console of the time loop and
 // of the sinks. Stops on a fault of the rain, a sink that cannot be written or a
