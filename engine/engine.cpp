@@ -95,6 +95,7 @@ void RunBasin(const Basin& basin, RunPlan& plan, const RunRain& rain, const RunS
   LoopOptions loop;
   loop.threads = options.threads;
   loop.windowDays = rain.held ? rain.held->windowHours / 24 : options.windowDays;
+  if (!rain.held) loop.windowHours = options.windowHours;
   loop.windowsAhead = options.windowsAhead;
   loop.counters = options.counters;
   loop.log = log;
@@ -106,7 +107,10 @@ void RunBasin(const Basin& basin, RunPlan& plan, const RunRain& rain, const RunS
   for (const RunSink& sink : sinks) {
     if (sink.prepare) sink.prepare(plan, start);
   }
-  if (start.capture) loop.windowDays = 1;
+  if (start.capture) {
+    loop.windowDays = 1;
+    loop.windowHours = 0;
+  }
   loop.capture = start.capture;
   loop.startLateralInflow = start.lateralInflow;
   RunParameters parameters = basin.parameters;
@@ -122,7 +126,7 @@ void RunBasin(const Basin& basin, RunPlan& plan, const RunRain& rain, const RunS
     for (int hour = 0; hour < start.daysDone * 24; ++hour) {
       if (!reader(heading, block.data())) StopOnShortRain(hour / 24 + 1, hour % 24 + 1);
     }
-    OpenRainWindows(opened, basin.rainPoints, parameters.durationDays, WindowDays(loop) * 24, WindowsAhead(loop) + 1,
+    OpenRainWindows(opened, basin.rainPoints, parameters.durationDays, WindowHours(loop), WindowsAhead(loop) + 1,
                     std::move(reader));
   }
   for (const RunSink& sink : sinks) {

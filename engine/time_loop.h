@@ -37,7 +37,7 @@
 namespace runoff {
 
 // Takes the hourly means of a finished window instead of the result files: dayCount
-// days of every cell, cell at position p from means + p x stride, hour 0 of the window
+// days of every cell (0 for windows of fewer than 24 hours, LoopOptions::windowHours), cell at position p from means + p x stride, hour 0 of the window
 // first. Returns false to stop the run (as a result file that fails does).
 using WindowSink = std::function<bool(int window, int dayCount, const float* means, std::size_t stride)>;
 
@@ -76,6 +76,10 @@ struct RemoteLinks {
 struct LoopOptions {
   int threads = 0;         // 0: as many as the process may use
   int windowDays = 0;      // 0: the measured default
+  // Windows of this many hours instead of days (a caller that steps the run hour by
+  // hour: at the end of each window every cell is at its end, nothing beyond); 0:
+  // windowDays. No capture with it.
+  int windowHours = 0;
   int windowsAhead = -1;   // below 0: the measured default
   CellRunCounters* counters = nullptr;
   WindowSink takeWindow;      // where every finished window goes; empty: no cell runs
@@ -96,6 +100,8 @@ struct LoopOptions {
 
 // The window and the run-ahead bound that options leave to the loop.
 int WindowDays(const LoopOptions& options);
+// The hours of a window: windowHours, or WindowDays x 24.
+int WindowHours(const LoopOptions& options);
 int WindowsAhead(const LoopOptions& options);
 
 // Runs the loop with its console lines told to options.log, handing each finished
