@@ -13,9 +13,6 @@ void PrepareShareStates(ShareStates& states, const BasinFolder& folder, const St
   states.folder = folder;
   states.parameters = parameters;
   if (!options.Any()) return;
-  if (options.checkpointDays > 0 || options.resume || options.waterBalance) {
-    Stop("runoff_simulation_mpi has no checkpoints and no water balance; runoff_simulation has them.");
-  }
   CheckStateFilesBuilt(options);
   for (int day : options.saveDays) {
     if (day > parameters.durationDays) {

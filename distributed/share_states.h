@@ -6,6 +6,8 @@
 //   of those days (the water held among them, formed where the cell ran); after the
 //   loop rank 0 gathers them and writes the files, which hold the cells in the
 //   order of the whole run, as the one-process run writes them.
+// Checkpoints, resumes and the water balance go another way: rank 0 takes each day
+// as it ends (distributed_simulation.cpp, window_gather.h), and states with them.
 #pragma once
 
 #include <mpi.h>
@@ -38,7 +40,7 @@ struct ShareStates {
   std::vector<std::vector<double>> nodes, inflow, held;
 };
 
-// Refuses what the distributed program does not do and reads a warm start; the
+// Checks the saved days and reads a warm start; the
 // study-area cell of each position of the whole run gives its identity (taken only
 // when a state is read or written).
 void PrepareShareStates(ShareStates& states, const BasinFolder& folder, const StateOptions& options,
