@@ -12,7 +12,8 @@ HourStepper::HourStepper(Basin& basin, int threads, const double* startLateralIn
       hours_(basin.parameters.durationDays * 24),
       rainNorthFirst_(std::size_t(basin.rainPoints.rows) * std::size_t(basin.rainPoints.columns)),
       means_(std::size_t(basin.plan.Count()), 0.0f),
-      outflow_(std::size_t(basin.plan.Count()), 0.0f) {}
+      outflow_(std::size_t(basin.plan.Count()), 0.0f),
+      added_(std::size_t(basin.plan.Count()), 0.0) {}
 
 HourStepper::~HourStepper() {
   {
@@ -58,6 +59,7 @@ void HourStepper::RunLoop() {
     options.windowHours = 1;
     options.windowsAhead = 0;
     options.startLateralInflow = startLateralInflow_;
+    options.addedLateralInflow = added_.data();
     RunBasin(basin_, rain, sinks, options, EngineLog{});
   } catch (...) {
     std::lock_guard<std::mutex> lock(guard_);

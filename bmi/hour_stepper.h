@@ -36,6 +36,10 @@ class HourStepper {
   // Of the last hour run, by position: the hourly mean, the outflow at its end.
   const std::vector<float>& Means() const { return means_; }
   const std::vector<float>& Outflow() const { return outflow_; }
+  // By position, lateral inflow added to every step of the hours run next (m2/s per
+  // metre of flow length, CellBlock::addedLateralInflow); zero: none. Changed only
+  // between hours.
+  std::vector<double>& AddedInflow() { return added_; }
 
  private:
   void RunLoop();
@@ -48,6 +52,7 @@ class HourStepper {
   int hours_;
   std::vector<float> rainNorthFirst_;
   std::vector<float> means_, outflow_;
+  std::vector<double> added_;
 
   std::mutex guard_;
   std::condition_variable changed_;

@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kComponentName = "runoff_tools kinematic wave routing";
 
 // The variables: grid 0 is the study area, grid 1 the rain points' grid.
-enum VariableId { kOutflow, kHourlyMean, kSimulatedMask, kPrecipitation, kVariableCount };
+enum VariableId { kOutflow, kHourlyMean, kSimulatedMask, kPrecipitation, kLateralSource, kVariableCount };
 
 struct Variable {
   const char* name;
@@ -37,6 +37,7 @@ const Variable kVariables[kVariableCount] = {
     {"channel_water__time_average_of_volume_flow_rate", 0, "float", 4, "m3 s-1", false},
     {"model_grid_cell__simulation_mask", 0, "int", 4, "1", false},
     {"atmosphere_water__precipitation_leq-volume_flux", 1, "float", 4, "mm h-1", true},
+    {"land_surface_water_source__volume_flow_rate", 0, "double", 8, "m3 s-1", true},
 };
 
 [[noreturn]] void Fail(const char* function, const std::string& cause) {
@@ -67,6 +68,7 @@ struct Run {
   std::vector<float> outflow, hourlyMean;
   std::vector<std::int32_t> mask;
   std::vector<float> rain;  // the hour the model runs next: the file's, or as set
+  std::vector<double> source;  // added to each cell's lateral inflow until set again
   std::vector<float> rainBlock;
 };
 
@@ -116,6 +118,7 @@ class RunoffBmi : public bmi::Bmi {
         r.hourlyMean[k] = 0.0f;
       }
     }
+    r.source.assign(cells, 0.0);
     r.rain.assign(std::size_t(r.rainRows) * std::size_t(r.rainColumns), 0.0f);
     r.rainBlock.resize(r.rain.size());
     if (p.durationDays > 0) ReadFileHour(r, "Initialize");
@@ -356,6 +359,7 @@ class RunoffBmi : public bmi::Bmi {
       case kOutflow: return r.outflow.data();
       case kHourlyMean: return r.hourlyMean.data();
       case kSimulatedMask: return r.mask.data();
+      case kLateralSource: return r.source.data();
       default: return r.rain.data();
     }
   }
@@ -373,6 +377,7 @@ class RunoffBmi : public bmi::Bmi {
       ++r.stepInHour;
       return;
     }
+    SetAddedInflow(r);
     try {
       r.stepper->RunHour(r.rain.data());
     } catch (const RunStop& stop) {
@@ -391,6 +396,18 @@ class RunoffBmi : public bmi::Bmi {
       r.outflow[k] = outflow[std::size_t(slots[k])];
     }
     if (r.hoursDone < r.stepper->Hours()) ReadFileHour(r, function);
+  }
+
+  // The source in m3/s of each cell as the loop adds it: per metre of its flow
+  // length, as the rain's lateral inflow is.
+  static void SetAddedInflow(Run& r) {
+    const std::vector<std::int32_t>& slots = r.basin.plan.resultSlots;
+    std::vector<double>& added = r.stepper->AddedInflow();
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+      if (slots[k] < 0) continue;
+      const double length = r.basin.plan.cells[std::size_t(slots[k])].flowLength;
+      added[std::size_t(slots[k])] = length > 0 ? r.source[k] / length : 0.0;
+    }
   }
 
   // The file's rain of the next hour into the precipitation variable.

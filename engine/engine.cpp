@@ -100,6 +100,7 @@ void RunBasin(const Basin& basin, RunPlan& plan, const RunRain& rain, const RunS
   loop.counters = options.counters;
   loop.log = log;
   loop.startLateralInflow = options.startLateralInflow;
+  loop.addedLateralInflow = options.addedLateralInflow;
 
   StartOfRun start;
   start.lateralInflow = options.startLateralInflow;

@@ -153,6 +153,9 @@ struct RunOptions {
   // Start from this lateral inflow of the hour before the first (by position), as
   // a state applied to the plan gives it (ApplyBasinState); null: the dry day before.
   const double* startLateralInflow = nullptr;
+  // By position, lateral inflow added to every step (LoopOptions::addedLateralInflow):
+  // a caller stepping hour windows changes it between them. Null: none.
+  const double* addedLateralInflow = nullptr;
 };
 
 // Steps the basin through the whole period with the console of the time loop and

@@ -164,6 +164,7 @@ struct Schedule {
   RemoteLinks* remote = nullptr;
   DayCapture* capture = nullptr;
   const double* startLateralInflow = nullptr;
+  const double* addedLateralInflow = nullptr;
   ConsoleOrder console;
 
   int count = 0;
@@ -349,6 +350,7 @@ struct Schedule {
       block.hourlyMeans = WindowMeans(w) + std::size_t(p) * std::size_t(windowHours) +
                           std::size_t(block.firstHour - w * windowHours);
       if (g == 0 && startLateralInflow) block.previousLateralInflow = startLateralInflow + p;
+      if (addedLateralInflow) block.addedLateralInflow = addedLateralInflow + p;
       const long long updatesBefore = work.nodeUpdates;
       RunCellBlock(block, constants, rain, warnings, work);
       if (progress) progress->fetch_add(work.nodeUpdates - updatesBefore, std::memory_order_relaxed);
@@ -495,6 +497,7 @@ void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParamet
   schedule.console.collect = !prints;
   schedule.capture = options.capture;
   schedule.startLateralInflow = options.startLateralInflow;
+  schedule.addedLateralInflow = options.addedLateralInflow;
   if (options.runNoCell || !options.takeWindow) schedule.stopped.store(true);
   for (int w = 0; w < std::min(schedule.windowCount, schedule.slotCount); ++w) LoadRainWindow(rain, w);
 

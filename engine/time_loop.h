@@ -92,6 +92,9 @@ struct LoopOptions {
   // A warm start: by position, the lateral inflow of the hour before the first,
   // which a cold run takes from the dry day before it.
   const double* startLateralInflow = nullptr;
+  // By position, lateral inflow added to every step of the cell (CellBlock); read
+  // while the cells run, so changed only between windows (hour windows). Null: none.
+  const double* addedLateralInflow = nullptr;
   // The console and the progress of the loop; a log without console tells nothing
   // (no opening and closing lines, progress lines or warnings), so that several
   // runs may go at once in one process.

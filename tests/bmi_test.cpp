@@ -25,6 +25,7 @@ const char* const kOutflow = "channel_water__volume_flow_rate";
 const char* const kHourlyMean = "channel_water__time_average_of_volume_flow_rate";
 const char* const kMask = "model_grid_cell__simulation_mask";
 const char* const kRain = "atmosphere_water__precipitation_leq-volume_flux";
+const char* const kSource = "land_surface_water_source__volume_flow_rate";
 
 // The library as NextGen opens it, and its factory functions.
 struct BmiLibrary {
@@ -168,7 +169,9 @@ TEST_F(BmiRun, TellsTimeAndGridsAsBmiDefinesThem) {
   model->GetGridOrigin(1, origin);
   EXPECT_NEAR(origin[0], p.inputSouthWestLatitude, 1e-12);
   EXPECT_EQ(model->GetVarNbytes(kRain), 4 * p.inputRows * p.inputColumns);
-  EXPECT_EQ(model->GetInputVarNames(), std::vector<std::string>{kRain});
+  EXPECT_EQ(model->GetInputVarNames(), (std::vector<std::string>{kRain, kSource}));
+  EXPECT_EQ(model->GetVarType(kSource), "double");
+  EXPECT_EQ(model->GetVarNbytes(kSource), 8 * 14 * 17);
   EXPECT_EQ(model->GetOutputItemCount(), 3);
   // The values live in the model: the pointer sees the next hour's.
   const float* means = static_cast<const float*>(model->GetValuePtr(kHourlyMean));
@@ -216,6 +219,27 @@ TEST_F(BmiRun, RainSetAsTheFilesGivesItsBytesAndDoubledRainChangesOnlyLaterHours
   EXPECT_GT(laterHoursChanged, 0);
   same->Finalize();
   doubled->Finalize();
+}
+
+TEST_F(BmiRun, RoutesAnotherModelsRunoffAddedToTheLateralInflow) {
+  Model model;
+  model->Initialize(*source);
+  const std::vector<std::int32_t> mask = Values<std::int32_t>(model.model, kMask);
+  const std::size_t cells = mask.size();
+  // A zero source is no source: the file's bytes.
+  std::vector<double> inflow(cells, 0.0);
+  model->SetValue(kSource, inflow.data());
+  model->UpdateUntil(10 * 3600.0);
+  ExpectFrame(Values<float>(model.model, kHourlyMean), mask, *frames, 9);
+  // 5 m3/s into one simulated cell from hour 10 on raise its hourly mean.
+  const std::size_t cell = std::size_t(std::find(mask.begin() + 40, mask.end(), 1) - mask.begin());
+  int index = int(cell);
+  double five = 5.0;
+  model->SetValueAtIndices(kSource, &index, 1, &five);
+  model->UpdateUntil(14 * 3600.0);
+  const std::vector<float> means = Values<float>(model.model, kHourlyMean);
+  EXPECT_GT(means[cell], (*frames)[13 * cells + cell] + 1.0f);
+  model->Finalize();
 }
 
 TEST(BmiHost, RunsTheExampleAsNextGenDoes) {
