@@ -18,6 +18,7 @@ struct CellRequest {
   int row = 0;     //         from 1 at the south
   double longitude = 0;  // --lonlat, degrees
   double latitude = 0;
+  double areaKm2 = 0;  // --gauge-area after --lonlat: the upstream area to snap to; 0: none
   int river = 0;  // --river
 };
 

@@ -26,6 +26,9 @@ struct FinishedRun {
   RunParameters parameters;
   CivilDate start;  // the first simulated day
   StartSource startSource = StartSource::Default;
+  // The run the outputs made from it come from (run_identity.h), where a tool
+  // records it in what it writes; empty elsewhere.
+  std::string identity;
 };
 
 // Reads and checks the folder and its parameter file and finds the first day;

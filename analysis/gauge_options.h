@@ -1,8 +1,9 @@
 // The command-line options of the gauges, alike in discharge_hydrograph and
 // runoff_calibrate: the cells (--cell, --lonlat, --river, repeatable, in order),
 // the observed records (--observed, repeatable, in order) and how they are read
-// (--observed-format, --observed-column, --observed-units, --observed-utc-offset)
-// and placed (--gauge-search).
+// (--observed-format, --observed-column, --observed-units, --observed-utc-offset,
+// --observed-timezone)
+// and placed (--gauge-search, and --gauge-area after a --lonlat).
 #pragma once
 
 #include <string>

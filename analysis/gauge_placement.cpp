@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "cell_lookup.h"
+#include "cell_snap.h"
 #include "model_geometry.h"
 #include "number_text.h"
 #include "stop.h"
@@ -64,6 +64,37 @@ double UpstreamAreaKm2(const BasinModel& model, const GaugeCell& cell) {
   return area / 1e6;
 }
 
+namespace {
+
+// The simulated cell within search cells of centre whose upstream area is closest to
+// areaKm2 (> 0), or that has the largest flow accumulation; false when there is none.
+bool SnapAround(const BasinModel& model, const GaugeCell& centre, int search, double areaKm2,
+                GaugePlacement& placement) {
+  const CellGrid& grid = model.grid;
+  const auto cellOf = [&](const GridSpot& spot) { return GaugeCell{spot.column + 1, grid.rows - spot.row}; };
+  const SnapScore score = [&](const GridSpot& spot) {
+    const GridCell& cell = CellAt(model, cellOf(spot));
+    if (!IsSimulated(cell, model.rivers)) return std::nan("");
+    return areaKm2 > 0 ? -std::fabs(UpstreamAreaKm2(model, cellOf(spot)) - areaKm2)
+                       : double(cell.flowAccumulation);
+  };
+  GridSpot best;
+  const GridSpot from{grid.rows - centre.row, centre.column - 1};
+  if (!SnapToBestCell(from, search, SnapBounds{0, grid.rows - 1, 0, grid.columns - 1}, score, best)) {
+    return false;
+  }
+  placement.cell = cellOf(best);
+  placement.holding = centre;
+  placement.areaKm2 = UpstreamAreaKm2(model, placement.cell);
+  placement.drainedCells = CellAt(model, placement.cell).flowAccumulation;
+  placement.distanceCells = std::max(std::abs(placement.cell.column - centre.column),
+                                     std::abs(placement.cell.row - centre.row));
+  if (areaKm2 > 0) placement.areaDifferencePercent = 100 * (placement.areaKm2 - areaKm2) / areaKm2;
+  return true;
+}
+
+}  // namespace
+
 GaugePlacement PlaceGauge(const BasinModel& model, const GaugeRecord& record, int search) {
   const GaugeStation& station = record.station;
   const std::string name = record.label + ": " + StationText(record);
@@ -79,32 +110,12 @@ GaugePlacement PlaceGauge(const BasinModel& model, const GaugeRecord& record, in
   if (!CellHoldingPoint(model.parameters, station.longitude, station.latitude, centre)) {
     Stop(name + where + " lies outside the study area (" + StudyAreaBounds(model.parameters) + ").");
   }
-  const RunParameters& p = model.parameters;
-  bool found = false;
   GaugePlacement best;
-  double bestGap = 0;
-  // North to south, west to east, as the grid is stored.
-  for (int row = std::min(centre.row + search, p.areaRows); row >= std::max(centre.row - search, 1); --row) {
-    for (int column = std::max(centre.column - search, 1);
-         column <= std::min(centre.column + search, p.areaColumns); ++column) {
-      const GaugeCell cell{column, row};
-      if (!IsSimulated(CellAt(model, cell), model.rivers)) continue;
-      const double area = UpstreamAreaKm2(model, cell);
-      const double gap = std::fabs(area - station.areaKm2);
-      const int distance = std::max(std::abs(column - centre.column), std::abs(row - centre.row));
-      if (!found || gap < bestGap || (gap == bestGap && distance < best.distanceCells)) {
-        found = true;
-        bestGap = gap;
-        best.cell = cell;
-        best.areaKm2 = area;
-        best.distanceCells = distance;
-      }
-    }
-  }
   const std::string around = " within " + std::to_string(search) + " cells of cell " +
                              CellLabel(centre) + where;
-  if (!found) Stop(name + ": no simulated cell" + around + ".");
-  best.areaDifferencePercent = 100 * (best.areaKm2 - station.areaKm2) / station.areaKm2;
+  if (!SnapAround(model, centre, search, station.areaKm2, best)) {
+    Stop(name + ": no simulated cell" + around + ".");
+  }
   if (!(std::fabs(best.areaDifferencePercent) <= kGaugeAreaTolerance)) {
     Stop(name + ": no simulated cell" + around + " has an upstream area within " +
          General(kGaugeAreaTolerance) + " % of the stated " + General(station.areaKm2) +
@@ -112,6 +123,48 @@ GaugePlacement PlaceGauge(const BasinModel& model, const GaugeRecord& record, in
          " km2).");
   }
   return best;
+}
+
+GaugePlacement SnapLonLat(const BasinModel& model, const CellRequest& request, int search) {
+  const GaugeCell centre = ResolveCell(model, request);
+  const std::string name = "--lonlat " + General(request.longitude) + "," + General(request.latitude);
+  const std::string around =
+      " within " + std::to_string(search) + " cells of cell " + CellLabel(centre) + " (which holds the point)";
+  GaugePlacement best;
+  if (!SnapAround(model, centre, search, request.areaKm2, best)) {
+    Stop(name + ": no simulated cell" + around + " (--gauge-search widens the search).");
+  }
+  if (request.areaKm2 > 0 && !(std::fabs(best.areaDifferencePercent) <= kGaugeAreaTolerance)) {
+    Stop(name + " --gauge-area " + General(request.areaKm2) + ": no simulated cell" + around +
+         " has an upstream area within " + General(kGaugeAreaTolerance) +
+         " % of it (the closest, cell " + CellLabel(best.cell) + ", has " + Fixed(best.areaKm2, 1) +
+         " km2).");
+  }
+  return best;
+}
+
+std::string SnapNote(const CellRequest& request, const GaugePlacement& placement) {
+  const int cells = placement.distanceCells;
+  std::string text = "--lonlat " + General(request.longitude) + "," + General(request.latitude) +
+                     ": cell " + CellLabel(placement.cell) + " (";
+  text += cells == 0 ? "the cell holding the point"
+                     : std::to_string(cells) + (cells == 1 ? " cell" : " cells") + " from " +
+                           CellLabel(placement.holding) + ", which holds the point";
+  text += request.areaKm2 > 0 ? ", the upstream area nearest " + General(request.areaKm2) + " km2"
+                              : ", the largest flow accumulation near it";
+  const std::int32_t drained = placement.drainedCells;
+  text += "), draining " + std::to_string(drained) + (drained == 1 ? " cell, " : " cells, ") +
+          Fixed(placement.areaKm2, 1) + " km2 upstream";
+  return text;
+}
+
+std::string FewCellsWarning(const CellRequest& request, const GaugePlacement& placement) {
+  if (placement.drainedCells >= kFewDrainedCells) return "";
+  return "--lonlat " + General(request.longitude) + "," + General(request.latitude) + ": cell " +
+         CellLabel(placement.cell) + " drains only " + std::to_string(placement.drainedCells) +
+         (placement.drainedCells == 1 ? " cell" : " cells") +
+         ", likely a hillslope rather than the river; --gauge-search or --gauge-area finds the "
+         "river's cell.";
 }
 
 }  // namespace runoff

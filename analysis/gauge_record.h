@@ -4,17 +4,24 @@
 //
 // - GRDC station files: "# Key: value" header lines (station, river, position in
 //   decimal degrees, catchment area in km2, unit of measure), then
-//   "YYYY-MM-DD;hh:mm;value" lines, "--:--" for daily means; Latin-1 or UTF-8.
+//   "YYYY-MM-DD;hh:mm;value" lines, "--:--" for daily means; Latin-1 or UTF-8. Older
+//   files carry "Original;Calculated;Flag" columns: Original (the data as provided)
+//   is read, or Calculated (GRDC's own) when Original holds no value at all.
 // - USGS NWIS RDB: tab-separated, "#" comments, a header line of column names, the
 //   column-format line, then rows of agency_cd, site_no, datetime, tz_cd (absent in
 //   daily-value files) and the value and qualifier columns of parameter 00060
 //   (discharge, ft3/s); a word in place of the value (Ice, Eqp, Dis, ...) is missing.
-// - CSV: a header line, then the hour (1 = the run's first) or the time stamp of the
-//   end of the hour, and the value; ',' or ';' between fields, decimal commas with ';'.
+// - CSV: a header line, then the hour (1 = the run's first), a time stamp of the end
+//   of the hour (YYYY-MM-DD HH:MM, ISO 8601 with 'T' and "Z" or "+hh:mm", or
+//   DD.MM.YYYY HH:MM), a date and a time in two fields, or a date alone (daily
+//   means), then the value; ',', ';' or a tab between fields, decimal commas with
+//   ';' and tabs.
 //
 // Facts a reader must not miss:
-// - A daily value's stamp is the midnight that ends its day in the record's time
-//   zone: the zone of the USGS row (tz_cd), else --observed-utc-offset, else UTC.
+// - Stamps without a zone of their own are read on the record's clock
+//   (stamp_clock.h): the zone of the USGS row (tz_cd), else --observed-timezone,
+//   else --observed-utc-offset, else UTC. A daily value's stamp is the local
+//   midnight that ends its day, its length 23 or 25 hours across a clock change.
 // - Missing values (empty, NaN, a word, any negative such as GRDC's -999) are NaN;
 //   values are converted to m3/s on reading.
 // - Anything that cannot be read stops the reading with the file and line named.
@@ -51,6 +58,7 @@ struct RecordValue {
   double value = 0;            // m3/s; NaN when missing
   std::int64_t line = 0;       // in the file, from 1
   bool provisional = false;    // USGS qualifier P
+  int dayMinutes = 1440;       // daily values: the day's length (1380 or 1500 across a clock change)
 };
 
 struct GaugeRecord {
@@ -61,9 +69,11 @@ struct GaugeRecord {
   int stepMinutes = 60;      // the shortest distance between stamps (1440 for daily)
   std::string column;        // the header of the values read
   std::string unit;          // the unit the values were converted from
-  std::string zone;          // how stamps were read: "UTC+01:00", "tz_cd", "run hours"
+  std::string zone;          // how stamps were read: "UTC+01:00", "Europe/Luxembourg",
+                             // "tz_cd", "run hours", "own offsets"
   std::vector<RecordValue> values;  // in the order of their stamps, no stamp twice
   std::int64_t rows = 0;     // data rows read
+  std::vector<std::string> warnings;  // what the reader could read but not be sure of
 };
 
 struct GaugeReadOptions {
@@ -71,6 +81,7 @@ struct GaugeReadOptions {
   std::string column;        // the value column by name; empty: the format's own
   std::string unit;          // empty: the file's, else m3/s (USGS: ft3/s)
   std::optional<int> utcOffsetMinutes;  // of stamps that carry no zone
+  std::string timeZone;      // the same as a zone of the zone database; empty: none
 };
 
 // "grdc", "usgs" or "csv"; false on any other name.

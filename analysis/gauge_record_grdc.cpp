@@ -1,10 +1,16 @@
 // GRDC station files: "# Key: value" header lines, then a line of column names
-// ("YYYY-MM-DD;hh:mm; Value"), then one line per value. Daily means carry "--:--"
-// for the time; sub-daily values are taken, as the CSV's, to end at their stamp.
+// ("YYYY-MM-DD;hh:mm; Value", in older files "YYYY-MM-DD;hh:mm; Original; Calculated;
+// Flag"), then one line per value. Daily means carry "--:--" for the time; sub-daily
+// values are taken, as the CSV's, to end at their stamp. Of the older files'
+// columns, Original (the data as provided) is read unless it holds no value at all:
+// then Calculated, GRDC's own, which such files often hold alone.
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "gauge_record_text.h"
+#include "stamp_clock.h"
 #include "stop.h"
 
 namespace runoff {
@@ -42,10 +48,11 @@ bool HeaderNumber(std::string_view text, double& value) {
 struct GrdcHeader {
   GaugeStation station;
   std::string unit;
+  std::int64_t unitLine = 0;
   bool haveLatitude = false, haveLongitude = false;
 };
 
-void TakeHeaderLine(std::string_view line, GrdcHeader& header) {
+void TakeHeaderLine(std::string_view line, std::int64_t number, GrdcHeader& header) {
   line.remove_prefix(1);  // '#'
   const std::size_t colon = line.find(':');
   if (colon == std::string_view::npos) return;
@@ -67,6 +74,7 @@ void TakeHeaderLine(std::string_view line, GrdcHeader& header) {
     if (!HeaderNumber(value, station.areaKm2) || !(station.areaKm2 > 0)) station.areaKm2 = kNaN;
   } else if (key == "Unit of measure") {
     header.unit = PlainUnit(value);
+    header.unitLine = number;
   }
 }
 
@@ -78,17 +86,22 @@ GaugeRecord ParseGrdcRecord(std::string_view text, const std::string& label,
   record.format = GaugeFormat::Grdc;
   record.label = label;
   const int offset = options.utcOffsetMinutes.value_or(0);
-  record.zone = UtcOffsetText(offset);
+  const StampClock clock = MakeStampClock(options);
+  record.zone = ClockText(clock);
   GrdcHeader header;
   header.station.areaKm2 = kNaN;
   std::size_t valueField = 2;
+  // Older files: Original in valueField, Calculated here, read when Original is empty.
+  std::size_t calculatedField = 0;
+  std::vector<double> calculated;
+  std::optional<std::int64_t> previous;  // the instant of the line before
   bool haveNames = false, daily = false, sawValue = false;
   double factor = 1;
   TextLines lines{text};
   std::string_view line;
   while (lines.Next(line)) {
     if (!line.empty() && line[0] == '#') {
-      if (!haveNames) TakeHeaderLine(line, header);
+      if (!haveNames) TakeHeaderLine(line, lines.number, header);
       continue;
     }
     if (TrimBlanks(line).empty()) continue;
@@ -106,10 +119,15 @@ GaugeRecord ParseGrdcRecord(std::string_view text, const std::string& label,
         if (valueField == 0) StopAtLine(label, lines.number, "no column is named '" + options.column + "'.");
       } else if (fields.size() < 3) {
         StopAtLine(label, lines.number, "the line of column names names fewer than three columns.");
+      } else if (TrimBlanks(fields[2]) == "Original") {
+        for (std::size_t k = 3; k < fields.size() && calculatedField == 0; ++k) {
+          if (TrimBlanks(fields[k]) == "Calculated") calculatedField = k;
+        }
       }
       record.column = std::string(TrimBlanks(fields[valueField]));
-      record.unit = !options.unit.empty() ? options.unit : !header.unit.empty() ? header.unit : "m3/s";
-      factor = FactorToCubicMetres(record.unit, label);
+      const bool fileUnit = options.unit.empty() && !header.unit.empty();
+      record.unit = !options.unit.empty() ? options.unit : fileUnit ? header.unit : "m3/s";
+      factor = FactorToCubicMetres(record.unit, label, fileUnit ? header.unitLine : 0);
       continue;
     }
     if (fields.size() <= valueField) {
@@ -139,8 +157,23 @@ GaugeRecord ParseGrdcRecord(std::string_view text, const std::string& label,
       StopAtLine(label, lines.number, Quoted(field) + " is not a discharge.");
     }
     if (value < 0) value = kNaN;  // -999.000 and any other negative
+    if (calculatedField > 0) {
+      double other = kNaN;
+      const std::string_view text = fields.size() > calculatedField ? TrimBlanks(fields[calculatedField]) : "";
+      if (!text.empty() && !ReadNumber(text, false, other)) {
+        StopAtLine(label, lines.number, Quoted(text) + " is not a discharge (column Calculated).");
+      }
+      calculated.push_back(other < 0 ? kNaN : other * factor);
+    }
     RecordValue entry;
-    entry.endMinute = (dayValue ? minutes + 1440 : minutes) - offset;
+    if (dayValue) {
+      const std::int64_t begin = MidnightInstant(clock, minutes);
+      entry.endMinute = MidnightInstant(clock, minutes + 1440);
+      entry.dayMinutes = static_cast<int>(entry.endMinute - begin);
+    } else {
+      entry.endMinute = RowInstant(clock, minutes, previous, label, lines.number);
+      previous = entry.endMinute;
+    }
     entry.value = value * factor;
     entry.line = lines.number;
     record.values.push_back(entry);
@@ -149,7 +182,16 @@ GaugeRecord ParseGrdcRecord(std::string_view text, const std::string& label,
   if (!haveNames) Stop(label + ": no line of column names 'YYYY-MM-DD;hh:mm;...' and no values.");
   header.station.hasPosition = header.haveLatitude && header.haveLongitude;
   record.station = header.station;
+  const auto holds = [](double v) { return !std::isnan(v); };
+  if (calculatedField > 0 && std::none_of(record.values.begin(), record.values.end(),
+                                          [&](const RecordValue& v) { return holds(v.value); }) &&
+      std::any_of(calculated.begin(), calculated.end(), holds)) {
+    for (std::size_t k = 0; k < record.values.size(); ++k) record.values[k].value = calculated[k];
+    record.column = "Calculated";
+  }
+  const bool zoned = !clock.zoneName.empty();
   FinishRecord(record, daily, [&](std::int64_t end) {
+    if (zoned) return (daily ? "the day ending " : "") + MinuteStamp(end) + " UTC";
     return daily ? "the day " + MinuteStamp(end - 1440 + offset).substr(0, 10)
                  : MinuteStamp(end + offset);
   });

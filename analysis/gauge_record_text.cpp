@@ -102,6 +102,56 @@ bool ParseStampMinutes(std::string_view text, bool& dateOnly, std::int64_t& minu
   return true;
 }
 
+bool ParseTimeOfDay(std::string_view text, int& minutes) {
+  int hours = 0, minute = 0, seconds = 0;
+  if ((text.size() != 5 && text.size() != 8) || !TwoDigits(text, 0, hours) || text[2] != ':' ||
+      !TwoDigits(text, 3, minute)) {
+    return false;
+  }
+  if (text.size() == 8 && (text[5] != ':' || !TwoDigits(text, 6, seconds) || seconds != 0)) return false;
+  if (hours > 24 || minute > 59 || (hours == 24 && minute != 0)) return false;
+  minutes = hours * 60 + minute;
+  return true;
+}
+
+bool ParseRecordStamp(std::string_view text, RecordStamp& stamp) {
+  stamp = RecordStamp{};
+  CivilDate date;
+  const bool dotted = text.size() >= 10 && text[2] == '.' && text[5] == '.';
+  if (dotted) {
+    // DD.MM.YYYY, as European agencies write it, read as the ISO date it names.
+    std::string iso;
+    iso.append(text.substr(6, 4)).append("-").append(text.substr(3, 2)).append("-").append(text.substr(0, 2));
+    if (!ParseDate(iso, date)) return false;
+  } else if (text.size() < 10 || !ParseDate(text.substr(0, 10), date)) {
+    return false;
+  }
+  stamp.localMinutes = MidnightMinutes(date);
+  if (text.size() == 10) {
+    stamp.dateOnly = true;
+    return true;
+  }
+  const char between = text[10];
+  if (between != ' ' && !(between == 'T' && !dotted)) return false;
+  std::string_view time = text.substr(11);
+  if (between == 'T' && !time.empty()) {
+    // ISO 8601's own offset: "Z", or "+hh:mm" / "-hh:mm" after the time.
+    if (time.back() == 'Z') {
+      stamp.offsetMinutes = 0;
+      time.remove_suffix(1);
+    } else if (time.size() > 6 && (time[time.size() - 6] == '+' || time[time.size() - 6] == '-')) {
+      int offset = 0;
+      if (!ReadUtcOffset(std::string(time.substr(time.size() - 6)), offset)) return false;
+      stamp.offsetMinutes = offset;
+      time.remove_suffix(6);
+    }
+  }
+  int minutes = 0;
+  if (!ParseTimeOfDay(time, minutes)) return false;
+  stamp.localMinutes += minutes;
+  return true;
+}
+
 std::int64_t MidnightMinutes(const CivilDate& date) { return DayNumber(date) * 1440; }
 
 std::string MinuteStamp(std::int64_t minutes) {
@@ -145,14 +195,15 @@ std::string TextAsUtf8(std::string_view text) {
   return converted;
 }
 
-double FactorToCubicMetres(const std::string& unit, const std::string& label) {
+double FactorToCubicMetres(const std::string& unit, const std::string& label, std::int64_t line) {
   if (unit == "m3/s") return 1;
+  std::string where = label;
+  if (line > 0) where += ": line " + std::to_string(line);
+  where += ": the unit '" + unit + "'";
 #ifdef RUNOFF_GAUGE_UNITS
-  const UnitConverter converter =
-      UnitConverterOrStop(unit, "m3/s", label + ": the unit '" + unit + "'");
-  return converter.factor;
+  return UnitConverterOrStop(unit, "m3/s", where).factor;
 #else
-  Stop(label + ": the unit '" + unit + "': this build reads only m3/s (built without UDUNITS-2).");
+  Stop(where + ": this build reads only m3/s (built without UDUNITS-2).");
 #endif
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,18 @@ bool ReadNumber(std::string_view field, bool decimalComma, double& value);
 // follow, HH up to 24) as minutes since 1970 on the stamp's own clock; false when
 // the text is no such stamp.
 bool ParseStampMinutes(std::string_view text, bool& dateOnly, std::int64_t& minutes);
+// A CSV stamp: "YYYY-MM-DD" or "DD.MM.YYYY" alone (dateOnly), or with a time
+// "HH:MM" or "HH:MM:SS" (seconds 00, HH up to 24:00) after a blank, or after 'T' in
+// ISO 8601, where "Z" or "+hh:mm" / "-hh:mm" may follow as the stamp's own offset.
+struct RecordStamp {
+  std::int64_t localMinutes = 0;     // since 1970 on the stamp's own clock
+  bool dateOnly = false;
+  std::optional<int> offsetMinutes;  // the stamp's own offset from UTC
+};
+bool ParseRecordStamp(std::string_view text, RecordStamp& stamp);
+// "HH:MM" or "HH:MM:SS" (seconds 00, up to 24:00) in minutes of the day.
+bool ParseTimeOfDay(std::string_view text, int& minutes);
+
 // Minutes since 1970 of 00:00 of a date.
 std::int64_t MidnightMinutes(const CivilDate& date);
 // "YYYY-MM-DD HH:MM" of minutes since 1970.
@@ -42,9 +55,10 @@ std::string MinuteStamp(std::int64_t minutes);
 // Text in Latin-1 turned into UTF-8; UTF-8 kept as it is.
 std::string TextAsUtf8(std::string_view text);
 
-// The factor that turns values in unit into m3/s; stops naming the file when the
-// unit is unknown or no discharge.
-double FactorToCubicMetres(const std::string& unit, const std::string& label);
+// The factor that turns values in unit into m3/s; stops naming the file (and the
+// line the unit was read from, when it came from the file) when the unit is unknown
+// or no discharge.
+double FactorToCubicMetres(const std::string& unit, const std::string& label, std::int64_t line = 0);
 
 // Puts the values in the order of their stamps, stops at a stamp given twice
 // (stampText names it in the message), and sets the record's step from the

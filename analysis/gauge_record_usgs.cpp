@@ -1,13 +1,17 @@
 // USGS NWIS RDB files: tab-separated, "#" comments, a header line of column names, the
 // column-format line ("5s 15s 20d 6s 14n 10s"), then the rows of one site.
 // Instantaneous values carry their local stamp and its zone (tz_cd); daily values a
-// date only. Discharge is parameter 00060, in ft3/s; the qualifier P marks a
-// provisional value, which is kept and counted.
+// date only: the days of the site's local time, which the file does not name, so
+// that without --observed-timezone or --observed-utc-offset they are read as days
+// of UTC with a warning. Discharge is parameter 00060, in ft3/s; the qualifier P
+// marks a provisional value, which is kept and counted.
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "gauge_record_text.h"
+#include "stamp_clock.h"
 #include "stop.h"
 
 namespace runoff {
@@ -159,7 +163,8 @@ GaugeRecord ParseUsgsRecord(std::string_view text, const std::string& label,
   bool daily = false, sawValue = false;
   std::string site;
   double factor = 1;
-  int fixedOffset = 0;
+  StampClock clock;
+  std::optional<std::int64_t> previous;  // the instant of the row before
   TextLines lines{text};
   std::string_view line;
   while (lines.Next(line)) {
@@ -180,8 +185,11 @@ GaugeRecord ParseUsgsRecord(std::string_view text, const std::string& label,
       if (columns.hasZone && options.utcOffsetMinutes) {
         Stop("--observed-utc-offset: " + label + " gives the zone of every row (tz_cd).");
       }
-      fixedOffset = options.utcOffsetMinutes.value_or(0);
-      record.zone = columns.hasZone ? "tz_cd" : UtcOffsetText(fixedOffset);
+      if (columns.hasZone && !options.timeZone.empty()) {
+        Stop("--observed-timezone: " + label + " gives the zone of every row (tz_cd).");
+      }
+      clock = MakeStampClock(options);
+      record.zone = columns.hasZone ? "tz_cd" : ClockText(clock);
       stage = kFormat;
       continue;
     }
@@ -222,7 +230,7 @@ GaugeRecord ParseUsgsRecord(std::string_view text, const std::string& label,
     }
     daily = dateOnly;
     sawValue = true;
-    int offset = fixedOffset;
+    int offset = 0;
     if (columns.hasZone) {
       const std::string_view zone = TrimBlanks(fields[columns.zone]);
       if (!ZoneOffset(zone, offset)) {
@@ -240,7 +248,16 @@ GaugeRecord ParseUsgsRecord(std::string_view text, const std::string& label,
     }
     if (value < 0) value = kNaN;
     RecordValue entry;
-    entry.endMinute = (dateOnly ? minutes + 1440 : minutes) - offset;
+    if (columns.hasZone) {
+      entry.endMinute = (dateOnly ? minutes + 1440 : minutes) - offset;
+    } else if (dateOnly) {
+      const std::int64_t begin = MidnightInstant(clock, minutes);
+      entry.endMinute = MidnightInstant(clock, minutes + 1440);
+      entry.dayMinutes = static_cast<int>(entry.endMinute - begin);
+    } else {
+      entry.endMinute = RowInstant(clock, minutes, previous, label, lines.number);
+      previous = entry.endMinute;
+    }
     entry.value = value * factor;
     entry.line = lines.number;
     entry.provisional = columns.hasQualifier && Provisional(fields[columns.qualifier]);
@@ -248,6 +265,12 @@ GaugeRecord ParseUsgsRecord(std::string_view text, const std::string& label,
     ++record.rows;
   }
   if (stage == kHeader) Stop(label + ": no header line of column names (agency_cd, site_no, ...).");
+  if (daily && !columns.hasZone && !options.utcOffsetMinutes && options.timeZone.empty()) {
+    record.warnings.push_back(label + ": USGS daily values are days of the site's local time, which "
+                                      "the file does not name; they are read as days of UTC. "
+                                      "--observed-timezone (such as America/New_York) or "
+                                      "--observed-utc-offset gives the site's days.");
+  }
   FinishRecord(record, daily, [&](std::int64_t end) {
     return daily ? "the day ending " + MinuteStamp(end) + " UTC" : MinuteStamp(end) + " UTC";
   });

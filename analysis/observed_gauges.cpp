@@ -17,7 +17,14 @@ std::vector<ObservedGauge> ResolveGauges(const BasinModel& model, const GaugeReq
       gauge.path = requests.observed[k];
       record = ReadGaugeRecord(gauge.path, requests.read, start);
     }
-    if (k < requests.cells.size()) {
+    if (k < requests.cells.size() && requests.cells[k].pick == CellPick::LonLat && requests.search > 0) {
+      const CellRequest& request = requests.cells[k];
+      const GaugePlacement snapped = SnapLonLat(model, request, requests.search);
+      gauge.cell = snapped.cell;
+      gauge.messages.push_back("note: " + SnapNote(request, snapped));
+      const std::string warning = FewCellsWarning(request, snapped);
+      if (!warning.empty()) gauge.messages.push_back("warning: " + warning);
+    } else if (k < requests.cells.size()) {
       gauge.cell = ResolveCell(model, requests.cells[k]);
     } else if (!gauge.path.empty() && record.station.hasPosition) {
       gauge.placement = PlaceGauge(model, record, requests.search);
@@ -30,6 +37,7 @@ std::vector<ObservedGauge> ResolveGauges(const BasinModel& model, const GaugeReq
                         "given for it (the k-th observed file belongs to the k-th cell).");
     }
     if (gauge.path.empty()) continue;
+    for (const std::string& warning : record.warnings) gauge.messages.push_back("warning: " + warning);
     if (!gauge.placed && record.station.areaKm2 > 0) {
       gauge.placement.cell = gauge.cell;
       gauge.placement.areaKm2 = UpstreamAreaKm2(model, gauge.cell);

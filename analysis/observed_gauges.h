@@ -3,7 +3,9 @@
 // against the k-th cell. A record beyond the cells is placed by its own station
 // (gauge_placement.h); a single record that gives no station, with no cell asked
 // for, goes to the simulated cell with the largest flow accumulation, as a run
-// without any cell does.
+// without any cell does. A --lonlat is moved onto its river within --gauge-search
+// cells (gauge_placement.h; --gauge-search 0 keeps the cell holding the point), and
+// the cell taken is told in a note.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,9 @@ struct ObservedGauge {
   bool placed = false;       // by its station
   bool hasStationArea = false;
   GaugePlacement placement;  // with a stated area: the cell's area against it
+  // "note: ..." and "warning: ..." lines for standard error: the cell a --lonlat
+  // was moved to, and one that drains only a few cells.
+  std::vector<std::string> messages;
 };
 
 struct GaugeRequests {

@@ -75,7 +75,7 @@ void MatchDaily(const GaugeRecord& record, std::int64_t startMinute, ObservedSer
   for (const RecordValue& v : record.values) {
     ObservedDay day;
     day.endMinute = v.endMinute - startMinute;
-    day.beginMinute = day.endMinute - 1440;
+    day.beginMinute = day.endMinute - v.dayMinutes;
     day.value = v.value;
     if (day.beginMinute < 0 || day.endMinute > runMinutes) {
       ++series.rowsOutsideRun;
@@ -113,6 +113,13 @@ ObservedSeries MatchRecord(const GaugeRecord& record, std::int64_t hours, const 
   series.record = record;
   series.record.values.clear();
   series.record.values.shrink_to_fit();
+  const bool anyInRecord = std::any_of(record.values.begin(), record.values.end(),
+                                       [](const RecordValue& v) { return !std::isnan(v.value); });
+  if (!record.values.empty() && !anyInRecord) {
+    Stop(record.label + ": every value of column '" + record.column +
+         "' is missing (empty, a word, -999 or another negative); --observed-column chooses "
+         "another column.");
+  }
   if (!AnyValue(ObservedSteps(series))) {
     Stop(record.label + " holds no observed value within the run's hours 1 to " +
          std::to_string(hours) + " (" + MinuteStamp(startMinute) + " to " +
@@ -221,6 +228,8 @@ std::string RecordText(const ObservedSeries& observed) {
     text += ", local times in the zones of tz_cd";
   } else if (record.zone == "run hours") {
     text += ", run hours";
+  } else if (record.zone == "own offsets") {
+    text += ", times with their own offsets from UTC";
   } else {
     text += record.step == RecordStep::Daily ? ", days in " : ", times in ";
     text += record.zone;

@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <fstream>
 
+#include "interruption.h"
 #include "stop.h"
 
 namespace runoff {
 
 void WriteOutputFile(const std::string& path, const std::string& text) {
   const std::string temporary = path + ".partial";
+  const PendingTemporary pending(temporary);
   std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
   out << text;
   out.close();

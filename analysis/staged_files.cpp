@@ -34,12 +34,11 @@ void PrepareOutputFolder(const std::string& folder) {
 }
 
 StagedFiles::StagedFiles(const std::string& folder, const std::vector<std::string>& names) {
-  const std::string tag = std::to_string(::getpid());
+  RemoveStaleTemporaries(folder);
   for (const std::string& name : names) {
     finals.push_back((fs::path(folder) / name).string());
-    std::string temporary = ".";
-    temporary.append(name).append(".").append(tag).append(".tmp");
-    temporaries.push_back((fs::path(folder) / temporary).string());
+    temporaries.push_back(TemporaryNameFor(folder, name));
+    pending.push_back(std::make_unique<PendingTemporary>(temporaries.back()));
   }
 }
 
@@ -47,6 +46,7 @@ StagedFiles::~StagedFiles() {
   if (committed) return;
   std::error_code ignored;
   for (const std::string& path : temporaries) fs::remove(path, ignored);
+  pending.clear();
 }
 
 void StagedFiles::Commit() {
@@ -60,6 +60,7 @@ void StagedFiles::Commit() {
     if (error) Stop(finals[i] + " cannot be written: " + error.message() + ".");
   }
   committed = true;
+  pending.clear();
 }
 
 }  // namespace runoff

@@ -4,18 +4,24 @@
 // until the new ones are whole).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "interruption.h"
 
 namespace runoff {
 
 // Creates the folder when missing; stops when it is no folder or cannot be written.
 void PrepareOutputFolder(const std::string& folder);
 
-// Whatever is not committed is removed on the way out.
+// Whatever is not committed is removed on the way out, and by SIGINT or SIGTERM
+// (interruption.h). Staging into a folder first removes the temporaries that
+// killed processes left there.
 struct StagedFiles {
   std::vector<std::string> finals;       // folder/NAME
   std::vector<std::string> temporaries;  // folder/.NAME.PID.tmp, written by the caller
+  std::vector<std::unique_ptr<PendingTemporary>> pending;
   bool committed = false;
 
   StagedFiles(const std::string& folder, const std::vector<std::string>& names);

@@ -31,7 +31,7 @@ BasinModel LoadBasinModel(const FinishedRun& run) {
 
 void LoadBasinRain(BasinModel& model, const std::string& runFolder) {
   if (model.rainRead) return;
-  ReadRainFile(model.rainGrid, model.parameters.durationDays, {InRunFolder(runFolder, kRainFile), {}}, EngineLog{});
+  ReadRainFile(model.rainGrid, model.parameters.durationDays, {RunRainFile(runFolder), {}}, EngineLog{});
   model.rainRead = true;
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <ostream>
 #include <set>
@@ -10,10 +11,16 @@
 #include "calibration_pictures.h"
 #include "candidate_run.h"
 #include "cell_lookup.h"
+#include "evaluation_log.h"
 #include "number_text.h"
+#include "option_mode.h"
 #include "run_dates.h"
 #include "finished_run.h"
+#include "interruption.h"
 #include "output_file.h"
+#include "output_set.h"
+#include "run_identity.h"
+#include "rain_cover.h"
 #include "stop.h"
 
 namespace runoff {
@@ -132,16 +139,62 @@ std::string GaugeName(const GaugeCell& cell) {
   return std::to_string(cell.column) + "-" + std::to_string(cell.row);
 }
 
+// The run a calibration simulates: its parameters and the inputs it reads.
+std::string CalibrationIdentity(const std::string& runFolder) {
+  return RunIdentity(runFolder, {"topoData/riverNumList.dat", "topoData/modDem.bin", "topoData/flowDir.bin",
+                                 "topoData/flowAcc.bin", "topoData/riverNum.bin", "input/rain.dat"});
+}
+
+// What decides the simulations a search asks for and their scores (not the cores).
+std::string CalibrationSettings(const CalibrationOptions& options, const std::vector<GaugeOutcome>& gauges) {
+  std::string text = std::string("objective ") + ObjectiveName(options.objective) + ";";
+  for (const CalibratedValue& value : options.values) {
+    text += " " + value.name + "=" + ShortestText(value.low) + ":" + ShortestText(value.high);
+  }
+  text += "; budget " + std::to_string(options.search.budget) + "; algorithm " +
+          options.search.globalMethod + "," + options.search.localMethod + "; seed " +
+          std::to_string(options.search.seed) + "; split " + std::to_string(options.splitHour) +
+          "; weights " + (options.weights == GaugeWeights::Area ? "area" : "equal") + "; start " +
+          options.start.value_or("-");
+  for (const GaugeOutcome& g : gauges) {
+    text += "; gauge " + GaugeName(g.gauge.cell) + " " + g.gauge.path + " (" + FileStamp(g.gauge.path) + ")";
+  }
+  return text;
+}
+
+// A new calibration empties the folder of an earlier one (the table grows in it
+// from the first simulation on); a resumed one goes on only with the table of the
+// same run and settings.
+void StartCalibrationFolder(const CalibrationOptions& options, const std::string& folder,
+                            const OutputSet& set) {
+  const std::string recordPath = OutputSetPath(folder, CalibrationProgram().name);
+  std::error_code error;
+  if (options.resume && std::filesystem::exists(folder + "/evaluations.csv", error)) {
+    OutputSet earlier;
+    if (!ReadOutputSet(recordPath, earlier)) {
+      Stop("--resume: " + recordPath + " is missing; the calibration cannot be resumed.");
+    }
+    if (earlier.identity != set.identity) {
+      Stop("--resume: the run in " + options.runFolder +
+           " has changed since the calibration began (" + recordPath + ").");
+    }
+    if (earlier.settings != set.settings) {
+      Stop("--resume: the calibration in " + folder + " was begun with other options or observations (" +
+           recordPath + ").");
+    }
+    return;
+  }
+  RecordOutputSet(folder, CalibrationProgram().name, set, SetReplacement::Whole);
+}
+
 void WriteTables(const CalibrationOptions& options, CalibrationResult& result) {
   const Evaluation& best = result.evaluations[result.bestIndex];
   const std::string parameterPath = result.folder + "/" + kParameterFileName;
   WriteOutputFile(parameterPath,
                        BestParameterText(InRunFolder(options.runFolder, kParameterFileName),
                                          options.values, best.values));
+  // evaluations.csv has grown line by line while the search ran.
   const std::string tablePath = result.folder + "/evaluations.csv";
-  std::vector<std::string> names;
-  for (const GaugeOutcome& g : result.gauges) names.push_back(GaugeName(g.gauge.cell));
-  WriteOutputFile(tablePath, EvaluationTable(options.values, result.evaluations, names));
   const std::string convergencePath = result.folder + "/convergence.png";
   result.written = {parameterPath, tablePath};
   if (DrawConvergence(convergencePath, result.evaluations,
@@ -167,10 +220,13 @@ CellHydrograph DrawSeries(BasinModel& basin, const ObservedGauge& gauge,
 
 }  // namespace
 
-CalibrationResult Calibrate(const CalibrationOptions& options, const CalibrationProgress& progress) {
+CalibrationResult Calibrate(const CalibrationOptions& options, const CalibrationProgress& progress,
+                            const std::function<void(const std::string&)>& notes) {
   const Clock::time_point begin = Clock::now();
   CalibrationResult result;
   const FinishedRun finished = LoadFinishedRun(options.runFolder, StartDateOption(options.start));
+  const std::string cover = RainCoverProblem(finished.parameters);
+  if (!cover.empty() && notes) notes("warning: " + cover + ".");
   BasinModel basin = LoadBasinModel(finished);
   const std::int64_t hours = std::int64_t{basin.parameters.durationDays} * 24;
   const CivilDate start = finished.start;
@@ -180,6 +236,9 @@ CalibrationResult Calibrate(const CalibrationOptions& options, const Calibration
       Stop("cell " + CellLabel(gauge.cell) + " is no simulated cell of a listed river.");
     }
     targets.push_back(gauge.cell);
+    if (notes) {
+      for (const std::string& message : gauge.messages) notes(message);
+    }
     GaugeOutcome outcome;
     outcome.weight = options.weights == GaugeWeights::Area ? UpstreamAreaKm2(basin, gauge.cell) : 1;
     outcome.gauge = std::move(gauge);
@@ -191,13 +250,22 @@ CalibrationResult Calibrate(const CalibrationOptions& options, const Calibration
   CandidateModel model;
   PrepareCandidateModel(model, options.runFolder, basin, targets, options.threads);
   result.folder = MakeCalibrationFolder(options.runFolder);
+  OutputSet set{CalibrationIdentity(options.runFolder), CalibrationSettings(options, result.gauges),
+                {"evaluations.csv"}};
+  StartCalibrationFolder(options, result.folder, set);
 
   const std::vector<double> startValues = StartingValues(options, basin.parameters);
   std::vector<double> startUnit;
   for (std::size_t k = 0; k < startValues.size(); ++k) {
     startUnit.push_back(ToUnit(options.values[k], startValues[k]));
   }
+  std::vector<std::string> gaugeNames;
+  for (const GaugeOutcome& g : result.gauges) gaugeNames.push_back(GaugeName(g.gauge.cell));
+  EvaluationLog log;
+  OpenEvaluationLog(log, result.folder + "/evaluations.csv", options.values, gaugeNames,
+                    options.resume);
   std::vector<std::vector<float>> startSeries, bestSeries, series;
+  bool bestRecorded = false;  // the best so far was taken back from the log, without its series
   double bestScore = 0;
   const ScoreFunction score = [&](const std::vector<double>& unit, SearchPhase phase) {
     // The starting values as the file holds them, not as they come back from the box.
@@ -205,17 +273,27 @@ CalibrationResult Calibrate(const CalibrationOptions& options, const Calibration
     if (phase != SearchPhase::Start) {
       for (std::size_t k = 0; k < unit.size(); ++k) values[k] = FromUnit(options.values[k], unit[k]);
     }
-    Evaluation evaluation =
-        EvaluateCandidate(model, options, values, observed, series, result.simulationSeconds);
-    evaluation.simulation = int(result.evaluations.size()) + 1;
+    const int simulation = int(result.evaluations.size()) + 1;
+    Evaluation evaluation;
+    const Evaluation* recorded = RecordedSimulation(log, simulation, phase, values);
+    if (recorded != nullptr) {
+      evaluation = *recorded;
+      evaluation.values = values;
+      series.clear();
+    } else {
+      evaluation = EvaluateCandidate(model, options, values, observed, series, result.simulationSeconds);
+    }
+    evaluation.simulation = simulation;
     evaluation.phase = phase;
     const double value = ScoreOf(evaluation.objective);
     if (phase == SearchPhase::Start) startSeries = series;
     if (result.evaluations.empty() || value > bestScore) {
       bestScore = value;
       result.bestIndex = result.evaluations.size();
+      bestRecorded = recorded != nullptr;
       bestSeries.swap(series);
     }
+    if (recorded == nullptr) AppendEvaluation(log, options.values, evaluation);
     result.evaluations.push_back(std::move(evaluation));
     if (progress) progress(result.evaluations.back(), result.evaluations[result.bestIndex]);
     return value;
@@ -223,6 +301,16 @@ CalibrationResult Calibrate(const CalibrationOptions& options, const Calibration
   const SearchOutcome outcome = RunSearch(startUnit, options.search, score);
   result.globalSimulations = outcome.globalSimulations;
   result.searchNotes = outcome.notes;
+  // A resumed calibration simulates again the start and the best where it took them
+  // back from the table: the same values give the same series.
+  if (!log.recorded.empty()) {
+    EvaluateCandidate(model, options, result.evaluations.front().values, observed, startSeries,
+                      result.simulationSeconds);
+  }
+  if (bestRecorded) {
+    EvaluateCandidate(model, options, result.evaluations[result.bestIndex].values, observed,
+                      bestSeries, result.simulationSeconds);
+  }
 
   WriteTables(options, result);
   std::vector<double> validationObjectives;
@@ -251,6 +339,9 @@ CalibrationResult Calibrate(const CalibrationOptions& options, const Calibration
   if (result.validated) {
     result.validationObjective = CombinedObjective(validationObjectives, observed.weights);
   }
+  set.files.clear();
+  for (const std::string& path : result.written) set.files.push_back(std::filesystem::path(path).filename().string());
+  RecordOutputSet(result.folder, CalibrationProgram().name, set, SetReplacement::Whole);
   result.seconds = SecondsSince(begin);
   return result;
 }
@@ -370,10 +461,18 @@ int RunCalibrationTool(const CalibrationOptions& options, std::ostream& out, boo
                    options.search.budget, PhaseName(latest.phase), ObjectiveName(options.objective),
                    best.objective);
       std::fflush(stderr);
+      SetProgressLineOpen(true);
     };
   }
-  const CalibrationResult result = Calibrate(options, progress);
-  if (showProgress) std::fprintf(stderr, "\r%79s\r", "");
+  const auto notes = [](const std::string& message) {
+    std::fputs(ProgramMessage(CalibrationProgram().name, message).c_str(), stderr);
+    std::fflush(stderr);
+  };
+  const CalibrationResult result = Calibrate(options, progress, notes);
+  if (showProgress) {
+    std::fprintf(stderr, "\r%79s\r", "");
+    SetProgressLineOpen(false);
+  }
   out << FormatCalibrationReport(options, result);
   out.flush();
   return 0;

@@ -53,8 +53,11 @@ using CalibrationProgress = std::function<void(const Evaluation& latest, const E
 // Reads the inputs, checks the observations (stops before any simulation when a
 // file cannot be read or placed, or holds no value the objective can use), runs the
 // search and writes the outputs.
+// notes is given the notes and warnings about the gauges ("note: ..."), before the
+// search starts.
 CalibrationResult Calibrate(const CalibrationOptions& options,
-                            const CalibrationProgress& progress = {});
+                            const CalibrationProgress& progress = {},
+                            const std::function<void(const std::string&)>& notes = {});
 
 // The report: targets, search, best values, their fit (and the validation) and time.
 std::string FormatCalibrationReport(const CalibrationOptions& options,

@@ -29,6 +29,7 @@ struct CalibrationOptions {
   std::int64_t splitHour = 0;  // 0: calibrate on every hour; else on the hours before it
   int threads = 0;             // 0: every core the process may use
   std::optional<std::string> start;
+  bool resume = false;         // go on from the evaluations.csv of an interrupted run
   Request request = Request::Run;
 };
 

@@ -8,6 +8,7 @@
 
 #include "parameter_file.h"
 #include "finished_run.h"
+#include "staged_files.h"
 #include "stop.h"
 
 namespace runoff {
@@ -30,14 +31,10 @@ std::string Field(const std::string& text) {
 }  // namespace
 
 std::string MakeCalibrationFolder(const std::string& runFolder) {
-  const std::string folder = InRunFolder(runFolder, "calibration");
-  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-    Stop(folder + " cannot be created: " + std::strerror(errno));
-  }
+  const std::string folder = InRunFolder(runFolder, kCalibrationFolder);
   struct stat status;
-  if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-    Stop(folder + " is no folder.");
-  }
+  if (lstat(folder.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) Stop(folder + " is no folder.");
+  PrepareOutputFolder(folder);
   return folder;
 }
 

@@ -1,4 +1,4 @@
-// What a calibration leaves in RUN_FOLDER/calibration/ besides its pictures
+// What a calibration leaves in RUN_FOLDER/output/calibration/ besides its pictures
 // (calibration_pictures.h): the parameter file of the best values and the table of
 // every simulation.
 #pragma once
@@ -23,7 +23,9 @@ struct Evaluation {
   std::string note;            // why the candidate did not run, or why it scores worst
 };
 
-// Creates the folder when it is missing; stops when it cannot be.
+inline constexpr const char* kCalibrationFolder = "output/calibration";
+
+// RUN_FOLDER/output/calibration, created when it is missing; stops when it cannot be.
 std::string MakeCalibrationFolder(const std::string& runFolder);
 
 // The words of the parameter file at sourcePath with the calibrated values replaced

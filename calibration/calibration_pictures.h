@@ -1,4 +1,4 @@
-// The pictures a calibration leaves in RUN_FOLDER/calibration/, drawn as the
+// The pictures a calibration leaves in RUN_FOLDER/output/calibration/, drawn as the
 // plotting tools draw (PNG through PLplot's cairo driver): the convergence of the
 // search and the hydrographs of the best and the starting values. A build without
 // PLplot draws none of them; each function then gives false and writes nothing.

@@ -124,9 +124,11 @@ void ParseAlgorithms(const std::string& text, SearchSettings& settings) {
 }
 
 std::string AlgorithmsHelp() {
-  std::string text = "  global:";
+  // Lines that go on with the text of --algorithm, in its column.
+  const std::string column(24, ' ');
+  std::string text = column + "global:";
   for (const char* name : kGlobalMethods) text += std::string(" ") + name;
-  text += "\n  local: ";
+  text += ";\n" + column + "local:";
   for (const char* name : kLocalMethods) text += std::string(" ") + name;
   return text + "\n";
 }

@@ -3,6 +3,8 @@
 #include <iostream>
 
 #include "arguments.h"
+#include "help_text.h"
+#include "interruption.h"
 #include "program_version.h"
 #include "stop.h"
 
@@ -32,7 +34,7 @@ bool TakeCommonArgument(const Argument& argument, std::string& runFolder, int& o
 
 int ShowRequest(const ProgramText& program, Request request) {
   if (request == Request::Help) {
-    std::cout << program.usage << program.help << std::flush;
+    std::cout << program.usage << WrapHelpText(program.help) << std::flush;
   } else if (request == Request::Version) {
     std::cout << ProgramVersionLine(program.name) << std::endl;
   }
@@ -53,6 +55,7 @@ std::string StopMessage(const ProgramText& program, const std::string& stopText)
 }
 
 int RunOptionMode(const ProgramText& program, const std::function<int()>& body) {
+  HandleInterrupts(program.name);
   try {
     return body();
   } catch (const UsageError& error) {

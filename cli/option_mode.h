@@ -7,6 +7,8 @@
 // and ends with status 1. --help (-h) and --version print on standard output and
 // end with status 0. Nothing in a library ends the process: usage errors and stops
 // are thrown (UsageError, RunStop) and RunOptionMode turns them into the status.
+// SIGINT and SIGTERM remove the temporary files under way, print "NAME: interrupted"
+// on standard error and end the process by the signal (interruption.h).
 //
 // A program's entry, with its parser (arguments.h) inside the body:
 //

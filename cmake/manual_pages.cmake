@@ -17,6 +17,7 @@ set(RUNOFF_MANUAL_discharge_export "export a finished run as NetCDF, GeoTIFF and
 set(RUNOFF_MANUAL_runoff_calibrate "calibrate the parameters of a run against observed discharge")
 set(RUNOFF_MANUAL_prepare_basin "prepare a run folder from a digital elevation model")
 set(RUNOFF_MANUAL_prepare_rain "write the rain file of a run folder from a rain stack")
+set(RUNOFF_MANUAL_prepare_pet "write the hourly potential evapotranspiration of a run folder")
 set(RUNOFF_MANUAL_make_storm "write a synthetic storm as a rain stack")
 set(RUNOFF_MANUAL_discharge_return_periods "the discharge of each return period of every cell of a long run")
 set(RUNOFF_MANUAL_runoff_ensemble "the chance of every cell exceeding its return levels under an ensemble rain forecast")

@@ -16,8 +16,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "runoff_simulation routes an hourly rain series through every cell of the
 selected rivers of a basin with a kinematic wave scheme and writes daily and
 hourly discharge grids; discharge_image draws one picture per simulated hour and
-discharge_extract writes one cell's hourly series. prepare_basin, prepare_rain
-and make_storm turn an elevation model and a rain stack into a run folder. An
+discharge_extract writes one cell's hourly series. prepare_basin, prepare_rain,
+prepare_pet and make_storm turn an elevation model, a rain stack and potential
+evapotranspiration into a run folder. An
 example basin is in /usr/share/doc/runoff-tools/examples.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

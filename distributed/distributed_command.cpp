@@ -8,6 +8,7 @@
 
 #include "arguments.h"
 #include "distributed_simulation.h"
+#include "rain_blocks.h"
 #include "option_mode.h"
 #include "simulation.h"
 #include "simulator_command.h"
@@ -19,12 +20,7 @@ namespace {
 
 constexpr ProgramText kProgram{
     "runoff_simulation_mpi",
-    "Usage: mpirun -np K runoff_simulation_mpi [--threads N] [--shares] [--gather]\n"
-    "                                          [--hourly all|none] [--series FILE|gauges]\n"
-    "                                          [--series-format csv|nc]\n"
-    "                                          [--save-state DAY[,DAY...]|end] [--warm-start FILE]\n"
-    "                                          [--checkpoint-days N] [--resume] [--water-balance]\n"
-    "                                          [RUN_FOLDER]\n",
+    "Usage: mpirun -np K runoff_simulation_mpi [OPTIONS] [RUN_FOLDER]\n",
     R"(Runs the simulation of RUN_FOLDER (default: the current folder) on the K ranks of
 an MPI job, with the console and the result files of runoff_simulation started
 inside RUN_FOLDER. Every rank reads the inputs; the ranks share the trees of cells
@@ -38,6 +34,9 @@ Options:
   --threads N    use at most N cores on each rank (default: all the rank may use)
   --shares       tell on standard error the work of each rank, the cuts between
                  them and the bytes they send each other per window
+  --require-rain-cover
+                 stop instead of warning when the rain grid leaves cells of the
+                 study area out, as runoff_simulation --require-rain-cover does
   --gather       rank 0 gathers the means of every rank and writes the result
                  files alone (for file systems on which MPI-IO cannot write one
                  file from many processes, such as NFS without locking)
@@ -87,12 +86,14 @@ Exit status:
       read or written
 
 Files:
-  RUN_FOLDER/param-event.dat, topoData/, input/rain.dat
+  RUN_FOLDER/param-event.dat, topoData/, input/rain.dat (or input/rain.nc when
+  rain.dat is not there; both: a usage error)
                  read by every rank, as runoff_simulation reads them
   RUN_FOLDER/output/dischargeDaily.bin, dischargeHourly.bin,
   dischargeHourlyMaxInDay.bin
                  written by every rank (by rank 0 alone with --gather), the same
-                 bytes as runoff_simulation writes
+                 bytes as runoff_simulation writes; output/ is made when it is
+                 missing
   RUN_FOLDER/output/series.csv or series.nc
                  with --series: the series of the chosen cells, written by rank 0
                  (series.nc with --series-format nc)
@@ -126,6 +127,9 @@ int RunInFolder(int argc, const char* const* argv) {
       options.reportShares = true;
     } else if (TakeOutputArgument(line, argument, outputs)) {
     } else if (TakeStateArgument(line, argument, options.state)) {
+    } else if (argument.name == "--require-rain-cover") {
+      ExpectNoValue(argument);
+      options.requireRainCover = true;
     } else if (argument.name == "--gather") {
       ExpectNoValue(argument);
       options.gatherResults = true;
@@ -144,9 +148,12 @@ int RunInFolder(int argc, const char* const* argv) {
   options.hourlyGrids = outputs.hourlyGrids;
   options.seriesSource = SeriesSourceFromStart(outputs.seriesSource);
   options.seriesFormat = outputs.seriesFormat;
+  options.createOutputFolder = true;
   CheckStateFilesBuilt(options.state);
   StateFilesFromStart(options.state);
   CheckRunFolder(folder);
+  const std::string rainChoice = RainFileChoiceProblem(folder);
+  if (!rainChoice.empty()) FailUsage(rainChoice);
   options.runFolder = folder;
   options.log = MakeProgramLog(&std::cout, kProgram.name, false).log;
   return RunDistributedSimulation(options, [](const RunStop& stop) {

@@ -54,7 +54,8 @@ void SetUpRun(RunSetup& run, const DistributedOptions& options, const LoopOption
   const BasinFolder& folder = run.folder;
   run.parameters = ReadRunParameters(InBasin(folder, kParameterFileName), log);
   CheckRunLength(run.parameters);
-  CheckOutputFolder(folder);
+  CheckRainCover(run.parameters, options.requireRainCover, log);
+  CheckOutputFolder(folder, options.createOutputFolder);
   run.rivers = ReadRiverList(InBasin(folder, std::string(kTopoFolder) + kRiverListFile), log);
   SimulationOptions chosen;
   chosen.hourlyGrids = options.hourlyGrids;
@@ -94,15 +95,15 @@ void SetUpRun(RunSetup& run, const DistributedOptions& options, const LoopOption
   }
   ReturnFreedMemory();
   Tell(log, "Total simulation time is " + std::to_string(run.parameters.durationDays) + " days.\n\n");
-  const std::string rainFile = InBasin(folder, kRainFile);
-  CheckRainFile(run.rainGrid, run.parameters.durationDays, {rainFile, ShownInBasin(kRainFile)}, log);
+  const char* rainName = RunRainFileName(folder.root);
+  CheckRainFile(run.rainGrid, run.parameters.durationDays, {InBasin(folder, rainName), ShownInBasin(rainName)}, log);
 }
 
 // The rain windows from the first day not yet run (days done before it), and on
 // rank 0 the result files. run.parameters hold the days the loop runs.
 void OpenRun(RunSetup& run, const LoopOptions& loop, ResultFileSet* results, int daysDone) {
   const BasinFolder& folder = run.folder;
-  RainBlockReader reader = OpenRainFileBlocks(InBasin(folder, kRainFile), run.rainGrid.rows, run.rainGrid.columns);
+  RainBlockReader reader = OpenRainFileBlocks(InBasin(folder, RunRainFileName(folder.root)), run.rainGrid.rows, run.rainGrid.columns);
   std::vector<float> block(std::size_t(run.rainGrid.rows) * std::size_t(run.rainGrid.columns));
   RainBlockHeading heading;
   for (int hour = 0; hour < daysDone * 24; ++hour) {
@@ -139,7 +140,7 @@ void StartSpreadStates(SpreadStates& spread, RunSetup& run, const DistributedOpt
     state = ReadStateFile(InBasin(run.folder, std::string(kOutputFolder) + kCheckpointFile));
   } else if (!options.state.warmStart.empty()) {
     state = ReadWarmStart(options.state.warmStart, MakeRunIdentity(run.wholeCells, run.parameters),
-                          InBasin(run.folder, kRainFile), log);
+                          InBasin(run.folder, RunRainFileName(run.folder.root)), log);
   }
   if (!state.discharge.empty()) {
     spread.startInflow.resize(share.whole.size());

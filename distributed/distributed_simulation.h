@@ -31,6 +31,8 @@ struct DistributedOptions {
   std::string seriesSource{};
   SeriesFormat seriesFormat = SeriesFormat::Csv;
   StateOptions state = {};  // --save-state and --warm-start (share_states.h)
+  bool createOutputFolder = false;  // as SimulationOptions
+  bool requireRainCover = false;    // as SimulationOptions
   MPI_Comm comm = MPI_COMM_WORLD;
   std::string runFolder = ".";  // every file of the run lies in it
   EngineLog log;                // the console (told by rank 0 alone) and the notes

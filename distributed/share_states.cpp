@@ -22,9 +22,9 @@ void PrepareShareStates(ShareStates& states, const BasinFolder& folder, const St
   }
   states.identity = MakeRunIdentity(wholeCells, parameters);
   states.cellIndex = std::move(wholeCells);
-  states.dated = FirstHeadingDate(InBasin(folder, kRainFile), states.firstDay);
+  states.dated = FirstHeadingDate(InBasin(folder, RunRainFileName(folder.root)), states.firstDay);
   if (!options.warmStart.empty()) {
-    states.warm = ReadWarmStart(options.warmStart, states.identity, InBasin(folder, kRainFile), log);
+    states.warm = ReadWarmStart(options.warmStart, states.identity, InBasin(folder, RunRainFileName(folder.root)), log);
   }
   for (int day = 1; day <= parameters.durationDays; ++day) {
     if ((options.saveAtEnd && day == parameters.durationDays) ||

@@ -1,8 +1,12 @@
 #include "engine.h"
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "rain_cover.h"
 
 
 namespace runoff {
@@ -15,12 +19,22 @@ void CheckRunLength(const RunParameters& parameters) {
   }
 }
 
-void CheckOutputFolder(const BasinFolder& folder) {
+void CheckOutputFolder(const BasinFolder& folder, bool create) {
   const std::string path = InBasin(folder, kOutputFolder);
+  if (create && mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+    Stop(ShownInBasin(kOutputFolder) + " cannot be made: " + std::strerror(errno) + ".");
+  }
   struct stat status;
   if (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || access(path.c_str(), W_OK | X_OK) != 0) {
     Stop(ShownInBasin(kOutputFolder) + " cannot be written.");
   }
+}
+
+void CheckRainCover(const RunParameters& parameters, bool required, const EngineLog& log) {
+  const std::string problem = RainCoverProblem(parameters);
+  if (problem.empty()) return;
+  if (required) Stop(problem + ".");
+  Warn(log, problem + ".");
 }
 
 void LoadBasin(Basin& basin, const std::string& runFolder, const LoadOptions& options, const EngineLog& log) {
@@ -30,7 +44,8 @@ void LoadBasin(Basin& basin, const std::string& runFolder, const LoadOptions& op
   if (options.durationDays > 0) basin.parameters.durationDays = options.durationDays;
   const RunParameters& p = basin.parameters;
   CheckRunLength(p);
-  if (options.checkOutputFolder) CheckOutputFolder(folder);
+  if (options.checkRainCover || options.requireRainCover) CheckRainCover(p, options.requireRainCover, log);
+  if (options.checkOutputFolder) CheckOutputFolder(folder, options.createOutputFolder);
   basin.rivers = ReadRiverList(InBasin(folder, std::string(kTopoFolder) + kRiverListFile), log);
   if (options.afterRivers) options.afterRivers(p, basin.rivers);
   StudyArea area = CreateStudyArea(p.areaRows, p.areaColumns);
@@ -54,12 +69,15 @@ void SetUpBasinCells(Basin& basin, const RunParameters& parameters) {
 
 RunRain RainFromFile() {
   RunRain source;
+  // The run's rain file: input/rain.dat, or input/rain.nc when only that one is there.
   source.check = [](const Basin& basin, const EngineLog& log) {
-    CheckRainFile(basin.rainPoints, basin.parameters.durationDays,
-                  {InBasin(basin.folder, kRainFile), ShownInBasin(kRainFile)}, log);
+    const char* name = RunRainFileName(basin.folder.root);
+    CheckRainFile(basin.rainPoints, basin.parameters.durationDays, {InBasin(basin.folder, name), ShownInBasin(name)},
+                  log);
   };
   source.open = [](const Basin& basin) {
-    return OpenRainFileBlocks(InBasin(basin.folder, kRainFile), basin.rainPoints.rows, basin.rainPoints.columns);
+    return OpenRainFileBlocks(InBasin(basin.folder, RunRainFileName(basin.folder.root)), basin.rainPoints.rows,
+                              basin.rainPoints.columns);
   };
   return source;
 }

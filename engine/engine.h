@@ -48,6 +48,14 @@ struct LoadOptions {
   // Stops, right after the parameters, when output/ cannot be written: a run that
   // will write its results there must not find out at its end.
   bool checkOutputFolder = false;
+  // Makes output/ first when it is missing (a run named by a script); the plain run
+  // finds it there.
+  bool createOutputFolder = false;
+  // Checks that the rain grid covers the study area (rain_cover.h), right after the
+  // parameters: a warning to the log when cells lie outside it, or with
+  // requireRainCover a stop.
+  bool checkRainCover = false;
+  bool requireRainCover = false;
   // A caller's own reading that belongs between the river list and the study area
   // (the cells of a series table), so that its stops come where they always came.
   std::function<void(const RunParameters& parameters, const RiverList& rivers)> afterRivers;
@@ -93,7 +101,9 @@ void SetUpBasinCells(Basin& basin, const RunParameters& parameters);
 // Setup checks that a run over processes (distributed/) shares: the period must be
 // countable in hours; output/ must be a folder that can be written.
 void CheckRunLength(const RunParameters& parameters);
-void CheckOutputFolder(const BasinFolder& folder);
+void CheckOutputFolder(const BasinFolder& folder, bool create = false);
+// The rain cover's warning to the log, or its stop when required.
+void CheckRainCover(const RunParameters& parameters, bool required, const EngineLog& log);
 
 // Where the rain of a run comes from.
 struct RunRain {

@@ -21,6 +21,9 @@ struct EngineLog {
   // A note about the run that is no part of its console (a warm start of another
   // date, a resume without checkpoint): the note alone, without line end.
   std::function<void(std::string_view note)> note;
+  // A warning about the run's input that lets it run all the same (a rain grid that
+  // leaves cells of the study area out): the warning alone, without line end.
+  std::function<void(std::string_view warning)> warning;
   // The time loop's work, for a progress display: called once before the first cell
   // runs with the node updates of the whole run and the counter of those done (which
   // workers add to), and once with nullptr when the loop is through.
@@ -32,6 +35,9 @@ inline void Tell(const EngineLog& log, std::string_view text) {
 }
 inline void Note(const EngineLog& log, std::string_view note) {
   if (log.note) log.note(note);
+}
+inline void Warn(const EngineLog& log, std::string_view warning) {
+  if (log.warning) log.warning(warning);
 }
 
 }  // namespace runoff

@@ -19,6 +19,7 @@ RainGrid CreateRainGrid(const RunParameters& parameters, bool allocateSeries) {
   RainGrid grid;
   grid.rows = parameters.inputRows;
   grid.columns = parameters.inputColumns;
+  grid.described = RunRainGrid(parameters);
   try {
     grid.points.resize(std::size_t(grid.rows) * grid.columns);
     for (int j = 0; j < grid.rows; ++j) {
@@ -105,13 +106,19 @@ void ReadRainBlocks(const RainGrid& rainGrid, int durationDays, const RainFileNa
   Tell(log, "Read " + (name.shown.empty() ? path : name.shown) + "\n");
   RainFileReader in;
   if (!OpenRainFile(in, path)) StopWithText("ROF file cannot open.\n");
+  std::string mismatch = RainFileMismatch(in, rainGrid.described, durationDays * 24);
+  if (!mismatch.empty()) {
+    // Named as the console names the file, from inside the run folder.
+    if (!name.shown.empty() && mismatch.rfind(path, 0) == 0) mismatch = name.shown + mismatch.substr(path.size());
+    Stop(mismatch);
+  }
   std::vector<float> block(std::size_t(rainGrid.rows) * std::size_t(rainGrid.columns));
   RainBlockHeading heading;
   for (int day = 1; day <= durationDays; ++day) {
     for (int hour = 1; hour <= 24; ++hour) {
       if (!ReadRainBlock(in, rainGrid.rows, rainGrid.columns, heading, block.data())) {
         // Running on with zero rain would report success on lost data.
-        StopOnShortRain(day, hour);
+        StopOnShortRain(day, hour, RainFileLabel(in));
       }
       take(day, hour, block.data());
     }
@@ -121,8 +128,8 @@ void ReadRainBlocks(const RainGrid& rainGrid, int durationDays, const RainFileNa
 
 }  // namespace
 
-void StopOnShortRain(int day, int hour) {
-  Stop("rain.dat ends early or holds a value that is not a number: day " + std::to_string(day) +
+void StopOnShortRain(int day, int hour, const char* file) {
+  Stop(std::string(file) + " ends early or holds a value that is not a number: day " + std::to_string(day) +
        ", hour " + std::to_string(hour) + ".");
 }
 

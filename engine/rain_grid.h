@@ -3,7 +3,8 @@
 //
 // The rain grid has its own size, spacing and position; row 0 is its southernmost
 // row (the opposite of the cell grid). Rain is in mm/h, positions in degrees.
-// "input/rain.dat" lists each hour block's rows from north to south.
+// "input/rain.dat" (or "input/rain.nc") lists each hour block's rows from north to
+// south.
 #pragma once
 
 #include <string>
@@ -30,6 +31,7 @@ struct RainGrid {
   int rows = 0;
   int columns = 0;
   std::vector<RainPoint> points;  // row-major, row 0 (south) first
+  RainNcGrid described;           // as the parameters give it, for checking a rain.nc
 
   RainPoint& At(int row, int column) { return points[std::size_t(row) * columns + column]; }
   const RainPoint& At(int row, int column) const {
@@ -63,7 +65,7 @@ void ReadRainFile(RainGrid& rainGrid, int durationDays, const RainFileName& name
 // reads its rain window by window finds a bad file before the time loop starts.
 void CheckRainFile(const RainGrid& rainGrid, int durationDays, const RainFileName& name, const EngineLog& log);
 // The stop of a file that ends early at (day, hour).
-[[noreturn]] void StopOnShortRain(int day, int hour);
+[[noreturn]] void StopOnShortRain(int day, int hour, const char* file = "rain.dat");
 
 // Lateral inflow per metre of flow length (m2/s) of rain in mm/h over the cell.
 double LateralInflow(float rain, float width, double flowLength);

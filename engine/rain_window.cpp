@@ -10,8 +10,16 @@ namespace runoff {
 RainBlockReader OpenRainFileBlocks(const std::string& path, int rows, int columns) {
   auto file = std::make_shared<RainFileReader>();
   if (!OpenRainFile(*file, path)) StopWithText("ROF file cannot open.\n");
-  return [file, rows, columns](RainBlockHeading& heading, float* northFirst) {
-    return ReadRainBlock(*file, rows, columns, heading, northFirst);
+  // The reader counts the hours it has handed over, so that a file that ends early
+  // (it was read whole before the run; it can only fail if it changed) is named with
+  // its kind and the hour, whoever asked for the block.
+  auto hours = std::make_shared<int>(0);
+  return [file, hours, rows, columns](RainBlockHeading& heading, float* northFirst) {
+    if (!ReadRainBlock(*file, rows, columns, heading, northFirst)) {
+      StopOnShortRain(*hours / 24 + 1, *hours % 24 + 1, RainFileLabel(*file));
+    }
+    ++*hours;
+    return true;
   };
 }
 

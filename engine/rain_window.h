@@ -1,5 +1,6 @@
 // The rain of the hours the time loop is working on, read from a source of hour
-// blocks (the text file input/rain.dat, or any reader giving blocks as it does)
+// blocks (the run's rain file, input/rain.dat or input/rain.nc, or any reader giving
+// blocks as they do)
 // window by window as the run proceeds instead of for the whole period at once, so
 // that a long run needs no more memory for its rain than a short one.
 //

@@ -12,26 +12,50 @@
 # 20 hours over the basin on the second day of the forecast, each scaled by its own
 # factor (0.4 to 2.4 of a peak of 24 mm/h).
 #
-#   examples/forecast-luxembourg.sh [WORK_FOLDER]    (BUILD_DIR, YEARS override)
+#   forecast-luxembourg.sh [WORK_FOLDER]    (BUILD_DIR, YEARS override)
+#
+# It runs from wherever it lies (the source tree's examples/ or the installed
+# /usr/share/doc/runoff-tools/examples/): the example basin is the folder
+# luxembourg/ beside it. The programs are those of BUILD_DIR when it is set (a
+# build folder); else, in the source tree, those of its build/release when they are
+# built; else those on PATH (the installed package). WORK_FOLDER defaults to
+# BUILD/example/forecast with a build, else to ./luxembourg-forecast.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
-build=${BUILD_DIR:-build/release}
-case $build in /*) ;; *) build=$root/$build ;; esac
+here=$(cd "$(dirname "$0")" && pwd)
 years=${YEARS:-30}
-work=${1:-$build/example/forecast}
+build=${BUILD_DIR:-}
+if [ -z "$build" ] && [ -x "$here/../build/release/simulator/runoff_simulation" ]; then
+  build=$here/../build/release
+fi
+case $build in ""|/*) ;; *) build=$(pwd)/$build ;; esac
+# program FOLDER NAME: the program NAME of the build (in its FOLDER), or on PATH.
+program() {
+  if [ -n "$build" ]; then
+    echo "$build/$1/$2"
+  elif ! command -v "$2"; then
+    echo "$(basename "$0"): $2 is not on PATH; install the package or set BUILD_DIR to a build folder" >&2
+    return 1
+  fi
+}
+simulation=$(program simulator runoff_simulation)
+return_periods=$(program return_periods discharge_return_periods)
+ensemble=$(program forecast runoff_ensemble)
+if [ -n "$build" ]; then default_work=$build/example/forecast; else default_work=$(pwd)/luxembourg-forecast; fi
+work=${1:-$default_work}
+case $work in /*) ;; *) work=$(pwd)/$work ;; esac
 rm -rf "$work"
 mkdir -p "$work"
+cd "$here"
 
 # A copy of the example basin with its period (value 11) and time step (value 12).
 basin() {
-  cp -r examples/luxembourg "$work/$1"
+  cp -r luxembourg "$work/$1"
   rm -rf "$work/$1/output/image"
   awk -v days="$2" 'NR == 11 { print days; next } NR == 12 { print 600; next } { print }' \
-    examples/luxembourg/param-event.dat > "$work/$1/param-event.dat"
+    luxembourg/param-event.dat > "$work/$1/param-event.dat"
 }
-points=$(awk 'NR == 5 { c = $1 } NR == 6 { r = $1 } END { print c * r }' examples/luxembourg/param-event.dat)
-columns=$(awk 'NR == 5 { print $1 }' examples/luxembourg/param-event.dat)
+points=$(awk 'NR == 5 { c = $1 } NR == 6 { r = $1 } END { print c * r }' luxembourg/param-event.dat)
+columns=$(awk 'NR == 5 { print $1 }' luxembourg/param-event.dat)
 
 # Hour blocks of days days from first (YYYY MM DD), each value rain(day, hour, point).
 rain_blocks() {
@@ -71,13 +95,13 @@ echo "== climatology: $years years of synthetic rain from 1991-01-01"
 days=$(awk -v y="$years" 'BEGIN { d = 0; for (k = 0; k < y; k++) { n = 1991 + k; d += ((n % 4 == 0 && n % 100 != 0) || n % 400 == 0) ? 366 : 365 } print d }')
 basin climate "$days"
 rain_blocks "1991 1 1" "$days" 7 climate > "$work/climate/input/rain.dat"
-"$build/simulator/runoff_simulation" --quiet --hourly all "$work/climate"
-"$build/return_periods/discharge_return_periods" --years-min 10 "$work/climate"
+"$simulation" --quiet --hourly all "$work/climate"
+"$return_periods" --years-min 10 "$work/climate"
 rm "$work/climate/output/dischargeHourly.bin"
 
 echo "== spin-up: the example's storm of 2020-07-01 and 02, its state at the end"
 basin spinup 2
-"$build/simulator/runoff_simulation" --quiet --save-state end "$work/spinup"
+"$simulation" --quiet --save-state end "$work/spinup"
 
 echo "== forecast: 21 members from 2020-07-03 over 5 days"
 basin forecast 5
@@ -86,6 +110,6 @@ for k in $(seq 1 21); do
   factor=$(awk -v k="$k" 'BEGIN { printf "%.2f", 0.3 + 0.1 * k }')
   rain_blocks "2020 7 3" 5 11 member "$factor" > "$work/members/member_$(printf %02d "$k").dat"
 done
-"$build/forecast/runoff_ensemble" --warm-start "$work/spinup/output/state_2020-07-02.nc" \
+"$ensemble" --warm-start "$work/spinup/output/state_2020-07-02.nc" \
   --thresholds "$work/climate/output/return_levels.nc" --river 1 --min-area 20 \
   "$work/members" "$work/forecast"

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <gdal.h>
+
 #include "export_run.h"
+#include "gdal_errors.h"
+#include "output_set.h"
+#include "run_identity.h"
 #include "geotiff_export.h"
 #include "netcdf_export.h"
 #include "program_version.h"
@@ -74,7 +79,8 @@ std::string VrtFileName(const char* resultFileName) {
 }
 
 std::vector<std::string> ExportDischarge(const ExportOptions& options) {
-  const FinishedRun run = LoadExportRun(options);
+  FinishedRun run = LoadExportRun(options);
+  run.identity = ResultsIdentity(run);
   const std::string folder = OutputFolder(options);
   PrepareOutputFolder(folder);
   std::vector<std::string> names = {kNetcdfFile, kPeakFile, kPeakHourFile};
@@ -89,7 +95,28 @@ std::vector<std::string> ExportDischarge(const ExportOptions& options) {
                    PathFromFolder(ResultPath(run, kind), folder));
   }
   staged.Commit();
+  RecordOutputSet(folder, kExportProgram.name, OutputSet{run.identity, "", names}, SetReplacement::Earlier);
   return staged.finals;
+}
+
+std::string RecordedRunIdentity(const std::string& path) {
+  const QuietGdal quiet;
+  GDALDatasetH dataset = GDALOpen(path.c_str(), GA_ReadOnly);
+  if (dataset == nullptr) Stop(path + " cannot be opened.");
+  const char* item = GDALGetMetadataItem(dataset, "RUN_IDENTITY", nullptr);
+  if (item == nullptr) item = GDALGetMetadataItem(dataset, "NC_GLOBAL#run_identity", nullptr);
+  const std::string identity = item == nullptr ? "" : item;
+  GDALClose(dataset);
+  return identity;
+}
+
+void CheckExportOfRun(const std::string& path, const FinishedRun& run) {
+  const std::string recorded = RecordedRunIdentity(path);
+  if (recorded.empty()) Stop(path + " records no run; export the run again.");
+  if (recorded != ResultsIdentity(run)) {
+    Stop(path + " was written from another run of " + run.runFolder +
+         " (its results have changed since); export the run again.");
+  }
 }
 
 }  // namespace runoff

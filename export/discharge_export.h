@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "export_command_line.h"
+#include "finished_run.h"
 
 namespace runoff {
 
@@ -27,6 +28,17 @@ std::string VrtFileName(const char* resultFileName);
 
 // Runs the export; gives the paths written, in the order above. Stops (a RunStop)
 // with a message naming the file at fault.
+// The export's files record the run they came from (run_identity.h): the NetCDF in
+// its global attribute run_identity, the VRTs and GeoTIFFs in their metadata item
+// RUN_IDENTITY, and OUTPUT_FOLDER/discharge_export.run lists them with it.
 std::vector<std::string> ExportDischarge(const ExportOptions& options);
+
+// The identity an exported file records ("" when it records none); stops when GDAL
+// cannot open it.
+std::string RecordedRunIdentity(const std::string& path);
+// For a reader of an exported NetCDF or VRT: stops when the file records no run or
+// another one than the run folder holds now (a VRT over result files that a new
+// simulation has rewritten would read other frames, or zeros past their end).
+void CheckExportOfRun(const std::string& path, const FinishedRun& run);
 
 }  // namespace runoff

@@ -46,6 +46,9 @@ Files:
   dischargeHourly.vrt, dischargeDaily.vrt, dischargeHourlyMaxInDay.vrt
                        GDAL virtual rasters over the raw result files, one band
                        per hour or day (no copy of the data)
+  discharge_export.run the run the files came from (its parameters and the
+                       lengths and times of its results, which the files also
+                       hold as run_identity or RUN_IDENTITY) and their names
 
 Examples:
   $ discharge_export run

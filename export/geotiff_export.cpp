@@ -29,6 +29,7 @@ GDALDatasetH NorthUpMemoryDataset(const FinishedRun& run, const GridPicture& pic
   GDALSetGeoTransform(memory, transform.data());
   GDALSetProjection(memory, GeographicWkt().c_str());
   GDALSetMetadataItem(memory, "START", FormatDate(run.start).c_str(), nullptr);
+  if (!run.identity.empty()) GDALSetMetadataItem(memory, "RUN_IDENTITY", run.identity.c_str(), nullptr);
   GDALRasterBandH band = GDALGetRasterBand(memory, 1);
   GDALSetRasterNoDataValue(band, kNoData);
   GDALSetDescription(band, picture.description);

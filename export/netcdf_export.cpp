@@ -91,6 +91,7 @@ void PutGlobals(GridNetcdf& file, const FinishedRun& run, const NetcdfSettings& 
   PutTextAttribute(file, NC_GLOBAL, "title", "River discharge of a distributed rainfall-runoff run");
   PutTextAttribute(file, NC_GLOBAL, "source", settings.source);
   PutTextAttribute(file, NC_GLOBAL, "history", settings.history);
+  if (!run.identity.empty()) PutTextAttribute(file, NC_GLOBAL, "run_identity", run.identity);
   PutTextAttribute(file, NC_GLOBAL, "comment",
                    "Hourly and daily discharge of runoff_simulation on its 30 arc-second grid; "
                    "cells without a result hold _FillValue. The global attributes named after "

@@ -50,7 +50,10 @@ std::string Header(const FinishedRun& run) {
          std::to_string(p.areaRows) + "\">\n" + "  <SRS dataAxisToSRSAxisMapping=\"2,1\">" +
          XmlText(GeographicWkt()) + "</SRS>\n" + "  <GeoTransform>" + transform +
          "</GeoTransform>\n" + "  <Metadata>\n    <MDI key=\"START\">" + FormatDate(run.start) +
-         "</MDI>\n  </Metadata>\n";
+         "</MDI>\n" +
+         (run.identity.empty() ? std::string()
+                               : "    <MDI key=\"RUN_IDENTITY\">" + XmlText(run.identity) + "</MDI>\n") +
+         "  </Metadata>\n";
 }
 
 std::string Band(std::int64_t number, const std::string& period, const std::string& source,

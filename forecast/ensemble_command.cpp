@@ -1,23 +1,32 @@
 #include "ensemble_command.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <optional>
 
+#include "cell_snap.h"
 #include "ensemble_model.h"
 #include "ensemble_outputs.h"
 #include "ensemble_run.h"
 #include "export_geometry.h"
 #include "forecast_file_rain.h"
+#include "gauge_placement.h"
 #include "member_rain.h"
 #include "member_ranks.h"
+#include "number_text.h"
 #include "plume_plot.h"
 #include "result_frames.h"
 #include "run_dates.h"
 #include "stage_lines.h"
+#include "output_set.h"
+#include "run_identity.h"
 #include "staged_files.h"
+#include "rain_cover.h"
 #include "stop.h"
 #include "threshold_levels.h"
 #include "warm_start.h"
@@ -28,12 +37,8 @@ namespace {
 
 constexpr ProgramText kProgram{
     "runoff_ensemble",
-    "Usage: runoff_ensemble [--warm-start STATE] --thresholds FILE [--members N]\n"
-    "                       [--threads N] [--deaccumulate forecast]\n"
-    "                       [--disaggregate uniform] [--cell COLUMN,ROW]...\n"
-    "                       [--river N]... [--map-period T] [--min-area KM2]\n"
-    "                       [--output DIR] RAIN RUN_FOLDER\n"
-    "       mpirun -np K runoff_ensemble [OPTIONS] --thresholds FILE RAIN RUN_FOLDER\n",
+    "Usage: runoff_ensemble [OPTIONS] --thresholds FILE RAIN RUN_FOLDER\n"
+    "  or:  mpirun -np K runoff_ensemble [OPTIONS] --thresholds FILE RAIN RUN_FOLDER\n",
     R"(Runs every member of an ensemble rain forecast over the basin of RUN_FOLDER from
 one start, with the inputs read and the cells set up once and several members at
 once over the cores, and tells each cell's chance of exceeding the return levels
@@ -88,43 +93,54 @@ Options:
                        evenly over its hours; without it such steps are refused
   --cell COLUMN,ROW    a gauge: column from 1 at the west, row from 1 at the
                        south (repeatable)
+  --lonlat LON,LAT     a gauge at a point (degrees), moved onto its river: the
+                       cell that runs with the largest flow accumulation within
+                       --gauge-search cells (repeatable); the cell taken is told
+                       in a note on standard error
+  --gauge-area KM2     after a --lonlat: take the cell whose upstream area is
+                       closest to KM2 instead
+  --gauge-search CELLS how far a --lonlat is moved (default 3; 0: the cell
+                       holding the point)
   --river N            a gauge: the gauge cell that topoData/riverNumList.dat lists
-                       for river N (repeatable); without --cell and --river every
-                       listed river's gauge cell
+                       for river N (repeatable); without --cell, --lonlat and
+                       --river every listed river's gauge cell
   --map-period T       the return period of the map (default 5)
   --min-area KM2       upstream area below which cells are left off the map
-                       (default 100): the flow accumulation times the cell's area
-  --output DIR         write into DIR instead of RUN_FOLDER/output
+                       (default 100): the model's areas of the simulated cells
+                       above it, as the river list gives them
+  --output DIR         write into DIR instead of RUN_FOLDER/output/forecast
   -h, --help           show this text
   --version            show the version
 
 Files:
-  Written into RUN_FOLDER/output/ (or DIR) under temporary names and renamed into
-  place together at the end, replacing earlier forecasts:
   forecast.nc          CF-1.8 NetCDF-4 on the grid of discharge_export's
                        discharge.nc: exceedance_rl_T (0 to 1) for each level rl_T
                        of FILE, the share of members whose largest hourly
                        discharge over the horizon is above it, and peak_p10,
                        peak_p50, peak_p90 (m3 s-1), the ensemble's 10, 50 and 90
-                       percent points of that largest discharge
-  forecast_COLUMN-ROW.csv  per gauge: the hour, its end and every member's
-                       hourly mean discharge (m3/s)
-  forecast_COLUMN-ROW.png  per gauge: the plume (every member's hydrograph, the
-                       10 to 90 percent band and the median, the return levels as
+                       percent points of that largest discharge, with the
+                       horizon as their time coordinate
+  forecast_COLUMN-ROW.csv
+                       per gauge: the hour, its end and every member's hourly
+                       mean discharge (m3/s)
+  forecast_COLUMN-ROW.png
+                       per gauge: the plume (every member's hydrograph, the 10 to
+                       90 percent band and the median, the return levels as
                        lines, the dates)
   forecast_exceedance_rl_T.png, forecast_exceedance_rl_T.tif
                        the map and a cloud-optimised GeoTIFF of the chance of
-                       exceeding the T-year level, cells of an upstream area below
-                       --min-area left out
+                       exceeding the T-year level, cells of an upstream area
+                       below --min-area left out
+All are written into RUN_FOLDER/output/forecast/ (or DIR) under temporary names
+and renamed into place together at the end; the files of the earlier forecast
+that the new one does not replace are removed (in output/forecast/ every other
+file), and runoff_ensemble.run lists the forecast's files and its inputs.
 
 Examples:
   $ runoff_ensemble --thresholds climate/output/return_levels.nc members/ basin
-  $ runoff_ensemble --warm-start basin/output/state_2021-07-12.nc \
-      --thresholds climate/output/return_levels.nc --river 1 --members 21 members/ basin
-  $ runoff_ensemble --deaccumulate forecast --disaggregate uniform \
-      --thresholds climate/output/return_levels.nc ens-tp-2021-07-13.nc basin
-  $ mpirun -np 3 runoff_ensemble --threads 5 \
-      --thresholds climate/output/return_levels.nc members/ basin
+  $ runoff_ensemble --warm-start state.nc --thresholds rl.nc members/ basin
+  $ runoff_ensemble --deaccumulate forecast --thresholds rl.nc ens-tp.nc basin
+  $ mpirun -np 3 runoff_ensemble --thresholds rl.nc members/ basin
 
 Exit status:
   0  every file is written
@@ -149,8 +165,62 @@ struct ForecastGauge {
   std::int32_t position = -1;
 };
 
+// A --lonlat moved onto its river by the rule every tool snaps by (cell_snap.h):
+// the cell that runs with the largest flow accumulation within search cells, or the
+// upstream area nearest the one given. The note (and warning) go to messages.
+GaugeCell SnapForecastGauge(const EnsembleModel& model, const GaugeRequest& request, int search,
+                            std::vector<std::string>& messages) {
+  const RunParameters& p = model.parameters;
+  CellRequest point{CellPick::LonLat};
+  point.longitude = request.longitude;
+  point.latitude = request.latitude;
+  point.areaKm2 = request.areaKm2;
+  GaugeCell centre;
+  if (!CellHoldingPoint(p, request.longitude, request.latitude, centre)) {
+    Stop("--lonlat " + request.text + ": outside the study area (" + StudyAreaBounds(p) + ").");
+  }
+  if (search == 0) return centre;
+  const auto cellOf = [&](const GridSpot& spot) { return GaugeCell{spot.column + 1, p.areaRows - spot.row}; };
+  const SnapScore score = [&](const GridSpot& spot) {
+    const GaugeCell cell = cellOf(spot);
+    const std::int32_t position = CellPosition(model, cell.column, cell.row);
+    if (position < 0) return std::nan("");
+    const std::size_t at = std::size_t(position);
+    return request.areaKm2 > 0 ? -std::fabs(double(model.upstreamArea[at]) - request.areaKm2)
+                               : double(model.accumulation[at]);
+  };
+  GridSpot best;
+  const std::string around = " within " + std::to_string(search) + " cells of cell " +
+                             CellLabel(centre) + " (which holds the point)";
+  if (!SnapToBestCell(GridSpot{p.areaRows - centre.row, centre.column - 1}, search,
+                      SnapBounds{0, p.areaRows - 1, 0, p.areaColumns - 1}, score, best)) {
+    Stop("--lonlat " + request.text + ": no cell that runs" + around +
+         " (--gauge-search widens the search).");
+  }
+  GaugePlacement placement;
+  placement.cell = cellOf(best);
+  placement.holding = centre;
+  const std::size_t at = std::size_t(CellPosition(model, placement.cell.column, placement.cell.row));
+  placement.areaKm2 = model.upstreamArea[at];
+  placement.drainedCells = model.accumulation[at];
+  placement.distanceCells = std::max(std::abs(placement.cell.column - centre.column),
+                                     std::abs(placement.cell.row - centre.row));
+  if (request.areaKm2 > 0 &&
+      !(std::fabs(100 * (placement.areaKm2 - request.areaKm2) / request.areaKm2) <= kGaugeAreaTolerance)) {
+    Stop("--lonlat " + request.text + " --gauge-area " + General(request.areaKm2) + ": no cell that runs" +
+         around + " has an upstream area within " + General(kGaugeAreaTolerance) +
+         " % of it (the closest, cell " + CellLabel(placement.cell) + ", has " +
+         Fixed(placement.areaKm2, 1) + " km2).");
+  }
+  messages.push_back("note: " + SnapNote(point, placement));
+  const std::string warning = FewCellsWarning(point, placement);
+  if (!warning.empty()) messages.push_back("warning: " + warning);
+  return placement.cell;
+}
+
 std::vector<ForecastGauge> ChooseGauges(const EnsembleModel& model,
-                                        const std::vector<GaugeRequest>& requests) {
+                                        const std::vector<GaugeRequest>& requests, int search,
+                                        std::vector<std::string>& messages) {
   std::vector<ForecastGauge> gauges;
   auto add = [&](int column, int row, const std::string& what) {
     ForecastGauge gauge{column, row, CellPosition(model, column, row)};
@@ -177,6 +247,11 @@ std::vector<ForecastGauge> ChooseGauges(const EnsembleModel& model,
     return gauges;
   }
   for (const GaugeRequest& request : requests) {
+    if (request.byPoint) {
+      const GaugeCell cell = SnapForecastGauge(model, request, search, messages);
+      add(cell.column, cell.row, "--lonlat " + request.text);
+      continue;
+    }
     if (!request.byRiver) {
       add(request.column, request.row, "--cell " + request.text);
       continue;
@@ -213,6 +288,23 @@ std::string PeriodList(const std::vector<int>& periods) {
   return list;
 }
 
+// RUN_FOLDER/output/forecast, a folder of the forecasts alone, or --output DIR.
+std::string ForecastFolder(const EnsembleOptions& options) {
+  if (!options.outputFolder.empty()) return options.outputFolder;
+  return (std::filesystem::path(options.runFolder) / kOutputFolder / "forecast").string();
+}
+
+// The run and the inputs a forecast comes from.
+std::string ForecastIdentity(const EnsembleOptions& options) {
+  std::string identity =
+      RunIdentity(options.runFolder, {"topoData/riverNumList.dat", "topoData/modDem.bin", "topoData/flowDir.bin",
+                                      "topoData/flowAcc.bin", "topoData/riverNum.bin"});
+  identity += "; rain " + options.rain + ": " + FileStamp(options.rain);
+  identity += "; thresholds " + options.thresholds + ": " + FileStamp(options.thresholds);
+  if (!options.warmStart.empty()) identity += "; warm start " + options.warmStart + ": " + FileStamp(options.warmStart);
+  return identity;
+}
+
 // What every process sets up before any member runs; the outputs are staged by
 // the process that writes them.
 struct ForecastJob {
@@ -221,12 +313,17 @@ struct ForecastJob {
   EnsembleRain rain;
   EnsembleModel model;
   std::vector<ForecastGauge> gauges;
+  std::vector<std::string> gaugeMessages;  // notes and warnings about the gauges
   ForecastDescription forecast;
   std::optional<StagedFiles> staged;
 };
 
 void SetUpForecast(ForecastJob& job, const EnsembleOptions& options, bool writes) {
   const RunParameters parameters = ReadEnsembleParameters(options.runFolder);
+  if (writes) {
+    const std::string cover = RainCoverProblem(parameters);
+    if (!cover.empty()) std::cerr << ProgramMessage("runoff_ensemble", "warning: " + cover + ".") << std::flush;
+  }
   job.thresholds = ReadThresholdLevels(options.thresholds, parameters);
   job.mapIndex = PeriodIndex(job.thresholds, options.mapPeriod);
   if (job.mapIndex < 0) {
@@ -248,7 +345,7 @@ void SetUpForecast(ForecastJob& job, const EnsembleOptions& options, bool writes
                                              options.members, 24, steps);
   EnsembleModel& model = job.model;
   LoadEnsembleModel(model, options.runFolder, parameters, job.rain.days);
-  job.gauges = ChooseGauges(model, options.gauges);
+  job.gauges = ChooseGauges(model, options.gauges, options.gaugeSearch, job.gaugeMessages);
   ForecastDescription& forecast = job.forecast;
   forecast.parameters = model.parameters;
   forecast.start = job.rain.dated ? job.rain.start : CivilDate{};
@@ -260,11 +357,10 @@ void SetUpForecast(ForecastJob& job, const EnsembleOptions& options, bool writes
   forecast.warmStart = options.warmStart;
   forecast.thresholds = options.thresholds;
   forecast.history = options.commandLine;
+  forecast.runFolder = options.runFolder;
   if (!writes) return;
 
-  const std::string folder = options.outputFolder.empty()
-                                 ? (std::filesystem::path(options.runFolder) / kOutputFolder).string()
-                                 : options.outputFolder;
+  const std::string folder = ForecastFolder(options);
   PrepareOutputFolder(folder);
   const std::string mapName = "forecast_exceedance_rl_" + std::to_string(options.mapPeriod);
   std::vector<std::string> names = {kForecastFile, mapName + ".png", mapName + ".tif"};
@@ -346,13 +442,17 @@ void OnEveryRank(MemberRanks& ranks, const std::function<void()>& phase) {
 }  // namespace
 
 std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostream& console,
-                                     MemberRanks& ranks) {
+                                     std::ostream& notes, MemberRanks& ranks) {
   const bool writes = ranks.rank == 0;
   ForecastJob job;
   OnEveryRank(ranks, [&] {
     CheckMemberRanks(ranks);
     SetUpForecast(job, options, writes);
   });
+  if (writes) {
+    for (const std::string& message : job.gaugeMessages) notes << ProgramMessage(kProgram.name, message);
+    notes << std::flush;
+  }
   const int members = job.forecast.members;
   const int days = job.rain.days;
   std::vector<std::int32_t> gaugePositions;
@@ -376,14 +476,21 @@ std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostrea
           << (run.threadsPerMember == 1 ? " core" : " cores") << " each\n";
   WriteForecast(job, run, options);
   job.staged->Commit();
+  // The forecast replaces the earlier one whole: in its own folder every other
+  // file goes, in a folder of the user's those of the earlier forecast.
+  std::vector<std::string> names;
+  for (const std::string& path : job.staged->finals) names.push_back(std::filesystem::path(path).filename().string());
+  RecordOutputSet(ForecastFolder(options), kProgram.name, OutputSet{ForecastIdentity(options), "", names},
+                  options.outputFolder.empty() ? SetReplacement::Whole : SetReplacement::Earlier);
   for (const std::string& path : job.staged->finals) console << "Wrote " << path << '\n';
   console << std::flush;
   return job.staged->finals;
 }
 
-std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostream& console) {
+std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostream& console,
+                                     std::ostream& notes) {
   MemberRanks alone;
-  return RunForecast(options, console, alone);
+  return RunForecast(options, console, notes, alone);
 }
 
 EnsembleCommand ParseEnsembleCommand(int argc, const char* const* argv) {
@@ -420,6 +527,24 @@ EnsembleCommand ParseEnsembleCommand(int argc, const char* const* argv) {
       gauge.column = pair.first;
       gauge.row = pair.second;
       options.gauges.push_back(gauge);
+    } else if (argument.name == "--lonlat") {
+      GaugeRequest gauge;
+      gauge.byPoint = true;
+      gauge.text = OptionValue(line, argument);
+      const RealPair pair = ParseRealPair(argument.name, gauge.text);
+      gauge.longitude = pair.first;
+      gauge.latitude = pair.second;
+      options.gauges.push_back(gauge);
+    } else if (argument.name == "--gauge-area") {
+      if (options.gauges.empty() || !options.gauges.back().byPoint || options.gauges.back().areaKm2 > 0) {
+        FailUsage("--gauge-area belongs to the --lonlat just before it, which is missing");
+      }
+      const std::string value = OptionValue(line, argument);
+      const double area = ParseReal(argument.name, value);
+      if (!(area > 0)) FailUsage("--gauge-area needs an area in km2 above 0, not " + value);
+      options.gauges.back().areaKm2 = area;
+    } else if (argument.name == "--gauge-search") {
+      options.gaugeSearch = ParseWholeNumber(argument.name, OptionValue(line, argument), 0, 1000);
     } else if (argument.name == "--river") {
       GaugeRequest gauge;
       gauge.byRiver = true;
@@ -477,7 +602,7 @@ int RunEnsembleProgram(int argc, const char* const* argv) {
     return RunOptionMode(kProgram, [&] {
       const EnsembleCommand command = ParseOnEveryRank(ranks, argc, argv);
       if (command.request != Request::Run) return ShowRequest(kProgram, command.request);
-      RunForecast(command.options, std::cout, ranks);
+      RunForecast(command.options, std::cout, std::cerr, ranks);
       return 0;
     });
   });

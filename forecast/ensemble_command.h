@@ -36,6 +36,9 @@ inline const std::vector<double> kForecastPercentiles = {10, 50, 90};
 struct GaugeRequest {
   bool byRiver = false;
   int river = 0;          // byRiver: the gauge cell riverNumList.dat lists for it
+  bool byPoint = false;   // --lonlat: moved onto its river within gaugeSearch cells
+  double longitude = 0, latitude = 0;  // degrees
+  double areaKm2 = 0;     // --gauge-area after --lonlat; 0: the largest accumulation
   int column = 0, row = 0;  // from 1 at the west and the south
   std::string text;       // as given, for messages
 };
@@ -50,6 +53,7 @@ struct EnsembleOptions {
   int members = 0;        // 0: all
   int threads = 0;        // 0: every core the process may use
   std::vector<GaugeRequest> gauges;  // empty: every listed river's gauge cell
+  int gaugeSearch = 3;    // cells; 0: a --lonlat takes the cell holding the point
   int mapPeriod = kDefaultMapPeriod;
   double minimumAreaKm2 = kDefaultMinimumAreaKm2;
   std::string commandLine;
@@ -63,14 +67,16 @@ struct EnsembleCommand {
 // Throws UsageError for what it cannot use.
 EnsembleCommand ParseEnsembleCommand(int argc, const char* const* argv);
 
-// The forecast, its report lines on console; gives the paths written. Stops (a
+// The forecast, its report lines on console and the notes about its gauges (the
+// cell a --lonlat was moved to) on notes; gives the paths written. Stops (a
 // RunStop) with a message naming what is at fault, before anything is written.
-std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostream& console);
+std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostream& console,
+                                     std::ostream& notes);
 // The same over the ranks of an MPI job (member_ranks.h): the members shared out,
 // rank 0 alone printing and writing (the other ranks give no paths); a stop on any
 // rank is thrown on every rank.
 std::vector<std::string> RunForecast(const EnsembleOptions& options, std::ostream& console,
-                                     MemberRanks& ranks);
+                                     std::ostream& notes, MemberRanks& ranks);
 
 int RunEnsembleProgram(int argc, const char* const* argv);
 

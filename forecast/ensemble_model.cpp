@@ -50,16 +50,27 @@ void LoadEnsembleModel(EnsembleModel& model, const std::string& runFolder,
   (void)parameters;  // as LoadBasin reads them again, without the echo
   const RunParameters& p = model.parameters;
   const StudyArea& area = model.basin.area;
-  model.upstreamArea.assign(std::size_t(model.plan.Count()), 0.0f);
+  // The model's own cell areas of the simulated cells above each cell, as the
+  // hydrograph and the calibration sum them: the plan runs the levels upstream
+  // first, so each position has its sources' sums before it passes its own on.
+  const std::size_t count = std::size_t(model.plan.Count());
+  std::vector<double> above(count, 0.0);
+  model.upstreamArea.assign(count, 0.0f);
+  for (std::size_t position = 0; position < count; ++position) {
+    above[position] += kCellLengthMetres * double(model.plan.cells[position].width);
+    const int reader = model.plan.reader[position];
+    if (reader >= 0) above[std::size_t(reader)] += above[position];
+    model.upstreamArea[position] = float(above[position] / 1e6);
+  }
+  // The flow accumulation of each position's cell, for snapping a gauge onto its
+  // river. Result order runs from the south; the study area's row 0 is the north.
+  model.accumulation.assign(count, 0);
   for (std::size_t i = 0; i < model.plan.resultSlots.size(); ++i) {
     const std::int32_t position = model.plan.resultSlots[i];
     if (position < 0) continue;
-    // Result order runs from the south; the study area's row 0 is the north.
     const std::size_t row = std::size_t(p.areaRows) - 1 - i / std::size_t(p.areaColumns);
     const std::size_t column = i % std::size_t(p.areaColumns);
-    const double cells = double(area.accumulation[row * std::size_t(p.areaColumns) + column]);
-    const double cellArea = kCellLengthMetres * double(model.plan.cells[std::size_t(position)].width);
-    model.upstreamArea[std::size_t(position)] = float(cells * cellArea / 1e6);
+    model.accumulation[std::size_t(position)] = area.accumulation[row * std::size_t(p.areaColumns) + column];
   }
 }
 

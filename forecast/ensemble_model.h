@@ -3,8 +3,9 @@
 // area, the processing levels and the cells that run (run_plan.h) with the state
 // every member starts from. Members then differ only in their rain.
 //
-// A cell's upstream area, for leaving small streams off the maps, is its flow
-// accumulation (cells) times its own area (926.6 m by its width), in km2.
+// A cell's upstream area, for leaving small streams off the maps, is the sum of the
+// model's own areas (926.6 m by each cell's width) of the simulated cells above it,
+// in km2, as the hydrograph and the calibration sum them.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,7 @@ struct EnsembleModel {
   std::vector<RiverRecord> riverRecords;  // the list's lines, for the gauge cells
   std::vector<double> startLateralInflow;  // by position; empty: a cold start
   std::vector<float> upstreamArea;          // km2 by position
+  std::vector<std::int32_t> accumulation;   // flow accumulation (cells) by position
 
   EnsembleModel() = default;
   EnsembleModel(const EnsembleModel&) = delete;

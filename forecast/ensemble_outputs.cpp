@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <fstream>
 
+#include <netcdf.h>
+
 #include "program_version.h"
 #include "finished_run.h"
+#include "export_geometry.h"
 #include "geotiff_export.h"
 #include "grid_netcdf.h"
 #include "map_picture.h"
@@ -30,6 +33,17 @@ void WriteForecastNetcdf(const std::string& path, const ForecastDescription& for
   GridNetcdf file;
   CreateGridNetcdf(file, path);
   DefineStudyAreaGrid(file, forecast.parameters);
+  // Every grid is over the whole horizon: a scalar time at its end, bounded by its
+  // start, that each grid names as its coordinate.
+  const double horizonHours = 24.0 * forecast.parameters.durationDays;
+  const int time = DefineVariable(file, "time", NC_DOUBLE, {});
+  PutTextAttribute(file, time, "standard_name", "time");
+  PutTextAttribute(file, time, "long_name", "end of the forecast horizon");
+  PutTextAttribute(file, time, "units", HoursSinceUnits(forecast.start));
+  PutTextAttribute(file, time, "calendar", "standard");
+  PutTextAttribute(file, time, "axis", "T");
+  PutTextAttribute(file, time, "bounds", "time_bnds");
+  DefineVariable(file, "time_bnds", NC_DOUBLE, {file.bounds});
   std::vector<int> shareVariables, peakVariables;
   for (int period : grids.periods) {
     const int variable = DefineGridVariable(
@@ -39,6 +53,7 @@ void WriteForecastNetcdf(const std::string& path, const ForecastDescription& for
             .c_str(),
         "1");
     PutIntAttribute(file, variable, "return_period", period);
+    PutTextAttribute(file, variable, "coordinates", "time");
     PutTextAttribute(file, variable, "comment",
                      "A member exceeds the level when its largest hourly mean discharge is "
                      "strictly greater; cells without a level hold _FillValue.");
@@ -53,6 +68,7 @@ void WriteForecastNetcdf(const std::string& path, const ForecastDescription& for
         "m3 s-1");
     PutTextAttribute(file, variable, "standard_name", "water_volume_transport_in_river_channel");
     PutTextAttribute(file, variable, "cell_methods", "time: maximum");
+    PutTextAttribute(file, variable, "coordinates", "time");
     PutTextAttribute(file, variable, "comment",
                      "Linear interpolation between the closest ranks of the members' values.");
     peakVariables.push_back(variable);
@@ -74,6 +90,8 @@ void WriteForecastNetcdf(const std::string& path, const ForecastDescription& for
   PutTextAttribute(file, kGlobalAttributes, "thresholds", forecast.thresholds);
   PutRunParameterAttributes(file, forecast.parameters);
   EndGridDefinitions(file, forecast.parameters);
+  PutDoubleValues(file, "time", {horizonHours});
+  PutDoubleValues(file, "time_bnds", {0.0, horizonHours});
   for (std::size_t t = 0; t < grids.periods.size(); ++t) {
     PutGridValues(file, shareVariables[t], grids.shares[t]);
   }
@@ -119,6 +137,7 @@ void WriteExceedanceMap(const std::string& picturePath, const std::string& cogPa
   map.scale.minimum = 0;
   map.scale.maximum = 1;
   map.unit = "chance";
+  if (!forecast.runFolder.empty()) map.overlay = ReadMapOverlay(forecast.runFolder, p);
   map.title = "Chance of exceeding the " + std::to_string(period) + "-year level, " +
               std::to_string(forecast.members) + " members from " + FormatDate(forecast.start);
   DrawDischargeMap(picturePath, map);

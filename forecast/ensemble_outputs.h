@@ -26,6 +26,7 @@ struct ForecastDescription {
   std::string warmStart;     // the state file, or empty for a cold start
   std::string thresholds;    // the return levels' file
   std::string history;       // the command line
+  std::string runFolder;     // whose basin, rivers and gauges the map shows (empty: none)
 };
 
 void WriteForecastNetcdf(const std::string& path, const ForecastDescription& forecast,

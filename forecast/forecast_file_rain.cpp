@@ -113,6 +113,7 @@ EnsembleRain ReadForecastFile(const std::string& path, const std::string& runFol
         }
       }
     }
+    CheckNotAccumulated(stream);
     HoldAllRainWindows(windows, series, horizon.durationDays, windowHours);
   };
   return rain;

@@ -6,6 +6,8 @@
 #include "ensemble_statistics.h"
 #include "hydrograph_plot.h"
 #include "plot_page.h"
+#include "plot_text.h"
+#include "time_axis.h"
 #include "run_dates.h"
 
 namespace runoff {
@@ -63,10 +65,9 @@ void DrawPlume(const std::string& path, const GaugePlume& plume, const CivilDate
   plschr(0, 0.9);
   plvpor(0.09, 0.90, 0.20, 0.90);
   plwind(left, right, 0, top);
-  const TimeTicks ticks = ChooseTimeTicks(std::int64_t(hours));
-  pltimefmt(ticks.format);
   plcol0(kGridGrey);
-  plbox("gd", ticks.spacing, ticks.subticks, "g", 0, 0);
+  plbox("", 0, 0, "g", 0, 0);
+  DrawTimeAxis(CalendarTimeAxis(start, std::int64_t(hours)), left, right, 0, top);
 
   // The band first, so that the lines stay on top of it.
   const std::vector<double> low = HourlyPercentile(plume, 10);
@@ -92,20 +93,19 @@ void DrawPlume(const std::string& path, const GaugePlume& plume, const CivilDate
   plcol0(kObservedRed);
   plwidth(1.5);
   pllsty(2);
+  // Each level's label in the margin beside the end of its line, where no line
+  // crosses it.
   for (const auto& [period, level] : plume.levels) {
     PLFLT lineX[2] = {left, right}, lineY[2] = {level, level};
     plline(2, lineX, lineY);
-    const std::string label = std::to_string(period) + "-year";
-    plptex(right, level, 1, 0, 1.02, label.c_str());
+    SideText("rv", 0.6, level / top, 0, std::to_string(period) + "-year");
   }
   pllsty(1);
   plwidth(1);
   plcol0(kBlack);
-  plbox("bcnstd", ticks.spacing, ticks.subticks, "bnstv", 0, 0);
-  plmtex("l", 4.5, 0.5, 0.5, "discharge (m#u3#d/s)");
-  const std::string timeLabel = "end of the hour (day 1 is " + FormatDate(start) + ")";
-  plmtex("b", 2.8, 0.5, 0.5, timeLabel.c_str());
-  plmtex("t", 1.2, 0.5, 0.5, plume.title.c_str());
+  plbox("bc", 0, 0, "bnstv", 0, 0);
+  SideText("l", 4.5, 0.5, 0.5, "discharge (m#u3#d/s)");
+  SideText("t", 1.2, 0.5, 0.5, plume.title);
   DrawLegend();
   EndPngPage();
 }

@@ -1,12 +1,14 @@
 // The gauge records of the hydrograph tools: any text as a GRDC, USGS RDB or CSV
-// record (told from its content or named), with a column asked for by name or not
-// and an offset from UTC or not; every text is read or refused with the file named,
-// never a crash, and every value kept is a discharge on a step inside the run.
+// record (told from its content or named), with a column asked for by name or not,
+// an offset from UTC or not and a time zone or not; every text is read or refused
+// with the file named, never a crash, and every value kept is a discharge on a step
+// inside the run.
 #include <cmath>
 #include <string>
 
 #include "fuzz_support.h"
 #include "observed_series.h"
+#include "stamp_clock.h"
 #include "stop.h"
 
 using namespace runoff;
@@ -19,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.format = static_cast<GaugeFormat>(input.Small(3));
   const int offset = input.Small(8);
   if (offset > 0) options.utcOffsetMinutes = (offset - 4) * 90;
+  const int zone = input.Small(2);  // a zone with daylight-saving time in each hemisphere
+  if (zone > 0 && TimeZonesBuilt()) options.timeZone = zone == 1 ? "Europe/Luxembourg" : "America/Santiago";
   try {
     const ObservedSeries series =
         ParseObservedText(input.rest, "observed.csv", options, hours, CivilDate{2020, 2, 28});

@@ -9,6 +9,8 @@
 #include "map_picture.h"
 #include "map_plot.h"
 #include "number_text.h"
+#include "output_set.h"
+#include "run_identity.h"
 #include "result_frames.h"
 #include "run_dates.h"
 #include "stop.h"
@@ -39,8 +41,10 @@ std::string ScaleNote(const ColourScale& scale) {
          General(scale.minimum) + " to " + General(scale.maximum) + " m3/s";
 }
 
-MapPicture EmptyMap(const RunParameters& p) {
+MapPicture EmptyMap(const FinishedRun& run) {
+  const RunParameters& p = run.parameters;
   MapPicture map;
+  map.overlay = ReadMapOverlay(run.runFolder, p);
   map.rows = p.areaRows;
   map.columns = p.areaColumns;
   map.west = p.areaSouthWestLongitude;
@@ -57,7 +61,7 @@ void WriteFrames(const MapOptions& options, const FinishedRun& run, std::ostream
   const RunParameters& p = run.parameters;
   const CivilDate& start = run.start;
   const std::string path = CheckedResultFile(run, ResultKind::Hourly);
-  MapPicture map = EmptyMap(p);
+  MapPicture map = EmptyMap(run);
   map.scale = ChosenScale(options, options.fixedRange ? std::vector<float>{} : PeakFrame(run));
   const std::string pattern = options.picture.empty() ? DefaultPicture(options) : options.picture;
   const std::int64_t hours = std::int64_t{p.durationDays} * 24;
@@ -71,6 +75,14 @@ void WriteFrames(const MapOptions& options, const FinishedRun& run, std::ostream
     map.title = "Hourly discharge, hour " + std::to_string(hour) + " of " +
                 std::to_string(hours) + ": " + HourSpan(start, hour);
     DrawDischargeMap(FramePicturePath(pattern, hour), map);
+    // Once the first frame stands (its folder can be written), the set of frames
+    // is recorded and the frames of another run beside them go, so that a frame
+    // left by an earlier, longer run is never taken for one of this run.
+    if (hour == 1) {
+      std::vector<std::string> frames;
+      for (std::int64_t k = 1; k <= hours; ++k) frames.push_back(FramePicturePath(pattern, k));
+      RecordOutputFiles(kMapProgram.name, ResultsIdentity(run), frames, SetReplacement::OtherRun);
+    }
   }
   CloseResultStream(stream);
   out << hours << " maps " << FramePicturePath(pattern, 1) << " to "
@@ -116,7 +128,7 @@ int RunMapTool(const MapOptions& options, std::ostream& out) {
     WriteFrames(options, run, out);
     return 0;
   }
-  MapPicture map = EmptyMap(p);
+  MapPicture map = EmptyMap(run);
   switch (options.view) {
     case MapView::Peak:
       map.values = PeakFrame(run);
@@ -153,6 +165,7 @@ int RunMapTool(const MapOptions& options, std::ostream& out) {
   map.scale = ChosenScale(options, map.values);
   const std::string picture = options.picture.empty() ? DefaultPicture(options) : options.picture;
   DrawDischargeMap(picture, map);
+  RecordOutputFiles(kMapProgram.name, ResultsIdentity(run), {picture}, SetReplacement::OtherRun);
   out << "map " << picture << " (" << ScaleNote(map.scale) << ")" << std::endl;
   return 0;
 }

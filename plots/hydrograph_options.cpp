@@ -18,15 +18,21 @@ accumulation, or the one an observed file places by its station.
 Options:
 Cells (repeatable, in order):
   --cell COLUMN,ROW     column from 1 at the west, row from 1 at the south
-  --lonlat LON,LAT      the cell holding the point (degrees)
+  --lonlat LON,LAT      a point (degrees), moved onto its river: the simulated
+                        cell with the largest flow accumulation within
+                        --gauge-search cells, or with --gauge-area KM2 after it
+                        the one whose upstream area is closest to KM2
   --river N             the simulated cell of river N with the largest flow
                         accumulation
 Per cell, in the order of the cells (the k-th belongs to the k-th cell):
   --observed FILE       observed discharge, told from the content: a GRDC station
                         file, a USGS RDB file, or a CSV with a header line, then
-                        hour (1 = the run's first hour) or 'YYYY-MM-DD HH:MM' (end
-                        of the hour) and the value (',' or ';' between fields,
-                        decimal commas with ';'); hourly records are compared by
+                        hour (1 = the run's first hour), 'YYYY-MM-DD HH:MM' (end
+                        of the hour; also ISO 8601 with T, Z or +hh:mm, or
+                        DD.MM.YYYY, or date and time in two fields) or a date
+                        alone (daily means), and the value (',', ';' or a tab
+                        between fields, decimal commas with ';' and tabs);
+                        hourly records are compared by
                         hour, shorter steps averaged into complete hours, daily
                         means against the simulated daily means; missing values
                         are skipped; files beyond the cells are placed by their
@@ -59,10 +65,13 @@ Files:
                         the hourly discharge of the run
   RUN_FOLDER/output/hydrograph_COLUMN-ROW.png
                         the picture of a cell, without --png
+  discharge_hydrograph.run
+                        beside the pictures and tables: their run and names;
+                        those of another run that it lists are removed
 
 Examples:
   $ discharge_hydrograph run
-  $ discharge_hydrograph --lonlat 6.13,49.61 --observed gauge.csv --csv fit.csv run
+  $ discharge_hydrograph --lonlat 6.13,49.61 --observed q.csv --csv fit.csv run
   $ discharge_hydrograph --river 1 --river 2 --json run
   $ discharge_hydrograph --observed 6731100_Q_Day.Cmd.txt run
         (a GRDC daily record, the gauge placed by the station's area)

@@ -6,6 +6,8 @@
 #include <plplot.h>
 
 #include "plot_page.h"
+#include "plot_text.h"
+#include "time_axis.h"
 #include "run_dates.h"
 
 namespace runoff {
@@ -42,13 +44,12 @@ void DrawRain(const std::vector<double>& rain, const CivilDate& start, double le
   }
   plcol0(kBlack);
   plbox("", 0, 0, "cmstv", 0, 0);
-  plmtex("r", 3.5, 0.83, 0.5, "rain (mm/h)");
+  SideText("r", 3.5, 0.83, 0.5, "rain (mm/h)");
 }
 
 // The observed series as lines through the hours that have a value; an hour alone
 // between gaps as a point.
 void DrawObserved(const std::vector<double>& observed, const std::vector<PLFLT>& x) {
-  plcol0(kObservedRed);
   std::size_t k = 0;
   while (k < observed.size()) {
     if (std::isnan(observed[k])) {
@@ -68,30 +69,39 @@ void DrawObserved(const std::vector<double>& observed, const std::vector<PLFLT>&
   }
 }
 
-// A daily record as steps: each day's mean drawn over its day, the steps of
-// consecutive days joined.
-void DrawDailyObserved(const std::vector<ObservedDay>& days, const CivilDate& start) {
-  plcol0(kObservedRed);
+// Daily values as steps: each day's value drawn over its day (days of the record),
+// the steps of consecutive days joined.
+std::vector<PlotLine> DailySteps(const std::vector<ObservedDay>& days, const std::vector<double>& values,
+                                 const CivilDate& start) {
   const double origin = HourEndSeconds(start, 0);
-  std::vector<PLFLT> xs, ys;
+  std::vector<PlotLine> lines;
+  std::vector<double> xs, ys;
   auto flush = [&] {
-    if (!xs.empty()) plline(static_cast<PLINT>(xs.size()), xs.data(), ys.data());
+    if (!xs.empty()) lines.push_back({xs, ys});
     xs.clear();
     ys.clear();
   };
   for (std::size_t k = 0; k < days.size(); ++k) {
     const ObservedDay& day = days[k];
-    if (std::isnan(day.value)) {
+    if (std::isnan(values[k])) {
       flush();
       continue;
     }
     if (k > 0 && days[k - 1].endMinute != day.beginMinute) flush();
     xs.push_back(origin + double(day.beginMinute) * 60);
-    ys.push_back(day.value);
+    ys.push_back(values[k]);
     xs.push_back(origin + double(day.endMinute) * 60);
-    ys.push_back(day.value);
+    ys.push_back(values[k]);
   }
   flush();
+  return lines;
+}
+
+void DrawLines(const std::vector<PlotLine>& lines) {
+  for (const PlotLine& line : lines) {
+    std::vector<PLFLT> x(line.x.begin(), line.x.end()), y(line.y.begin(), line.y.end());
+    plline(static_cast<PLINT>(x.size()), x.data(), y.data());
+  }
 }
 
 void DrawLegend(bool withObserved, bool daily) {
@@ -105,7 +115,7 @@ void DrawLegend(bool withObserved, bool daily) {
   PLINT boxPatterns[3] = {0, 0, 0};
   PLFLT boxScales[3] = {0.8, 0.8, 0.8};
   PLFLT boxWidths[3] = {1, 1, 1};
-  const char* texts[3] = {"simulated", daily ? "observed daily means" : "observed",
+  const char* texts[3] = {daily ? "simulated daily means" : "simulated", daily ? "observed daily means" : "observed",
                           "upstream mean rain"};
   if (!withObserved) {
     options[1] = PL_LEGEND_COLOR_BOX;
@@ -124,12 +134,16 @@ void DrawLegend(bool withObserved, bool daily) {
 
 }  // namespace
 
-TimeTicks ChooseTimeTicks(std::int64_t hours) {
-  if (hours <= 36) return {3 * 3600.0, 3, "%H:%M"};
-  if (hours <= 96) return {12 * 3600.0, 4, "%b %d, %H:%M"};
-  if (hours <= 14 * 24) return {86400.0, 4, "%b %d"};
-  if (hours <= 90 * 24) return {7 * 86400.0, 7, "%Y-%m-%d"};
-  return {30 * 86400.0, 0, "%Y-%m-%d"};
+std::vector<PlotLine> SimulatedLines(const CellHydrograph& cell, const CivilDate& start) {
+  if (cell.hasObserved && cell.observed.step == CompareStep::Daily) {
+    return DailySteps(cell.observed.days, SimulatedSteps(cell.observed, cell.simulated), start);
+  }
+  PlotLine line;
+  for (std::size_t k = 0; k < cell.simulated.size(); ++k) {
+    line.x.push_back(HourEndSeconds(start, std::int64_t(k) + 1));
+    line.y.push_back(cell.simulated[k]);
+  }
+  return {line};
 }
 
 std::string HydrographTitle(const CellHydrograph& cell) {
@@ -159,30 +173,28 @@ void DrawHydrograph(const std::string& path, const CellHydrograph& cell, const C
   DrawRain(cell.meanRain, start, left, right);
 
   plwind(left, right, 0, top);
-  const TimeTicks ticks = ChooseTimeTicks(hours);
-  pltimefmt(ticks.format);
   plcol0(kGridGrey);
-  plbox("gd", ticks.spacing, ticks.subticks, "g", 0, 0);
+  plbox("", 0, 0, "g", 0, 0);
+  DrawTimeAxis(CalendarTimeAxis(start, hours), left, right, 0, top);
   plcol0(kBlack);
-  plbox("bcnstd", ticks.spacing, ticks.subticks, "bnstv", 0, 0);
-  plmtex("l", 4.5, 0.5, 0.5, "discharge (m#u3#d/s)");
-  const std::string timeLabel = "end of the hour (day 1 is " + FormatDate(start) + ")";
-  plmtex("b", 2.8, 0.5, 0.5, timeLabel.c_str());
-  plmtex("t", 1.2, 0.5, 0.5, HydrographTitle(cell).c_str());
+  plbox("bc", 0, 0, "bnstv", 0, 0);
+  SideText("l", 4.5, 0.5, 0.5, "discharge (m#u3#d/s)");
+  SideText("t", 1.2, 0.5, 0.5, HydrographTitle(cell));
 
+  // A daily record is set against the simulated daily means: both are drawn so.
   const bool daily = cell.hasObserved && cell.observed.step == CompareStep::Daily;
   if (cell.hasObserved) {
     plwidth(1.8);
+    plcol0(kObservedRed);
     if (daily) {
-      DrawDailyObserved(cell.observed.days, start);
+      DrawLines(DailySteps(cell.observed.days, ObservedSteps(cell.observed), start));
     } else {
       DrawObserved(cell.observed.values, x);
     }
   }
-  std::vector<PLFLT> y(cell.simulated.begin(), cell.simulated.end());
   plwidth(2.5);
   plcol0(kSimulatedBlue);
-  plline(static_cast<PLINT>(hours), x.data(), y.data());
+  DrawLines(SimulatedLines(cell, start));
   plwidth(1);
   plcol0(kBlack);
   DrawLegend(cell.hasObserved, daily);

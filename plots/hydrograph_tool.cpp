@@ -8,6 +8,8 @@
 #include "number_text.h"
 #include "observed_gauges.h"
 #include "output_file.h"
+#include "output_set.h"
+#include "run_identity.h"
 #include "run_dates.h"
 #include "stop.h"
 
@@ -46,11 +48,13 @@ HydrographRun AnalyseHydrographs(const HydrographOptions& options) {
   const std::string hourlyPath = CheckedResultFile(finished, ResultKind::Hourly);
   HydrographRun run;
   run.start = finished.start;
+  run.identity = ResultsIdentity(finished);
   const std::int64_t hours = std::int64_t{model.parameters.durationDays} * 24;
   std::vector<ObservedGauge> gauges = ResolveGauges(model, options.gauges, hours, run.start);
   LoadBasinRain(model, options.runFolder);
   for (std::size_t k = 0; k < gauges.size(); ++k) {
     ObservedGauge& gauge = gauges[k];
+    run.messages.insert(run.messages.end(), gauge.messages.begin(), gauge.messages.end());
     CellHydrograph cell = AnalyseCell(model, hourlyPath, gauge.cell);
     if (!gauge.path.empty()) {
       cell.hasObserved = true;
@@ -71,6 +75,9 @@ HydrographRun AnalyseHydrographs(const HydrographOptions& options) {
 
 int RunHydrographTool(const HydrographOptions& options, std::ostream& out, std::ostream& notes) {
   const HydrographRun run = AnalyseHydrographs(options);
+  for (const std::string& message : run.messages) {
+    notes << ProgramMessage(kHydrographProgram.name, message) << std::flush;
+  }
   for (const CellHydrograph& cell : run.cells) {
     if (options.json && cell.hasObserved && cell.observed.rowsOutsideRun > 0) {
       notes << ProgramMessage(kHydrographProgram.name,
@@ -79,10 +86,14 @@ int RunHydrographTool(const HydrographOptions& options, std::ostream& out, std::
             << std::flush;
     }
   }
+  std::vector<std::string> written;
   for (const CellHydrograph& cell : run.cells) {
     DrawHydrograph(cell.picturePath, cell, run.start);
+    written.push_back(cell.picturePath);
     if (!cell.tablePath.empty()) WriteOutputFile(cell.tablePath, FormatTable(cell, run.start));
+    if (!cell.tablePath.empty()) written.push_back(cell.tablePath);
   }
+  RecordOutputFiles(kHydrographProgram.name, run.identity, written, SetReplacement::OtherRun);
   out << (options.json ? FormatJson(run) : FormatReport(run));
   out.flush();
   return 0;

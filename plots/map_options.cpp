@@ -48,6 +48,8 @@ Files:
                         the results of the run
   RUN_FOLDER/output/map_*.png
                         the maps, without --png
+  discharge_map.run     beside the maps: their run and their names; the maps of
+                        another run that it lists are removed
 
 Examples:
   $ discharge_map run

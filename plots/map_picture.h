@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "map_overlay.h"
+
 namespace runoff {
 
 struct ColourScale {
@@ -36,6 +38,7 @@ struct MapPicture {
   ColourScale scale;
   std::string title;
   std::string unit = "m#u3#d/s";  // the colour bar's label, in PLplot's text escapes
+  MapOverlay overlay;             // basin outline, river cells and gauges drawn over the values
 };
 
 }  // namespace runoff

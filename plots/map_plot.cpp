@@ -7,6 +7,7 @@
 
 #include "model_geometry.h"
 #include "plot_page.h"
+#include "plot_text.h"
 
 namespace runoff {
 
@@ -59,6 +60,32 @@ void DrawColourBar(const ColourScale& scale, const std::string& unit) {
   plslabelfunc(nullptr, nullptr);
 }
 
+void DrawSegments(const std::vector<MapSegment>& segments) {
+  for (const MapSegment& s : segments) {
+    PLFLT x[2] = {s.x0, s.x1}, y[2] = {s.y0, s.y1};
+    plline(2, x, y);
+  }
+}
+
+// The rivers thin and blue, the basin outline black above them, the gauges as red
+// dots on top.
+void DrawOverlay(const MapOverlay& overlay) {
+  plcol0(kSimulatedBlue);
+  plwidth(1.2);
+  DrawSegments(overlay.rivers);
+  plcol0(kBlack);
+  plwidth(1.6);
+  DrawSegments(overlay.outline);
+  plwidth(1);
+  for (const MapPoint& gauge : overlay.gauges) {
+    PLFLT x[1] = {gauge.x}, y[1] = {gauge.y};
+    plcol0(kObservedRed);
+    plssym(0, 1.6);
+    plpoin(1, x, y, 17);
+  }
+  plssym(0, 1.0);
+}
+
 }  // namespace
 
 void MapPictureSize(const MapPicture& map, int& width, int& height) {
@@ -103,11 +130,12 @@ void DrawDischargeMap(const std::string& path, const MapPicture& map) {
   plfill(4, frameX, frameY);
   plimagefr(columns.data(), static_cast<PLINT>(meshColumns), static_cast<PLINT>(meshRows), map.west, east, map.south, north, low, high,
             low, high, nullptr, nullptr);
+  DrawOverlay(map.overlay);
   plcol0(kBlack);
   plbox("bcnst", 0, 0, "bcnstv", 0, 0);
-  plmtex("b", 3.0, 0.5, 0.5, "longitude (degrees east)");
-  plmtex("l", 4.2, 0.5, 0.5, "latitude (degrees north)");
-  plmtex("t", 1.5, 0.5, 0.5, map.title.c_str());
+  SideText("b", 3.0, 0.5, 0.5, "longitude (degrees east)");
+  SideText("l", 4.2, 0.5, 0.5, "latitude (degrees north)");
+  SideText("t", 1.5, 0.5, 0.5, map.title);
   DrawColourBar(map.scale, map.unit);
   EndPngPage();
 }

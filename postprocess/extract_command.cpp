@@ -10,6 +10,7 @@
 #include "output_folder.h"
 #include "parameter_prefix.h"
 #include "stage_lines.h"
+#include "interruption.h"
 #include "stop.h"
 
 namespace runoff {
@@ -18,14 +19,15 @@ namespace {
 
 constexpr ProgramText kProgram{
     "discharge_extract",
-    "Usage: discharge_extract [--cell COLUMN,ROW | --lonlat LON,LAT]... [--csv FILE] "
-    "[RUN_FOLDER]\n",
+    "Usage: discharge_extract [--csv FILE] --cell COLUMN,ROW... [RUN_FOLDER]\n"
+    "  or:  discharge_extract [--csv FILE] --lonlat LON,LAT... [RUN_FOLDER]\n",
     R"(Writes the hourly discharge of grid cells from RUN_FOLDER/output/dischargeHourly.bin,
 all cells in one pass over the file: each cell to RUN_FOLDER/output/COLUMN-ROW_discharge.dat
 (one line "hour value" per hour, as the program writes without arguments), or all
 of them to one table with --csv; at least one --cell or --lonlat is needed, in any
-number and mix. The console is that of the dialogue without its questions. Without arguments, started inside a run's output/ folder, it is the
-dialogue: it asks for one cell's column and row.
+number and mix. The console is that of the dialogue without its questions.
+Without arguments, started inside a run's output/ folder, it is the dialogue: it
+asks for one cell's column and row.
 
   RUN_FOLDER          the run folder, holding param-event.dat and output/ (default:
                       the current folder)
@@ -114,7 +116,7 @@ int ExtractByOptions(const ExtractCommand& command) {
               << std::endl;
   }
   DischargeStream discharge;
-  if (!OpenDischargeResult(discharge)) Stop("Discharge data cannot open.");
+  if (!OpenDischargeResult(discharge)) StopWithoutResult(command.runFolder);
   if (DischargeResultIsShort(discharge, prefix)) Stop("Discharge data is shorter than the run.");
   ShowStage(stages, kProgram.name,
             "reading " + std::to_string(prefix.Max_time_counter) + " hours for " +
@@ -166,7 +168,10 @@ ExtractCommand ParseExtractCommand(int argc, const char* const* argv) {
 }
 
 int RunExtractProgram(int argc, const char* const* argv) {
-  if (argc <= 1) return RunUntilStop(std::cout, ExtractByDialogue);
+  if (argc <= 1) {
+    HandleInterrupts(kProgram.name);  // the word on standard error, off the console
+    return RunUntilStop(std::cout, ExtractByDialogue);
+  }
   return RunOptionMode(kProgram, [&] {
     const ExtractCommand command = ParseExtractCommand(argc, argv);
     if (command.request != Request::Run) return ShowRequest(kProgram, command.request);

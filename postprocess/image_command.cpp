@@ -8,6 +8,7 @@
 #include "output_folder.h"
 #include "parameter_prefix.h"
 #include "stage_lines.h"
+#include "interruption.h"
 #include "stop.h"
 
 namespace runoff {
@@ -80,7 +81,7 @@ int DrawByOptions(const ImageCommand& command) {
   EnterOutputFolder(command.runFolder);
   const ParameterPrefix prefix = ReadParameterPrefix(PrefixEcho::Image);
   DischargeStream discharge;
-  if (!OpenDischargeResult(discharge)) Stop("Discharge data cannot open.");
+  if (!OpenDischargeResult(discharge)) StopWithoutResult(command.runFolder);
   if (prefix.Max_time_counter > kMaximumPictureHours) Stop("Max_time_counter exceeds 10000!");
   if (DischargeResultIsShort(discharge, prefix)) Stop("Discharge data is shorter than the run.");
   const std::int64_t lastHour = command.lastHour < 0 ? prefix.Max_time_counter : command.lastHour;
@@ -145,7 +146,10 @@ ImageCommand ParseImageCommand(int argc, const char* const* argv) {
 }
 
 int RunImageProgram(int argc, const char* const* argv) {
-  if (argc <= 1) return RunUntilStop(std::cout, DrawByDialogue);
+  if (argc <= 1) {
+    HandleInterrupts(kProgram.name);  // the word on standard error, off the console
+    return RunUntilStop(std::cout, DrawByDialogue);
+  }
   return RunOptionMode(kProgram, [&] {
     const ImageCommand command = ParseImageCommand(argc, argv);
     if (command.request != Request::Run) return ShowRequest(kProgram, command.request);

@@ -67,8 +67,10 @@ Basins DelineateBasins(const TerrainGrid& grid, const std::vector<std::uint8_t>&
     summary.gaugeElevation = grid.elevation[outlet];
   }
   const CellGeometry geometry = MakeCellGeometry(grid);
+  const float south = static_cast<float>(SouthLatitude(grid));
   for (int row = 0; row < grid.rows; ++row) {
     const double cellArea = geometry.northSouth * geometry.eastWest[static_cast<std::size_t>(row)] / 1e6;
+    const double modelCellArea = ModelCellArea(south, grid.rows - 1 - row) / 1e6;
     const bool ringRow = row == 0 || row == grid.rows - 1;
     for (int column = 0; column < grid.columns; ++column) {
       const std::int64_t index = std::int64_t{row} * grid.columns + column;
@@ -80,6 +82,7 @@ Basins DelineateBasins(const TerrainGrid& grid, const std::vector<std::uint8_t>&
       summary.areaSquareKm += cellArea;
       if (ringRow || column == 0 || column == grid.columns - 1) continue;
       ++summary.simulatedCells;
+      summary.modelAreaSquareKm += modelCellArea;
       std::int64_t& gauge = gaugeCell[static_cast<std::size_t>(river) - 1];
       if (gauge < 0 || network.accumulation[at] > network.accumulation[static_cast<std::size_t>(gauge)]) {
         gauge = index;
@@ -102,7 +105,7 @@ std::string FormatRiverList(const std::vector<BasinSummary>& summaries, int minC
     text += FormatRiverRecord({basin.riverNumber,
                                {basin.gaugeColumn, basin.gaugeRow, basin.cells,
                                 basin.simulatedCells, basin.longestPath},
-                               {basin.areaSquareKm, basin.gaugeElevation}});
+                               {basin.modelAreaSquareKm, basin.gaugeElevation}});
   }
   return text;
 }

@@ -10,7 +10,8 @@
 //   4 cells of the basin (the outlet's accumulation)
 //   5 cells of the basin that the simulator simulates (not on the grid's outer ring)
 //   6 cells along the basin's longest flow path, the outlet included
-//   7 area in km² over the true cell geometry (926.6 m x 926.6 m x cos(latitude))
+//   7 area in km² of the simulated cells as the model takes them (ModelCellArea of
+//     model_geometry.h), the figure every later tool gives for the basin
 //   8 filled elevation of the gauge cell in metres
 // The gauge cell is the basin's cell off the outer ring with the largest
 // accumulation (the first in grid order on a tie): the outlet itself, unless the
@@ -36,7 +37,8 @@ struct BasinSummary {
   std::int32_t cells = 0;
   std::int32_t simulatedCells = 0;
   std::int32_t longestPath = 0;
-  double areaSquareKm = 0.0;
+  double areaSquareKm = 0.0;       // of all its cells, 926.6 m by 926.6 m cos(latitude)
+  double modelAreaSquareKm = 0.0;  // of its simulated cells as the model takes them (ModelCellArea)
   double gaugeElevation = 0.0;
 };
 

@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <cmath>
+#include <filesystem>
 #include <tuple>
 
 namespace runoff {
@@ -51,6 +52,24 @@ Options:
                         clockwise to 8 north-west; esri = 1 east, 2 south-east,
                         4 south, 8 south-west, 16 west, 32 north-west, 64 north,
                         128 north-east; 0 = an outlet in both
+  --land-cover RASTER   a land-cover class raster (ESA WorldCover, CORINE Land
+                        Cover, any projection and cell size): the majority
+                        class of each cell takes its values of --parameter-table
+                        into topoData/parameters.nc
+  --parameter-table CSV
+                        the classes of --land-cover: a header "class" and the
+                        names of the parameters set (slopeManning,
+                        channelManning, hydraulicConductivity, soilDepth,
+                        capillaryDepth, conductivityExponent), a row per class
+  --soil RASTER         a soil texture class raster, with --soil-table
+  --soil-table CSV      the classes of --soil, laid out as --parameter-table
+  --sand RASTER, --clay RASTER
+                        sand and clay in percent by mass: hydraulicConductivity
+                        and conductivityExponent by Cosby et al. (1984)
+  --parameter-map NAME=RASTER
+                        a ready map of the parameter NAME (one of the names
+                        above), the mean of its cells within each cell; repeat
+                        for more; it replaces what the tables set for NAME
   -h, --help            show this text
   --version             show the version
 
@@ -71,6 +90,9 @@ Files:
                         the stream reaches and basin outlines for a GIS
   RUN_FOLDER/topoData/edgeCells.dat
                         with --outlet: the basins that touch the grid's edge
+  RUN_FOLDER/topoData/parameters.nc
+                        with the map options: per cell the parameters they set
+                        (NetCDF-4, double precision, rows from the south)
   RUN_FOLDER/param-event.dat
                         the study area and default parameters (written anew, or
                         the existing values 5 to 22 kept)
@@ -79,6 +101,7 @@ Examples:
   $ prepare_basin dem.tif run
   $ prepare_basin --breach --outlet 6.13,49.61 --snap 3 dem.tif run
   $ prepare_basin --directions d8.tif --codes esri --geotiff dem.tif run
+  $ prepare_basin --land-cover lc.tif --parameter-table lc.csv dem.tif run
 )"};
 
 const ProgramText kRainProgram{
@@ -87,24 +110,29 @@ const ProgramText kRainProgram{
 files as the agencies ship them, and sets the rain grid (values 5 to 10) and the
 duration in days (value 11) of RUN_FOLDER/param-event.dat, keeping its other
 values. Units, time steps and grids are read from the files. It prints what it
-read and wrote on standard output.
+read and wrote, with the rain written over the study area (its depth, volume
+and largest hourly amount), on standard output, and the hours whose missing
+values it wrote as 0 on standard error.
 
-  RAIN_STACK   one or more rain files, in any order, on one grid:
-               - CF-NetCDF 3 or 4 (ERA5 and ERA5-Land, IMERG, CHIRPS, radar
-                 composites): the variable, its units, _FillValue and
-                 missing_value, packing (scale_factor, add_offset), the
-                 latitude/longitude or projected coordinates and the time axis
-                 (with time_bnds where present) come from the file
-               - GRIB 1 or 2: the element's units and valid times from GDAL's
-                 GRIB driver
-               - a GeoTIFF stack (any raster GDAL opens): one band per hour of
-                 whole days from --start, in its band units or else mm/h;
-                 no-data and negative values are written as 0
+  RAIN_STACK   one or more rain files, in any order, on one grid. CF-NetCDF 3
+               or 4 (ERA5 and ERA5-Land, IMERG, CHIRPS, radar composites): the
+               variable, its units, _FillValue and missing_value, packing
+               (scale_factor, add_offset), the latitude/longitude or projected
+               coordinates and the time axis (with time_bnds where present)
+               come from the file. GRIB 1 or 2: the element's units and valid
+               times from GDAL's GRIB driver, in GRIB2 its product definition.
+               ODIM_H5 radar composites (ACRR or RATE, the projection from
+               projdef). A GeoTIFF stack (any raster GDAL opens): its bands at
+               their valid times where they carry them (a gdal_translate copy
+               of NetCDF or GRIB), a day's file of one band (CHIRPS's
+               chirps-v2.0.YYYY.MM.DD.tif, mm/day), else one band per hour of
+               whole days from --start; in its band units or else mm/h. No-data
+               and negative values are written as 0.
   RUN_FOLDER   a run folder with a param-event.dat (as prepare_basin writes it)
 
-Time: without time bounds a sub-daily stamp marks the end of its interval (ERA5)
-and a daily stamp the calendar day it names (CHIRPS). Steps shorter than an
-hour are averaged over complete hours. The run covers the whole UTC days the
+Time: without time bounds a sub-daily stamp marks the end of its interval (ERA5;
+the start in IMERG, or as --stamp says) and a daily stamp the calendar day it
+names (CHIRPS). Steps shorter than an hour are averaged over complete hours. The run covers the whole UTC days the
 files cover completely (or --start to --end); other hours are left out with a
 note. A gap, a repeated hour or files on different grids stop the program.
 
@@ -125,9 +153,20 @@ Options:
                         difference to the step before, the first step's its own
                         value; steps longer than an hour need --disaggregate
                         uniform
+  --deaccumulate none   the values are the amounts of their own steps even
+                        where they rise like a running total (a storm that grows
+                        through its only day of data)
   --disaggregate uniform
                         spread each step longer than an hour (days, 3 hours)
                         evenly over its hours
+  --missing zero|refuse
+                        missing and negative values are written as 0 and
+                        their hours over the study area listed on standard
+                        error (zero, the default), or stop the program there
+                        (refuse)
+  --stamp start|end     a sub-daily stamp without time bounds marks the start
+                        or the end of its interval (default: the product's
+                        convention, IMERG's the start, else the end)
   --grid source|study|DEGREES
                         the rain grid: source = the files' own points over the
                         study area and one point around it (the default for
@@ -136,17 +175,25 @@ Options:
                         30" cells (the default for projected files); DEGREES =
                         that spacing; study and DEGREES take each point's
                         area-weighted mean of the source cells
-  --start YYYY-MM-DD    the run's first day; for a GeoTIFF stack the date of its
-                        first band (default 2000-01-01)
+  --start YYYY-MM-DD    the run's first day; for a GeoTIFF stack without band
+                        times the date of its first band (default 2000-01-01);
+                        a stack whose band times begin elsewhere is refused
   --end YYYY-MM-DD      the run's last day
+  --rain-format dat|nc  dat (the default) writes input/rain.dat; nc writes
+                        input/rain.nc instead, CF-NetCDF 4: rain(time, lat, lon)
+                        in mm h-1, the same floats, a chunk per hour, deflated;
+                        the simulator reads it when rain.dat is not there. The
+                        other file of an earlier run is removed
   -h, --help            show this text
   --version             show the version
 
 Exit status:
-  0   rain.dat and param-event.dat are written (also after --help and --version)
+  0   rain.dat (or rain.nc) and param-event.dat are written (also after --help
+      and --version)
   1   an input cannot be read or used (no time axis, unknown units or calendar,
-      no such variable, a negative amount after de-accumulation, a gap, mixed
-      grids, a study area the files do not cover), or an output cannot be
+      no such variable, a negative amount after de-accumulation, running
+      totals without --deaccumulate, a gap, samples of the rain, mixed grids, a
+      study area the files do not cover), or an output cannot be
       written; the message on standard error names the file and what was found,
       and the run folder keeps its earlier files
   2   a usage error: the message and the usage on standard error, nothing is
@@ -158,16 +205,19 @@ Files:
   RUN_FOLDER/input/rain.dat
                         the hourly rain of the grid points, one block per hour,
                         each headed by its date and hour (UTC)
+  RUN_FOLDER/input/rain.nc
+                        the same hours with --rain-format nc
 
 Examples:
   $ prepare_rain rain.tif run
   $ prepare_rain --start 2021-07-13 radar-july.tif run
   $ prepare_rain era5-2021-07.nc run
   $ prepare_rain --deaccumulate daily era5-land-2021-07.nc run
-  $ prepare_rain --deaccumulate forecast --disaggregate uniform ens-control-tp.nc run
-  $ prepare_rain --variable precipitation 3B-HHR.MS.MRG.3IMERG.20210714-S*.nc4 run
+  $ prepare_rain --deaccumulate forecast --disaggregate uniform ens-tp.nc run
+  $ prepare_rain --variable precipitation 3B-HHR.MS.MRG.3IMERG.2021071*.nc4 run
   $ prepare_rain --disaggregate uniform chirps-v2.0.2021.days_p05.nc run
   $ prepare_rain --grid 0.01 radar-composite.nc run
+  $ prepare_rain --rain-format nc --grid study era5-2021-07.nc run
 )"};
 
 const ProgramText kStormProgram{
@@ -205,6 +255,18 @@ Examples:
 
 namespace {
 
+// Operands in the wrong order are told apart by what stands at their paths (nothing
+// is read): a run folder holds a parameter file, a raster or rain stack is a file.
+bool IsRunFolder(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error) &&
+         std::filesystem::exists(std::filesystem::path(path) / "param-event.dat", error);
+}
+bool IsFile(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
 // The pair's own message would not say which number is which.
 OutletPoint ParseOutlet(const std::string& text) {
   const std::string refusal =
@@ -220,6 +282,54 @@ OutletPoint ParseOutlet(const std::string& text) {
   point.longitude = pair.first;
   point.latitude = pair.second;
   return point;
+}
+
+bool TakeParameterMapOption(CommandLine& line, const Argument& argument, ParameterMapRequest& maps) {
+  const std::string& name = argument.name;
+  std::string* path = name == "--land-cover"        ? &maps.landCoverPath
+                      : name == "--parameter-table" ? &maps.landCoverTable
+                      : name == "--soil"            ? &maps.soilPath
+                      : name == "--soil-table"      ? &maps.soilTable
+                      : name == "--sand"            ? &maps.sandPath
+                      : name == "--clay"            ? &maps.clayPath
+                                                    : nullptr;
+  if (path != nullptr) {
+    if (!path->empty()) FailUsage(name + " is given twice");
+    *path = NonEmptyValue(line, argument, "a file name");
+    return true;
+  }
+  if (name != "--parameter-map") return false;
+  const std::string value = OptionValue(line, argument);
+  const std::size_t equals = value.find('=');
+  const std::string parameter = value.substr(0, equals);
+  if (equals == std::string::npos || equals + 1 == value.size() || MapParameterIndex(parameter) < 0) {
+    FailUsage("--parameter-map needs NAME=RASTER, NAME one of slopeManning, channelManning, "
+              "hydraulicConductivity, soilDepth, capillaryDepth, conductivityExponent, not \"" + value + "\"");
+  }
+  for (const auto& ready : maps.readyMaps) {
+    if (ready.first == parameter) FailUsage("--parameter-map " + parameter + " is given twice");
+  }
+  maps.readyMaps.emplace_back(parameter, value.substr(equals + 1));
+  return true;
+}
+
+void CheckParameterMapOptions(const ParameterMapRequest& maps) {
+  const struct {
+    const std::string& given;
+    const std::string& needed;
+    const char* option;
+    const char* other;
+  } pairs[] = {{maps.landCoverPath, maps.landCoverTable, "--land-cover", "--parameter-table"},
+               {maps.landCoverTable, maps.landCoverPath, "--parameter-table", "--land-cover"},
+               {maps.soilPath, maps.soilTable, "--soil", "--soil-table"},
+               {maps.soilTable, maps.soilPath, "--soil-table", "--soil"},
+               {maps.sandPath, maps.clayPath, "--sand", "--clay"},
+               {maps.clayPath, maps.sandPath, "--clay", "--sand"}};
+  for (const auto& pair : pairs) {
+    if (!pair.given.empty() && pair.needed.empty()) {
+      FailUsage(std::string(pair.option) + " needs " + pair.other + ", which is missing");
+    }
+  }
 }
 
 }  // namespace
@@ -272,6 +382,7 @@ BasinOptions ParseBasinArguments(CommandLine line) {
     } else if (name == "--resample") {
       ExpectNoValue(argument);
       options.resample = true;
+    } else if (TakeParameterMapOption(line, argument, options.maps)) {
     } else {
       FailUsage("unknown option " + name);
     }
@@ -287,6 +398,10 @@ BasinOptions ParseBasinArguments(CommandLine line) {
   if (options.directionsPath.empty() && codesGiven) {
     FailUsage("--codes belongs to --directions, which is missing");
   }
+  if (IsRunFolder(operands[0])) {
+    FailUsage("DEM " + operands[0] + " is a run folder; the order is DEM RUN_FOLDER");
+  }
+  CheckParameterMapOptions(options.maps);
   options.demPath = operands[0];
   options.runFolder = operands[1];
   return options;
@@ -323,26 +438,22 @@ RainOptions ParseRainArguments(CommandLine line) {
       if (value.empty()) FailUsage(argument.name + " needs a value");
       (argument.name == "--variable" ? options.variable : options.units) = value;
     } else if (TakeRainStepOption(line, argument, options.steps)) {
-    } else if (argument.name == "--grid") {
+    } else if (argument.name == "--stamp") {
       const std::string value = OptionValue(line, argument);
-      if (value == "source") {
-        options.grid = RainGridRequest::Source;
-      } else if (value == "study") {
-        options.grid = RainGridRequest::Study;
-      } else {
-        double degrees = 0.0;
-        try {
-          degrees = ParseReal(argument.name, value);
-        } catch (const UsageError&) {
-          degrees = 0.0;
-        }
-        if (!(degrees >= 0.001 && degrees <= 5.0)) {
-          FailUsage("--grid takes source, study or a spacing in degrees from 0.001 to 5, not \"" +
-                    value + "\"");
-        }
-        options.grid = RainGridRequest::Degrees;
-        options.gridDegrees = degrees;
+      if (value != "start" && value != "end") FailUsage("--stamp takes start or end, not \"" + value + "\"");
+      options.stamp = value == "start" ? StampChoice::Start : StampChoice::End;
+    } else if (argument.name == "--missing") {
+      const std::string value = OptionValue(line, argument);
+      if (value != "zero" && value != "refuse") FailUsage("--missing takes zero or refuse, not \"" + value + "\"");
+      options.missing = value == "zero" ? MissingRain::Zero : MissingRain::Refuse;
+    } else if (TakeGridOption(line, argument, options.grid)) {
+    } else if (argument.name == "--rain-format") {
+      const std::string value = OptionValue(line, argument);
+      if (value != "dat" && value != "nc") FailUsage("--rain-format needs dat or nc, not \"" + value + "\"");
+      if (value == "nc" && !RainNcBuilt()) {
+        FailUsage("--rain-format nc needs the netCDF library, which this build does not have");
       }
+      options.netcdfRain = value == "nc";
     } else {
       FailUsage("unknown option " + argument.name);
     }
@@ -352,6 +463,12 @@ RainOptions ParseRainArguments(CommandLine line) {
       std::tie(options.end.year, options.end.month, options.end.day) <
           std::tie(options.start.year, options.start.month, options.start.day)) {
     FailUsage("--end " + FormatDate(options.end) + " is before --start " + FormatDate(options.start));
+  }
+  if (IsFile(operands.back()) || IsRunFolder(operands.front())) {
+    const bool file = IsFile(operands.back());
+    FailUsage((file ? "RUN_FOLDER " + operands.back() + " is a file, not a folder"
+                    : "RAIN_STACK " + operands.front() + " is a run folder") +
+              "; the order is RAIN_STACK... RUN_FOLDER");
   }
   options.rainPaths.assign(operands.begin(), operands.end() - 1);
   options.runFolder = operands.back();
@@ -381,6 +498,12 @@ StormOptions ParseStormArguments(CommandLine line) {
     }
   }
   ExpectOperands(operands, {"RUN_FOLDER", "RAIN_STACK"});
+  if (IsFile(operands[0])) {
+    FailUsage("RUN_FOLDER " + operands[0] + " is a file, not a folder; the order is RUN_FOLDER RAIN_STACK");
+  }
+  if (IsRunFolder(operands[1])) {
+    FailUsage("RAIN_STACK " + operands[1] + " is a run folder; the order is RUN_FOLDER RAIN_STACK");
+  }
   options.runFolder = operands[0];
   options.stackPath = operands[1];
   return options;

@@ -13,6 +13,7 @@
 #include "option_mode.h"
 #include "depression_breach.h"
 #include "outlets.h"
+#include "parameter_maps.h"
 #include "rain_file.h"
 #include "rain_step_options.h"
 
@@ -33,11 +34,8 @@ struct BasinOptions {
   int streamCells = 0;                       // 0: the channel threshold
   bool geotiff = false;
   bool resample = false;
+  ParameterMapRequest maps;                  // empty: no topoData/parameters.nc
 };
-
-// The rain grid prepare_rain asks for: the default of the files' kind, the files'
-// own points, the study area's cells, or a spacing in degrees.
-enum class RainGridRequest { Default, Source, Study, Degrees };
 
 struct RainOptions {
   Request request = Request::Run;
@@ -50,8 +48,10 @@ struct RainOptions {
   std::string variable;                // empty: chosen from the file
   std::string units;                   // empty: the file's own
   RainStepReading steps;               // de-accumulation and spreading of long steps
-  RainGridRequest grid = RainGridRequest::Default;
-  double gridDegrees = 0.0;
+  StampChoice stamp = StampChoice::File;  // what stamps without bounds mark
+  MissingRain missing = MissingRain::Zero;  // missing values written as 0, or refused
+  GridOption grid;  // --grid
+  bool netcdfRain = false;             // --rain-format nc: input/rain.nc instead of rain.dat
 };
 
 struct StormOptions {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cell_snap.h"
 #include "depression_fill.h"
 #include "flow_directions.h"
 
@@ -39,23 +40,15 @@ std::int64_t LocateOutlet(const TerrainGrid& grid, const OutletPoint& point, std
 
 std::int64_t SnapOutlet(const TerrainGrid& grid, const FlowNetwork& network, std::int64_t cell,
                         int snapCells) {
-  const int row = static_cast<int>(cell / grid.columns);
-  const int column = static_cast<int>(cell % grid.columns);
-  std::int64_t best = cell;
-  std::int64_t bestDistance = 0;
-  for (int r = std::max(1, row - snapCells); r <= std::min(grid.rows - 2, row + snapCells); ++r) {
-    for (int c = std::max(1, column - snapCells); c <= std::min(grid.columns - 2, column + snapCells); ++c) {
-      const std::int64_t index = std::int64_t{r} * grid.columns + c;
-      const std::int32_t here = network.accumulation[static_cast<std::size_t>(index)];
-      const std::int32_t top = network.accumulation[static_cast<std::size_t>(best)];
-      const std::int64_t distance = std::int64_t{r - row} * (r - row) + std::int64_t{c - column} * (c - column);
-      if (here > top || (here == top && distance < bestDistance)) {
-        best = index;
-        bestDistance = distance;
-      }
-    }
-  }
-  return best;
+  const GridSpot centre{static_cast<int>(cell / grid.columns), static_cast<int>(cell % grid.columns)};
+  // Off the outer ring, as an outlet must be.
+  const SnapBounds bounds{1, grid.rows - 2, 1, grid.columns - 2};
+  const SnapScore accumulation = [&](const GridSpot& spot) {
+    return double(network.accumulation[static_cast<std::size_t>(std::int64_t{spot.row} * grid.columns + spot.column)]);
+  };
+  GridSpot best = centre;
+  SnapToBestCell(centre, snapCells, bounds, accumulation, best);
+  return std::int64_t{best.row} * grid.columns + best.column;
 }
 
 Basins BasinsAboveOutlets(const TerrainGrid& grid, const std::vector<std::uint8_t>& codes,
@@ -97,15 +90,19 @@ Basins BasinsAboveOutlets(const TerrainGrid& grid, const std::vector<std::uint8_
     summary.gaugeElevation = grid.elevation[at];
   }
   const CellGeometry geometry = MakeCellGeometry(grid);
+  const float south = static_cast<float>(SouthLatitude(grid));
   for (int row = 0; row < grid.rows; ++row) {
     const double cellArea = geometry.northSouth * geometry.eastWest[static_cast<std::size_t>(row)] / 1e6;
+    const double modelCellArea = ModelCellArea(south, grid.rows - 1 - row) / 1e6;
     for (int column = 0; column < grid.columns; ++column) {
       const std::int32_t river = label[static_cast<std::size_t>(std::int64_t{row} * grid.columns + column)];
       if (river < 0) continue;
       BasinSummary& summary = basins.summaries[static_cast<std::size_t>(river) - 1];
       ++summary.cells;
-      summary.simulatedCells += !OnOuterRing(grid, row, column);
+      const bool simulated = !OnOuterRing(grid, row, column);
+      summary.simulatedCells += simulated;
       summary.areaSquareKm += cellArea;
+      if (simulated) summary.modelAreaSquareKm += modelCellArea;
     }
   }
   return basins;

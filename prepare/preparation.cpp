@@ -18,8 +18,11 @@
 #include "flow_directions.h"
 #include "geotiff_output.h"
 #include "outlets.h"
+#include "parameter_maps.h"
+#include "parameter_file.h"
 #include "program_version.h"
 #include "progress.h"
+#include "rain_cover.h"
 #include "rain_file.h"
 #include "rain_preparation.h"
 #include "raster_io.h"
@@ -214,11 +217,35 @@ void NumberBasins(const BasinOptions& options, const std::vector<std::int64_t>& 
   }
 }
 
+// The maps of the options, checked against the run's values of the parameters they
+// leave alone (the existing param-event.dat, or the defaults).
+ParameterMaps ReadParameterMaps(const BasinOptions& options, const TerrainGrid& grid,
+                                const std::vector<std::string>& existing, std::ostream& console) {
+  if (!options.maps.Any()) return {};
+  ParameterMaps maps = BuildParameterMaps(options.maps, grid, console);
+  const std::vector<std::string> words = existing.empty() ? DefaultParameterValues(grid) : existing;
+  double runValues[kMapParameterCount];
+  for (int p = 0; p < kMapParameterCount; ++p) {
+    runValues[p] = ParameterNumber(words, kMapParameters[p].valueNumber, options.runFolder + "/param-event.dat");
+  }
+  CheckParameterRanges(maps, grid, runValues);
+  return maps;
+}
+
 void WriteRun(const BasinOptions& options, const PreparedRun& run, const std::vector<std::string>& parameters,
-              const std::vector<StreamReach>& reaches, bool keptParameters, Progress& progress) {
+              const std::vector<StreamReach>& reaches, bool keptParameters, const ParameterMaps& maps,
+              Progress& progress) {
   BeginStage(&progress, "Writing " + options.runFolder, 0);
   const PreparedBasin prepared{&run.grid, &run.codes, &run.network, &run.basins};
   WriteTopoData(options.runFolder, prepared, run.minCells);
+  // A map of an earlier preparation would describe cells that are gone.
+  const std::string mapsPath = options.runFolder + "/" + kParameterMapsFile;
+  if (!maps.values.empty()) {
+    WriteParameterMaps(mapsPath, run.grid, maps);
+  } else {
+    std::error_code error;
+    std::filesystem::remove(mapsPath, error);
+  }
   SaveTextFile(options.runFolder + "/param-event.dat", FormatParameterFile(parameters));
   const std::string topo = options.runFolder + "/topoData/";
   WriteStreamNetwork(topo + "streams.gpkg", run.grid, reaches);
@@ -231,6 +258,22 @@ void WriteRun(const BasinOptions& options, const PreparedRun& run, const std::ve
                                      : "param-event.dat with the default parameters");
 }
 
+// A kept rain grid of another area would feed the new one the rain of its edge.
+void ReportRainCover(const std::string& parameterPath) {
+  const ParameterReading reading = runoff::ReadParameterFile(parameterPath, kParameterCount, RealValues::AsDeclared);
+  const RainCover cover = MeasureRainCover(ToRunParameters(reading));
+  if (cover.uncovered == 0) return;
+  std::cout << "Note: " << RainCoverText(cover)
+            << "; write the rain of this area with prepare_rain or make_storm." << std::endl;
+}
+
+// The model's area (that of the river list and of every tool after the simulator)
+// first, the spherical one of all the basin's cells beside it, each named.
+std::string BasinAreas(const BasinSummary& basin) {
+  return "model area " + Fixed(basin.modelAreaSquareKm, 1) + " km2 (spherical area " +
+         Fixed(basin.areaSquareKm, 1) + " km2)";
+}
+
 void ReportBasins(const BasinOptions& options, const PreparedRun& run) {
   const std::vector<BasinSummary>& summaries = run.basins.summaries;
   if (run.outlets.empty()) {
@@ -239,16 +282,15 @@ void ReportBasins(const BasinOptions& options, const PreparedRun& run) {
     std::cout << "River list: " << listed << " of " << summaries.size() << " basins have "
               << options.minCells << " cells or more" << std::endl;
     const BasinSummary& largest = summaries.front();
-    std::cout << "Largest basin: river " << largest.riverNumber << ", " << largest.cells
-              << " cells, " << Fixed(largest.areaSquareKm, 1) << " km2, gauge cell at column "
-              << largest.gaugeColumn << ", row " << largest.gaugeRow << std::endl;
+    std::cout << "Largest basin: river " << largest.riverNumber << ", " << largest.cells << " cells, "
+              << BasinAreas(largest) << ", gauge cell at column " << largest.gaugeColumn << ", row "
+              << largest.gaugeRow << std::endl;
     return;
   }
   std::cout << "River list: the " << run.outlets.size() << " basins above the outlets" << std::endl;
   for (const BasinSummary& basin : summaries) {
-    std::cout << "River " << basin.riverNumber << ": " << basin.cells << " cells, "
-              << Fixed(basin.areaSquareKm, 1) << " km2, gauge cell at column " << basin.gaugeColumn
-              << ", row " << basin.gaugeRow << std::endl;
+    std::cout << "River " << basin.riverNumber << ": " << basin.cells << " cells, " << BasinAreas(basin)
+              << ", gauge cell at column " << basin.gaugeColumn << ", row " << basin.gaugeRow << std::endl;
   }
   ReportEdgeContacts(run.grid, run.contacts);
 }
@@ -264,6 +306,7 @@ void PrepareBasin(const BasinOptions& options) {
   run.grid = ReadTerrain(options, inputs);
   const std::vector<std::int64_t> located = LocateOutlets(run.grid, options.outlets);
   run.codes = ReadDirections(options, run.grid, inputs);
+  const ParameterMaps maps = ReadParameterMaps(options, run.grid, existing, inputs);
   std::cout << ProgramVersionLine(kBasinProgram.name) << '\n' << inputs.str() << std::flush;
 
   Progress progress;
@@ -284,8 +327,9 @@ void PrepareBasin(const BasinOptions& options) {
   EndStage(&progress, std::to_string(reaches.size()) + " reaches of " + std::to_string(streamCells) +
                           " cells or more");
 
-  WriteRun(options, run, parameters, reaches, !existing.empty(), progress);
+  WriteRun(options, run, parameters, reaches, !existing.empty(), maps, progress);
   ReportBasins(options, run);
+  if (!existing.empty()) ReportRainCover(options.runFolder + "/param-event.dat");
 }
 
 void PrepareRain(const RainOptions& options) {

@@ -1,14 +1,6 @@
 #include "run_parameters_text.h"
 
-#include <cstdio>
-
 namespace runoff {
-
-std::string FormatDegrees(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.12g", value);
-  return text;
-}
 
 void SetStudyArea(std::vector<std::string>& values, const TerrainGrid& grid) {
   values[0] = std::to_string(grid.columns);

@@ -25,10 +25,6 @@
 
 namespace runoff {
 
-// Degrees to 12 significant digits (far below a float's precision, which is all the
-// simulator keeps of them, but free of the binary noise of sums such as 5.7 + 0.025).
-std::string FormatDegrees(double value);
-
 // The 22 values for a grid: study area from the grid, the rest the defaults above.
 std::vector<std::string> DefaultParameterValues(const TerrainGrid& grid);
 // Values 1 to 4: columns, rows, and the south-west corner of the grid (the corner

@@ -158,6 +158,7 @@ void WriteBasinOutlines(const std::string& path, const TerrainGrid& grid, const 
   Dataset dataset = CreateGeoPackage(path);
   OGRLayer* layer = CreateLayer(*dataset, path, "basins", wkbMultiPolygon,
                                 {{"river", OFTInteger}, {"cells", OFTInteger}, {"area_km2", OFTReal},
+                                 {"spherical_area_km2", OFTReal},
                                  {"gauge_column", OFTInteger}, {"gauge_row", OFTInteger},
                                  {"gauge_lon", OFTReal}, {"gauge_lat", OFTReal}});
   if (layer->StartTransaction() != OGRERR_NONE) Stop("Cannot write " + path + ": " + GdalReason());
@@ -166,7 +167,8 @@ void WriteBasinOutlines(const std::string& path, const TerrainGrid& grid, const 
     OGRFeature feature(layer->GetLayerDefn());
     feature.SetField("river", river);
     feature.SetField("cells", summary.cells);
-    feature.SetField("area_km2", summary.areaSquareKm);
+    feature.SetField("area_km2", summary.modelAreaSquareKm);
+    feature.SetField("spherical_area_km2", summary.areaSquareKm);
     feature.SetField("gauge_column", summary.gaugeColumn);
     feature.SetField("gauge_row", summary.gaugeRow);
     if (summary.gaugeColumn > 0) {

@@ -2,13 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
-#include "run_parameters_text.h"
+#include "parameter_file.h"
 #include "stop.h"
 
 namespace runoff {
 
 namespace {
+
+std::string PercentText(double share) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %%", 100.0 * share);
+  return text;
+}
+
+std::string HoursText(double hours) {
+  return FormatDegrees(hours) + (hours == 1.0 ? " hour" : " hours");
+}
 
 std::string Ranges(const std::vector<TimeInterval>& ranges) {
   std::string text;
@@ -46,6 +57,13 @@ HourlyRainPlan PlanHourlyRain(const std::vector<RainSource>& sources, const Hour
   std::vector<RainStepRef> all;
   for (std::size_t s = 0; s < sources.size(); ++s) {
     const RainSource& source = sources[s];
+    if (source.encodedAccumulation != RainAccumulation::None && accumulation == RainAccumulation::None) {
+      const bool fromDay = source.encodedAccumulation == RainAccumulation::Daily;
+      Stop(source.path + ": the fields of " + source.variable + " are accumulated from " +
+           (fromDay ? std::string("00 UTC of each day") : "the forecast's start " + FormatUtc(source.referenceTime) + " UTC") +
+           " (its product definition); read them with " +
+           AccumulationOptionText(source.encodedAccumulation));
+    }
     if (accumulation != RainAccumulation::None && source.units.quantity != RainQuantity::Amount) {
       Stop(source.path + ": " + AccumulationOptionText(accumulation) +
            " needs amounts (such as m or kg m-2), not the rate \"" + source.unitsText + "\"");
@@ -53,7 +71,13 @@ HourlyRainPlan PlanHourlyRain(const std::vector<RainSource>& sources, const Hour
     for (std::size_t i = 0; i < source.intervals.size(); ++i) {
       // The step at the reference time itself (step 0) has accumulated nothing.
       if (forecast && source.hasReferenceTime && source.intervals[i].end <= source.referenceTime) continue;
-      all.push_back({static_cast<int>(s), static_cast<int>(i), source.intervals[i]});
+      TimeInterval interval = source.intervals[i];
+      // A product's amounts cover what its convention says, not the stamps' distance.
+      if (accumulation == RainAccumulation::None && source.conventionLength > 0 &&
+          interval.end - interval.start > source.conventionLength) {
+        interval.start = interval.end - source.conventionLength;
+      }
+      all.push_back({static_cast<int>(s), static_cast<int>(i), interval});
     }
   }
   if (all.empty()) Stop("The rain files hold no time step");
@@ -99,6 +123,27 @@ HourlyRainPlan PlanHourlyRain(const std::vector<RainSource>& sources, const Hour
            (first == second ? " in " + first : ": in " + first + " and in " + second));
     }
   }
+  // Samples: every step ends before the next begins, so the files hold some of each
+  // step's time only (hourly amounts every 6 hours); spreading them would give a
+  // fraction of the rain.
+  if (all.size() > 1 && accumulation == RainAccumulation::None) {
+    bool apart = true;
+    for (std::size_t i = 1; i < all.size() && apart; ++i) apart = all[i].interval.start > all[i - 1].interval.end;
+    if (apart) {
+      const RainSource& source = sources[static_cast<std::size_t>(all.front().source)];
+      const TimeInterval a = all[0].interval, b = all[1].interval;
+      const double covers = static_cast<double>(a.end - a.start) / 3600.0;
+      const double every = static_cast<double>(b.end - a.end) / 3600.0;
+      Stop(source.path + ": its amounts cover " + HoursText(covers) + " each (" +
+           (source.intervalsFrom.empty() ? std::string("its time steps") : source.intervalsFrom) +
+           ", " + FormatUtcRange(a.start, a.end) + ") but its steps are " + HoursText(every) +
+           " apart: the file holds samples of the rain, not the rain of the whole period; "
+           "request every step" +
+           (source.conventionLength > 0 ? " (totals accumulated from a forecast's start are read with "
+                                          "--deaccumulate forecast)"
+                                        : ""));
+    }
+  }
   // De-accumulation: a step that starts after 00 UTC needs the step that ends where it
   // starts; without it the step cannot be used.
   std::vector<RainStepRef> usable;
@@ -117,6 +162,17 @@ HourlyRainPlan PlanHourlyRain(const std::vector<RainSource>& sources, const Hour
     } else {
       merged.push_back(step.interval);
     }
+  }
+  // A missing step between the files' first and last stops, whatever days are whole.
+  if (!options.startGiven && !options.endGiven && merged.size() > 1) {
+    std::vector<TimeInterval> missing;
+    for (std::size_t i = 1; i < merged.size() && missing.size() < 10; ++i) {
+      missing.push_back({merged[i - 1].end, merged[i].start});
+    }
+    const std::size_t more = merged.size() - 1 - missing.size();
+    Stop("The rain files leave a gap: no rain for " + Ranges(missing) +
+         (more > 0 ? " and " + std::to_string(more) + " more gaps" : "") +
+         (daily ? " (a de-accumulated step needs the step before it)" : ""));
   }
   HourlyRainPlan plan;
   UtcSeconds runStart = 0, runEnd = 0;
@@ -162,6 +218,11 @@ HourlyRainPlan PlanHourlyRain(const std::vector<RainSource>& sources, const Hour
       plan.primer = usable[i - 1];
     }
     plan.steps.push_back(step);
+    if (accumulation == RainAccumulation::None && i + 1 < usable.size() &&
+        usable[i + 1].interval.start >= runEnd) {
+      plan.hasFollower = true;
+      plan.follower = usable[i + 1];
+    }
   }
   return plan;
 }
@@ -178,13 +239,51 @@ HourlyRainStream StartHourlyRain(const std::vector<RainSource>& sources, const H
 
 namespace {
 
+// The weighted mean of the points' shares (all alike without weights).
+double AreaShare(const std::vector<double>& shares, const std::vector<double>& weights) {
+  if (shares.empty()) return 0.0;
+  const bool weighted = weights.size() == shares.size();
+  double sum = 0.0, total = 0.0;
+  for (std::size_t i = 0; i < shares.size(); ++i) {
+    const double weight = weighted ? weights[i] : 1.0;
+    sum += shares[i] * weight;
+    total += weight;
+  }
+  return total > 0.0 ? sum / total : 0.0;
+}
+
+// The step's mean amount over the rain grid, from its rates in mm/h.
+HourlyRainStream::StepMean StepMeanOf(const RainSource& source, const RainStepRef& ref,
+                                      const std::vector<double>& rate) {
+  double sum = 0.0;
+  for (double value : rate) sum += value;
+  const double hours = static_cast<double>(ref.interval.end - ref.interval.start) / 3600.0;
+  const double factor = source.units.quantity == RainQuantity::Amount ? source.units.factor
+                                                                      : source.units.factor * hours;
+  HourlyRainStream::StepMean mean;
+  mean.interval = ref.interval;
+  mean.source = ref.source;
+  mean.mm = rate.empty() ? 0.0 : sum / static_cast<double>(rate.size()) * hours;
+  mean.rounding = 2.0 * source.packingStep * factor + 1e-3;  // as the de-accumulation's
+  mean.hourlyByConvention = source.conventionLength > 0;
+  return mean;
+}
+
 void LoadStep(HourlyRainStream& stream) {
   const RainStepRef& ref = stream.plan->steps[stream.nextStep];
   const RainSource& source = (*stream.sources)[static_cast<std::size_t>(ref.source)];
   RainStepFrame frame;
   frame.index = stream.nextStep++;
   frame.interval = ref.interval;
-  RegridRainStep(stream.cursor, source, ref.step, *stream.regrid, frame.rate, stream.missing);
+  const std::int64_t missingBefore = stream.missing;
+  std::vector<double> shares;
+  RegridRainStep(stream.cursor, source, ref.step, *stream.regrid, frame.rate, stream.missing, shares);
+  frame.missingShare = AreaShare(shares, stream.options.pointWeights);
+  if (stream.options.missing == MissingRain::Refuse && frame.missingShare > 0.0) {
+    Stop(source.path + ": " + std::to_string(stream.missing - missingBefore) +
+         " missing or negative values in " + FormatUtcRange(ref.interval.start, ref.interval.end) + ", " +
+         PercentText(frame.missingShare) + " of the study area; --missing zero writes them as 0");
+  }
   const double hours = static_cast<double>(ref.interval.end - ref.interval.start) / 3600.0;
   const double factor = source.units.factor;
   const RainAccumulation accumulation = stream.options.steps.accumulation;
@@ -230,6 +329,7 @@ void LoadStep(HourlyRainStream& stream) {
   } else {
     for (double& value : frame.rate) value = value * factor;
   }
+  if (accumulation == RainAccumulation::None) stream.means.push_back(StepMeanOf(source, ref, frame.rate));
   stream.frames.push_back(std::move(frame));
 }
 
@@ -247,6 +347,13 @@ void NextRainHour(HourlyRainStream& stream, std::vector<float>& frame) {
   const RainStack& grid = stream.regrid->grid;
   const std::size_t cells = static_cast<std::size_t>(grid.columns) * grid.rows;
   frame.resize(cells);
+  // The share of the hour's rain grid filled for missing values, over its steps.
+  double share = 0.0;
+  for (const RainStepFrame& step : stream.frames) {
+    const UtcSeconds overlap = std::min(end, step.interval.end) - std::max(start, step.interval.start);
+    if (overlap > 0) share += step.missingShare * static_cast<double>(overlap) / 3600.0;
+  }
+  if (share > 0.0) stream.missingHours.push_back({stream.hour - 1, std::min(1.0, share)});
   // One step over the whole hour gives its rate as it is; shorter steps add up their
   // share of the hour.
   const RainStepFrame* whole = nullptr;
@@ -265,6 +372,124 @@ void NextRainHour(HourlyRainStream& stream, std::vector<float>& frame) {
     for (std::size_t i = 0; i < cells; ++i) sum[i] += step.rate[i] * share;
   }
   for (std::size_t i = 0; i < cells; ++i) frame[i] = static_cast<float>(sum[i]);
+}
+
+namespace {
+
+using StepMean = HourlyRainStream::StepMean;
+
+// Daily running totals: every day with rain (of three steps or more) rises or holds
+// from step to step, at least twice, one of them at least three times, and at least
+// one day's first step falls back below the last of the day before it; or, for a
+// product whose values are hours by convention, a day rises at least 12 times.
+bool RisesThroughEachDay(const std::vector<StepMean>& means, UtcSeconds& fallAt) {
+  bool fall = false, strong = false, steady = false;
+  std::size_t first = 0;
+  while (first < means.size()) {
+    const UtcSeconds day = DayStart(means[first].interval.start);
+    std::size_t last = first;
+    while (last + 1 < means.size() && DayStart(means[last + 1].interval.start) == day) ++last;
+    const std::size_t count = last - first + 1;
+    double peak = 0.0;
+    int rises = 0;
+    bool holds = true;
+    for (std::size_t i = first; i <= last; ++i) {
+      peak = std::max(peak, means[i].mm);
+      if (i == first) continue;
+      const double change = means[i].mm - means[i - 1].mm;
+      if (change < -means[i].rounding) holds = false;
+      if (change > means[i].rounding) ++rises;
+    }
+    const bool rainy = peak > means[first].rounding;
+    if (count >= 3 && rainy && (!holds || rises < 2)) return false;
+    if (count >= 3 && rainy) {
+      strong = strong || rises >= 3;
+      steady = steady || (rises >= 12 && means[first].hourlyByConvention);
+      // The day after falls back at its first step.
+      if (last + 1 < means.size() && DayStart(means[last + 1].interval.start) == day + kSecondsPerDay &&
+          means[last + 1].interval.start == day + kSecondsPerDay &&
+          means[last + 1].mm < means[last].mm - means[last].rounding && !fall) {
+        fall = true;
+        fallAt = means[last + 1].interval.start;
+      }
+    }
+    first = last + 1;
+  }
+  return (fall && strong) || steady;
+}
+
+// A forecast's running total: steps of 6 hours or less over more than a day, rising
+// or holding from each to the next, rising at least six times.
+bool RisesOverTheHorizon(const std::vector<StepMean>& means) {
+  if (means.size() < 2) return false;
+  if (means.back().interval.end - means.front().interval.start <= kSecondsPerDay) return false;
+  int rises = 0;
+  for (std::size_t i = 1; i < means.size(); ++i) {
+    if (means[i].interval.end - means[i].interval.start > 6 * kSecondsPerHour) return false;
+    const double change = means[i].mm - means[i - 1].mm;
+    if (change < -means[i].rounding) return false;
+    if (change > means[i].rounding) ++rises;
+  }
+  return rises >= 6;
+}
+
+}  // namespace
+
+void CheckNotAccumulated(HourlyRainStream& stream) {
+  if (stream.options.steps.accumulation != RainAccumulation::None) return;
+  if (stream.options.steps.notAccumulated) return;  // --deaccumulate none
+  const HourlyRainPlan& plan = *stream.plan;
+  const std::vector<RainSource>& sources = *stream.sources;
+  std::vector<StepMean> means = stream.means;
+  if (plan.hasFollower) {
+    const RainStepRef& follower = plan.follower;
+    const RainSource& source = sources[static_cast<std::size_t>(follower.source)];
+    std::vector<double> values;
+    std::int64_t uncounted = 0;  // not rain of the run
+    RegridRainStep(stream.cursor, source, follower.step, *stream.regrid, values, uncounted);
+    const double hours = static_cast<double>(follower.interval.end - follower.interval.start) / 3600.0;
+    for (double& value : values) {
+      value *= source.units.quantity == RainQuantity::Amount ? source.units.factor / hours : source.units.factor;
+    }
+    means.push_back(StepMeanOf(source, follower, values));
+  }
+  if (means.empty()) return;
+  const std::string& path = sources[static_cast<std::size_t>(means.front().source)].path;
+  UtcSeconds fallAt = -1;
+  if (RisesThroughEachDay(means, fallAt)) {
+    Stop(path + (fallAt >= 0 ? ": the values rise through each day and fall back at the day's first step (" +
+                                   FormatUtcRange(fallAt, fallAt + kSecondsPerHour) + ")"
+                             : std::string(": the values rise from hour to hour through the day")) +
+         ": they are accumulated from 00 UTC; read them with --deaccumulate daily (or, if they "
+         "are the hours' own amounts, --deaccumulate none)");
+  }
+  if (RisesOverTheHorizon(means)) {
+    Stop(path + ": the values rise from step to step over " +
+         FormatUtcRange(means.front().interval.start, means.back().interval.end) +
+         " and never fall back: they are accumulated from a forecast's start; read them with "
+         "--deaccumulate forecast (or, if they are the steps' own amounts, --deaccumulate none)");
+  }
+}
+
+std::vector<std::string> MissingRainHoursText(const HourlyRainStream& stream) {
+  std::vector<std::string> lines;
+  if (stream.missingHours.empty()) return lines;
+  std::vector<MissingRainHour> worst = stream.missingHours;
+  std::stable_sort(worst.begin(), worst.end(),
+                   [](const MissingRainHour& a, const MissingRainHour& b) { return a.share > b.share; });
+  const std::size_t shown = std::min<std::size_t>(worst.size(), 10);
+  double total = 0.0;
+  for (const MissingRainHour& hour : stream.missingHours) total += hour.share;
+  const int hours = stream.plan->hours;
+  lines.push_back("Note: missing values are written as 0 in " + std::to_string(stream.missingHours.size()) +
+                  " of " + std::to_string(hours) + " hours (the share of the study area" +
+                  (shown < worst.size() ? ", the worst ten" : "") + "):");
+  for (std::size_t i = 0; i < shown; ++i) {
+    const UtcSeconds start = stream.plan->start + static_cast<UtcSeconds>(worst[i].hour) * kSecondsPerHour;
+    lines.push_back("  " + FormatUtcRange(start, start + kSecondsPerHour) + "  " + PercentText(worst[i].share));
+  }
+  lines.push_back("  in all " + PercentText(hours > 0 ? total / hours : 0.0) + " of the study area over the run");
+  return lines;
 }
 
 }  // namespace runoff

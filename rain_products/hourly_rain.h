@@ -20,6 +20,21 @@
 //   holds missing or negative.
 // - Repeated hours (two steps over the same time), a gap inside the run, and steps
 //   longer than an hour without spreading stop the planning, naming the hours.
+// - Running totals read without de-accumulation are refused, naming the option to
+//   use, never taken as a multiple of the rain: GRIB fields whose product definition
+//   says so at the planning; other files by their values once read
+//   (CheckNotAccumulated): the mean over the rain grid rises through every day
+//   with rain and falls back at a day's first step (daily), or rises from step to
+//   step over more than a day without ever falling (forecast). The step after the
+//   run is read too when the files hold it, for the fall back at its start; without
+//   it, a day of a product whose values are hours by convention (a variable tp, as
+//   ERA5-Land's) that rises at least 12 times and never falls is refused as daily
+//   totals too.
+// - Missing and negative source values are taken as 0 and listed by hour with the
+//   share of the study area they fill (each point's share of missing source area,
+//   weighted by the study area that takes its rain, over the hour), or stop the
+//   stream when they fall in the study area (MissingRain::Refuse), naming the file
+//   and the step.
 // - Memory holds only the frames of the steps that overlap the current hour.
 #pragma once
 
@@ -37,6 +52,11 @@ namespace runoff {
 
 struct HourlyRainOptions {
   RainStepReading steps;  // de-accumulation and the spreading of long steps
+  MissingRain missing = MissingRain::Zero;  // Refuse: a missing value stops the stream
+  // The weight of each rain-grid point in the study area (the area of the cells that
+  // take its rain, rain_summary.h), for the share of the area that missing values
+  // fill; empty: every point alike.
+  std::vector<double> pointWeights;
   bool startGiven = false;
   bool endGiven = false;
   CivilDate start;  // first and last day of the run, when given
@@ -55,6 +75,8 @@ struct HourlyRainPlan {
   std::vector<RainStepRef> steps;   // the steps that the run reads, by time
   bool hasPrimer = false;           // forecast de-accumulation: the step before the
   RainStepRef primer;               // first of steps, read for its accumulation only
+  bool hasFollower = false;         // without de-accumulation: the step that begins
+  RainStepRef follower;             // where the run ends, read for CheckNotAccumulated
   std::vector<std::string> notes;   // for the console
 };
 
@@ -64,6 +86,13 @@ struct RainStepFrame {
   std::size_t index = 0;  // into plan.steps
   TimeInterval interval;
   std::vector<double> rate;  // mm/h on the rain grid
+  double missingShare = 0.0; // of the study area filled with 0 for missing values
+};
+
+// An hour with missing values written as 0, and the share of the study area they fill.
+struct MissingRainHour {
+  int hour = 0;  // from the run's start
+  double share = 0.0;
 };
 
 struct HourlyRainStream {
@@ -77,6 +106,17 @@ struct HourlyRainStream {
   UtcSeconds accumulationEnd = 0;
   bool hasAccumulation = false;
   std::int64_t missing = 0;          // missing or negative source values taken as 0
+  std::vector<MissingRainHour> missingHours;  // by hour, those with a share above 0
+  // Without de-accumulation: each step's mean amount over the rain grid, mm, with
+  // the rounding of its file (mm), for CheckNotAccumulated.
+  struct StepMean {
+    TimeInterval interval;
+    int source = 0;
+    double mm = 0.0;
+    double rounding = 0.0;
+    bool hourlyByConvention = false;  // a product whose amounts are hours (ERA5's tp)
+  };
+  std::vector<StepMean> means;
   int hour = 0;                      // the next hour to give
   RainFileCursor cursor;
 };
@@ -85,5 +125,14 @@ HourlyRainStream StartHourlyRain(const std::vector<RainSource>& sources, const H
                                  const RainRegrid& regrid, const HourlyRainOptions& options);
 // The next hour's mm/h on the rain grid, rows from the north.
 void NextRainHour(HourlyRainStream& stream, std::vector<float>& frame);
+
+// After the last hour: stops, naming the file and the option to use, when the steps
+// read hold running totals (above).
+void CheckNotAccumulated(HourlyRainStream& stream);
+
+// The hours whose missing values were written as 0, for the console: a heading,
+// the worst ten (their share of the study area, the largest first) and the share of
+// the whole run; nothing when no value was missing.
+std::vector<std::string> MissingRainHoursText(const HourlyRainStream& stream);
 
 }  // namespace runoff

@@ -1,10 +1,12 @@
 // Rain files through the netCDF C library: CF conventions, as the ERA5, ERA5-Land,
 // IMERG and CHIRPS downloads follow them.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <netcdf.h>
 
+#include "netcdf_attributes.h"
 #include "rain_source_readers.h"
 #include "stop.h"
 #include "units.h"
@@ -26,41 +28,7 @@ std::string Lower(std::string text) {
   return text;
 }
 
-bool HasAttribute(int ncid, int varid, const char* name) {
-  return nc_inq_attid(ncid, varid, name, nullptr) == NC_NOERR;
-}
-
-std::string TextAttribute(int ncid, int varid, const char* name) {
-  nc_type type = NC_NAT;
-  std::size_t length = 0;
-  if (nc_inq_att(ncid, varid, name, &type, &length) != NC_NOERR) return {};
-  if (type == NC_CHAR) {
-    std::string text(length, '\0');
-    if (nc_get_att_text(ncid, varid, name, text.data()) != NC_NOERR) return {};
-    while (!text.empty() && text.back() == '\0') text.pop_back();
-    return text;
-  }
-  if (type == NC_STRING && length == 1) {
-    char* value = nullptr;
-    if (nc_get_att_string(ncid, varid, name, &value) != NC_NOERR) return {};
-    std::string text = value != nullptr ? value : "";
-    nc_free_string(1, &value);
-    return text;
-  }
-  return {};
-}
-
-std::vector<double> NumberAttribute(int ncid, int varid, const char* name) {
-  nc_type type = NC_NAT;
-  std::size_t length = 0;
-  if (nc_inq_att(ncid, varid, name, &type, &length) != NC_NOERR) return {};
-  if (type == NC_CHAR || type == NC_STRING || length == 0) return {};
-  std::vector<double> values(length);
-  if (nc_get_att_double(ncid, varid, name, values.data()) != NC_NOERR) return {};
-  return values;
-}
-
-enum class DimensionRole { Time, Latitude, Longitude, X, Y, Member, Other };
+enum class DimensionRole { Time, Step, Latitude, Longitude, X, Y, Member, Other };
 
 struct Variable {
   int varid = -1;
@@ -102,7 +70,7 @@ DimensionRole RoleOf(int group, int dimension) {
   }
   // A forecast's steps after its reference time (as GRIB fields come converted).
   if (standardName == "forecast_period" || lower == "step" || lower == "forecast_period") {
-    return DimensionRole::Time;
+    return DimensionRole::Step;
   }
   for (const char* north : {"degrees_north", "degree_north", "degree_n", "degrees_n", "degreen",
                             "degreesn"}) {
@@ -137,7 +105,10 @@ int PositionOf(const Variable& variable, DimensionRole role) {
 // A rain candidate: one time and two horizontal dimensions (latitude and longitude, or
 // projected y and x), and not itself a coordinate.
 bool IsGridOverTime(const Variable& variable) {
-  if (CountRole(variable, DimensionRole::Time) != 1) return false;
+  // A time axis, a forecast's steps alone, or both (reference times by steps, as
+  // xarray writes GRIB fields of several forecasts).
+  const int times = CountRole(variable, DimensionRole::Time), steps = CountRole(variable, DimensionRole::Step);
+  if (times + steps < 1 || times > 1 || steps > 1) return false;
   const bool latLon = CountRole(variable, DimensionRole::Latitude) == 1 &&
                       CountRole(variable, DimensionRole::Longitude) == 1;
   const bool projected =
@@ -210,6 +181,12 @@ const Variable& ChooseVariable(const std::string& path, int group, const std::ve
                         "); choose one with --variable");
   }
   if (candidates.size() == 1) return *candidates.front();
+  // IMERG's merged estimate among its error, probability and partial estimates.
+  for (const char* name : {"precipitation", "precipitationCal"}) {
+    for (const Variable* variable : candidates) {
+      if (variable->name == name) return *variable;
+    }
+  }
   if (candidates.empty()) {
     StopAbout(path, "no variable with a time axis and two horizontal dimensions (latitude and "
                     "longitude, or projected y and x)");
@@ -278,8 +255,94 @@ bool ReferenceTime(const std::string& path, int group, UtcSeconds& reference) {
   return true;
 }
 
+// Whether the file is IMERG: a global attribute (the root's or the group's, such as
+// FileHeader "AlgorithmID=3IMERG;...") or the file's name says so.
+bool SaysImerg(const std::string& path, int root, int group) {
+  const std::size_t slash = path.find_last_of('/');
+  if (path.find("IMERG", slash == std::string::npos ? 0 : slash) != std::string::npos) return true;
+  for (int ncid : {root, group}) {
+    int count = 0;
+    nc_inq_varnatts(ncid, NC_GLOBAL, &count);
+    for (int i = 0; i < count; ++i) {
+      char name[NC_MAX_NAME + 1] = {};
+      if (nc_inq_attname(ncid, NC_GLOBAL, i, name) != NC_NOERR) continue;
+      if (TextAttribute(ncid, NC_GLOBAL, name).find("IMERG") != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
+// Steps as seconds, from a forecast_period axis in a unit of time.
+std::vector<double> StepSeconds(const std::string& path, const std::vector<double>& values,
+                                const std::string& units) {
+  const UnitConversion conversion = FindUnitConverter(units, "s");
+  if (!conversion.converter) {
+    StopAbout(path, "the forecast steps have the units \"" + units + "\", not a time (" +
+                        conversion.problem + ")");
+  }
+  std::vector<double> seconds;
+  for (double value : values) {
+    const double step = ConvertValue(*conversion.converter, value);
+    if (!std::isfinite(step) || std::abs(step) > 1e12) StopAbout(path, "the forecast steps hold a value that is no time");
+    seconds.push_back(step);
+  }
+  return seconds;
+}
+
+// Whether every value of a field is missing: the fields of a reference time and step
+// that a conversion filled for the steps outside what was asked for.
+bool FieldMissing(int group, int varid, const RainSource& source, std::size_t time, std::size_t step) {
+  std::vector<std::size_t> start = source.fixedIndex, count(start.size(), 1);
+  start[static_cast<std::size_t>(source.timeDimension)] = time;
+  start[static_cast<std::size_t>(source.stepDimension)] = step;
+  const std::size_t y = static_cast<std::size_t>(source.yDimension), x = static_cast<std::size_t>(source.xDimension);
+  count[y] = source.dimensionLengths[y];
+  count[x] = source.dimensionLengths[x];
+  std::vector<double> values(count[y] * count[x]);
+  if (values.empty() || nc_get_vara_double(group, varid, start.data(), count.data(), values.data()) != NC_NOERR) {
+    return false;
+  }
+  for (double value : values) {
+    bool missing = std::isnan(value);
+    for (double marker : source.missingRaw) missing = missing || value == marker;
+    if (!missing) return false;
+  }
+  return true;
+}
+
+// Reference times by steps: each field valid at its reference time plus its step,
+// the fields that are wholly missing left out.
+void ReadReferenceTimesBySteps(RainSource& source, int group, const Variable& variable) {
+  std::string units, calendar;
+  const std::vector<double> references = CoordinateValues(
+      source.path, group, variable.dimensions[static_cast<std::size_t>(source.timeDimension)], &units, &calendar,
+      nullptr, nullptr, nullptr);
+  const std::vector<UtcSeconds> bases = CfTimeStamps(references, units, calendar, source.path);
+  std::string stepUnits;
+  const std::vector<double> stepValues = CoordinateValues(
+      source.path, group, variable.dimensions[static_cast<std::size_t>(source.stepDimension)], &stepUnits, nullptr,
+      nullptr, nullptr, nullptr);
+  const std::vector<double> steps = StepSeconds(source.path, stepValues, stepUnits);
+  for (std::size_t i = 0; i < bases.size(); ++i) {
+    for (std::size_t j = 0; j < steps.size(); ++j) {
+      if (FieldMissing(group, variable.varid, source, i, j)) continue;
+      source.stamps.push_back(bases[i] + static_cast<UtcSeconds>(std::llround(steps[j])));
+      source.fields.push_back({i, j});
+    }
+  }
+  if (bases.size() == 1) {
+    source.hasReferenceTime = true;
+    source.referenceTime = bases.front();
+  }
+}
+
 // Fills the time steps of source from the variable's time dimension.
-void ReadTimeAxis(RainSource& source, int group, const Variable& variable) {
+void ReadTimeAxis(RainSource& source, int group, const Variable& variable, bool imerg,
+                  const RainSourceOptions& options) {
+  if (source.stepDimension >= 0) {
+    ReadReferenceTimesBySteps(source, group, variable);
+    return;
+  }
   const int dimension = variable.dimensions[static_cast<std::size_t>(source.timeDimension)];
   std::string units, calendar, boundsName;
   int ncid = -1, varid = -1;
@@ -309,9 +372,36 @@ void ReadTimeAxis(RainSource& source, int group, const Variable& variable) {
     source.hasReferenceTime = true;
     return;
   }
+  if (imerg && Lower(calendar) == "julian") {
+    // IMERG declares "julian" for an axis that its documentation defines as seconds
+    // since 1970-01-01 UTC in the ordinary calendar.
+    source.notes.push_back("Note: " + source.path + ": IMERG's time axis says calendar \"julian\"; read as "
+                           "IMERG's documentation defines it, " + units + " in the standard calendar");
+    calendar = "standard";
+  }
   source.stamps = CfTimeStamps(values, units, calendar, source.path);
+  if (imerg) {
+    source.stampMark = StampMark::Start;
+    source.intervalsFrom = "IMERG's convention, a stamp at the start of its half hour";
+  }
+  if (options.stamp != StampChoice::File) {
+    source.stampMark = options.stamp == StampChoice::Start ? StampMark::Start : StampMark::End;
+  }
   int boundsId = -1;
-  if (boundsName.empty() || nc_inq_varid(ncid, boundsName.c_str(), &boundsId) != NC_NOERR) return;
+  if (boundsName.empty() || nc_inq_varid(ncid, boundsName.c_str(), &boundsId) != NC_NOERR) {
+    // ERA5's total precipitation is the amount of the hour that ends at the stamp,
+    // however far apart the stamps are (hours sampled every 6 hours stay hours).
+    const std::string shortName = TextAttribute(group, variable.varid, "GRIB_shortName");
+    const std::vector<double> parameter = NumberAttribute(group, variable.varid, "GRIB_paramId");
+    const std::string parameterText = TextAttribute(group, variable.varid, "GRIB_paramId");
+    const bool era5 = variable.name == "tp" || shortName == "tp" || parameterText == "228" ||
+                      (parameter.size() == 1 && parameter.front() == 228.0);
+    if (era5 && source.units.quantity == RainQuantity::Amount) {
+      source.conventionLength = kSecondsPerHour;
+      source.intervalsFrom = "the convention of ERA5's tp, the amount of the hour that ends at the stamp";
+    }
+    return;
+  }
   std::vector<double> bounds(values.size() * 2);
   if (bounds.empty()) return;
   Check(nc_get_var_double(ncid, boundsId, bounds.data()), source.path, boundsName.c_str());
@@ -324,6 +414,7 @@ void ReadTimeAxis(RainSource& source, int group, const Variable& variable) {
     }
     source.intervals.push_back({a, b});
   }
+  source.intervalsFrom = "its time bounds";
 }
 
 void ReadUnitsAndPacking(RainSource& source, int group, const Variable& variable,
@@ -390,17 +481,25 @@ std::optional<RainSource> OpenNetCdfRainSource(const std::string& path,
   if (nc_open(path.c_str(), NC_NOWRITE, &root) != NC_NOERR) return std::nullopt;
   RainFileHandle file;  // closes the file on every way out
   file.ncid = root;
-  // HDF5 downloads (IMERG) keep their grids in a group.
+  if (IsOdimFile(root)) return OpenOdimRainSource(path, root, options);
+  // HDF5 downloads (IMERG) keep their grids in a group: searched when the root holds
+  // no grid over time, or not the variable asked for.
   int group = root;
   std::vector<Variable> variables = Variables(root);
-  if (std::none_of(variables.begin(), variables.end(), IsGridOverTime) && options.variable.empty()) {
+  const auto named = [&](const Variable& variable) { return variable.name == options.variable; };
+  const bool search = options.variable.empty()
+                          ? std::none_of(variables.begin(), variables.end(), IsGridOverTime)
+                          : std::none_of(variables.begin(), variables.end(), named);
+  if (search) {
     int count = 0;
     nc_inq_grps(root, &count, nullptr);
     std::vector<int> groups(static_cast<std::size_t>(count));
     if (count > 0) nc_inq_grps(root, &count, groups.data());
     for (int child : groups) {
       std::vector<Variable> inside = Variables(child);
-      if (std::any_of(inside.begin(), inside.end(), IsGridOverTime)) {
+      const bool holds = options.variable.empty() ? std::any_of(inside.begin(), inside.end(), IsGridOverTime)
+                                                  : std::any_of(inside.begin(), inside.end(), named);
+      if (holds) {
         group = child;
         variables = std::move(inside);
         break;
@@ -423,9 +522,17 @@ std::optional<RainSource> OpenNetCdfRainSource(const std::string& path,
     source.dimensionLengths.push_back(length);
   }
   source.timeDimension = PositionOf(variable, DimensionRole::Time);
+  if (source.timeDimension < 0) {
+    source.timeDimension = PositionOf(variable, DimensionRole::Step);  // the steps alone
+  } else {
+    source.stepDimension = PositionOf(variable, DimensionRole::Step);
+  }
+  const bool latLon = CountRole(variable, DimensionRole::Latitude) == 1;
+  source.yDimension = PositionOf(variable, latLon ? DimensionRole::Latitude : DimensionRole::Y);
+  source.xDimension = PositionOf(variable, latLon ? DimensionRole::Longitude : DimensionRole::X);
   SelectMembers(source, group, variable, options);
   ReadUnitsAndPacking(source, group, variable, options);
-  ReadTimeAxis(source, group, variable);
+  ReadTimeAxis(source, group, variable, SaysImerg(path, root, group), options);
   if (CountRole(variable, DimensionRole::Latitude) == 1) {
     source.geometry = RainGeometry::LatLon;
     source.yDimension = PositionOf(variable, DimensionRole::Latitude);
@@ -469,6 +576,18 @@ void OpenNetCdfFile(RainFileHandle& file, const std::string& path) {
 
 void ReadNetCdfWindow(const RainFileHandle& file, const RainSource& source, int step,
                       const RainWindow& window, std::vector<double>& raw) {
+  const std::size_t size = static_cast<std::size_t>(window.xCount) * window.yCount;
+  raw.resize(size);
+  if (!source.stepGroups.empty()) {  // ODIM_H5: an image (rows from the north, columns) per step
+    const std::string& path = source.stepGroups[static_cast<std::size_t>(step)];
+    int group = -1, varid = -1;
+    Check(nc_inq_grp_full_ncid(file.ncid, path.c_str(), &group), source.path, path.c_str());
+    Check(nc_inq_varid(group, "data", &varid), source.path, path.c_str());
+    const std::size_t start[2] = {static_cast<std::size_t>(window.yFirst), static_cast<std::size_t>(window.xFirst)};
+    const std::size_t count[2] = {static_cast<std::size_t>(window.yCount), static_cast<std::size_t>(window.xCount)};
+    if (size > 0) Check(nc_get_vara_double(group, varid, start, count, raw.data()), source.path, path.c_str());
+    return;
+  }
   int group = file.ncid;
   if (!source.group.empty()) {
     Check(nc_inq_grp_ncid(file.ncid, source.group.c_str(), &group), source.path, source.group.c_str());
@@ -476,13 +595,17 @@ void ReadNetCdfWindow(const RainFileHandle& file, const RainSource& source, int 
   int varid = -1;
   Check(nc_inq_varid(group, source.variable.c_str(), &varid), source.path, source.variable.c_str());
   std::vector<std::size_t> start = source.fixedIndex, count(start.size(), 1);
-  start[static_cast<std::size_t>(source.timeDimension)] = static_cast<std::size_t>(step);
+  if (source.stepDimension >= 0) {
+    const std::array<std::size_t, 2>& field = source.fields[static_cast<std::size_t>(step)];
+    start[static_cast<std::size_t>(source.timeDimension)] = field[0];
+    start[static_cast<std::size_t>(source.stepDimension)] = field[1];
+  } else {
+    start[static_cast<std::size_t>(source.timeDimension)] = static_cast<std::size_t>(step);
+  }
   start[static_cast<std::size_t>(source.yDimension)] = static_cast<std::size_t>(window.yFirst);
   count[static_cast<std::size_t>(source.yDimension)] = static_cast<std::size_t>(window.yCount);
   start[static_cast<std::size_t>(source.xDimension)] = static_cast<std::size_t>(window.xFirst);
   count[static_cast<std::size_t>(source.xDimension)] = static_cast<std::size_t>(window.xCount);
-  const std::size_t size = static_cast<std::size_t>(window.xCount) * window.yCount;
-  raw.resize(size);
   if (size == 0) return;
   // Raw values: a packed file's integers stay integers until they are unpacked, so that
   // its fill value is recognised exactly.

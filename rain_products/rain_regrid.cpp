@@ -6,7 +6,7 @@
 #include <numeric>
 
 #include "rain_warp.h"
-#include "run_parameters_text.h"
+#include "parameter_file.h"
 #include "stop.h"
 
 namespace runoff {
@@ -290,44 +290,14 @@ RainRegrid PlanRainRegrid(const RainSource& source, const StudyAreaEdges& area,
   return plan;
 }
 
-void RegridRainStep(RainFileCursor& cursor, const RainSource& source, int step,
-                    const RainRegrid& regrid, std::vector<double>& frame, std::int64_t& missing) {
+namespace {
+
+// Weighted means of the window (width x yCount) onto the rain grid, along longitude
+// first; a single term of weight 1 copies the value.
+void WeightedMeans(const RainRegrid& regrid, const std::vector<double>& window, int width,
+                   std::vector<double>& frame) {
   const RainStack& grid = regrid.grid;
-  const std::size_t cells = static_cast<std::size_t>(grid.columns) * grid.rows;
-  frame.assign(cells, 0.0);
-  std::vector<double> values;
-  if (regrid.warp) {
-    ReadRainWindow(cursor, source, step, {0, source.width, 0, source.height}, values);
-    WarpRainFrame(*regrid.warp, values, frame);
-    for (double& value : frame) {
-      if (std::isnan(value) || value < 0.0) {
-        value = 0.0;
-        ++missing;
-      }
-    }
-    return;
-  }
-  // The window, read in runs of consecutive file columns.
-  const int width = static_cast<int>(regrid.windowColumns.size());
-  std::vector<double> window(static_cast<std::size_t>(width) * regrid.yCount);
-  for (int begin = 0; begin < width;) {
-    int end = begin + 1;
-    while (end < width && regrid.windowColumns[end] == regrid.windowColumns[end - 1] + 1) ++end;
-    ReadRainWindow(cursor, source, step,
-                   {regrid.windowColumns[begin], end - begin, regrid.yFirst, regrid.yCount}, values);
-    for (int y = 0; y < regrid.yCount; ++y) {
-      for (int x = begin; x < end; ++x) {
-        double value = values[static_cast<std::size_t>(y) * (end - begin) + (x - begin)];
-        if (std::isnan(value) || value < 0.0) {
-          value = 0.0;
-          ++missing;
-        }
-        window[static_cast<std::size_t>(y) * width + x] = value;
-      }
-    }
-    begin = end;
-  }
-  // Weighted means, along longitude first; a single term of weight 1 copies the value.
+  frame.assign(static_cast<std::size_t>(grid.columns) * grid.rows, 0.0);
   std::vector<double> along(static_cast<std::size_t>(regrid.yCount) * grid.columns);
   std::vector<double> columnWeight(static_cast<std::size_t>(grid.columns));
   for (int c = 0; c < grid.columns; ++c) {
@@ -356,6 +326,65 @@ void RegridRainStep(RainFileCursor& cursor, const RainSource& source, int step,
   }
 }
 
+}  // namespace
+
+void RegridRainStep(RainFileCursor& cursor, const RainSource& source, int step,
+                    const RainRegrid& regrid, std::vector<double>& frame, std::int64_t& missing) {
+  std::vector<double> shares;
+  RegridRainStep(cursor, source, step, regrid, frame, missing, shares);
+}
+
+void RegridRainStep(RainFileCursor& cursor, const RainSource& source, int step,
+                    const RainRegrid& regrid, std::vector<double>& frame, std::int64_t& missing,
+                    std::vector<double>& missingShares) {
+  const RainStack& grid = regrid.grid;
+  const std::size_t cells = static_cast<std::size_t>(grid.columns) * grid.rows;
+  missingShares.clear();
+  std::vector<double> values;
+  if (regrid.warp) {
+    frame.assign(cells, 0.0);
+    ReadRainWindow(cursor, source, step, {0, source.width, 0, source.height}, values);
+    WarpRainFrame(*regrid.warp, values, frame);
+    for (std::size_t i = 0; i < cells; ++i) {
+      double& value = frame[i];
+      if (std::isnan(value) || value < 0.0) {
+        value = 0.0;
+        ++missing;
+        if (missingShares.empty()) missingShares.assign(cells, 0.0);
+        missingShares[i] = 1.0;
+      }
+    }
+    return;
+  }
+  // The window, read in runs of consecutive file columns; a mask of the values
+  // taken as 0, for the share of the grid they fill.
+  const int width = static_cast<int>(regrid.windowColumns.size());
+  std::vector<double> window(static_cast<std::size_t>(width) * regrid.yCount);
+  std::vector<double> mask;
+  for (int begin = 0; begin < width;) {
+    int end = begin + 1;
+    while (end < width && regrid.windowColumns[end] == regrid.windowColumns[end - 1] + 1) ++end;
+    ReadRainWindow(cursor, source, step,
+                   {regrid.windowColumns[begin], end - begin, regrid.yFirst, regrid.yCount}, values);
+    for (int y = 0; y < regrid.yCount; ++y) {
+      for (int x = begin; x < end; ++x) {
+        double value = values[static_cast<std::size_t>(y) * (end - begin) + (x - begin)];
+        if (std::isnan(value) || value < 0.0) {
+          value = 0.0;
+          ++missing;
+          if (mask.empty()) mask.assign(window.size(), 0.0);
+          mask[static_cast<std::size_t>(y) * width + x] = 1.0;
+        }
+        window[static_cast<std::size_t>(y) * width + x] = value;
+      }
+    }
+    begin = end;
+  }
+  WeightedMeans(regrid, window, width, frame);
+  // Each point's share of missing source area, the same means as the rain's.
+  if (!mask.empty()) WeightedMeans(regrid, mask, width, missingShares);
+}
+
 bool SameRainGrid(const RainSource& a, const RainSource& b) {
   if (a.geometry != b.geometry || a.width != b.width || a.height != b.height) return false;
   if (a.geometry == RainGeometry::Projected) {
@@ -372,6 +401,16 @@ bool SameRainGrid(const RainSource& a, const RainSource& b) {
     return true;
   };
   return same(a.longitudes, b.longitudes) && same(a.latitudes, b.latitudes);
+}
+
+RainGridChoice GridChoiceOf(const GridOption& option) {
+  switch (option.request) {
+    case GridRequest::Source: return {RainGridMode::Source, 0.0};
+    case GridRequest::Study: return {RainGridMode::Study, 0.0};
+    case GridRequest::Degrees: return {RainGridMode::Degrees, option.degrees};
+    case GridRequest::Default: break;
+  }
+  return {};
 }
 
 }  // namespace runoff

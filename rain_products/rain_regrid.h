@@ -24,6 +24,7 @@
 
 #include "rain_file.h"
 #include "rain_source.h"
+#include "rain_step_options.h"
 
 namespace runoff {
 
@@ -37,6 +38,8 @@ struct RainGridChoice {
   RainGridMode mode = RainGridMode::Default;
   double degrees = 0.0;  // Degrees: the spacing
 };
+// The choice that a --grid option asks for.
+RainGridChoice GridChoiceOf(const GridOption& option);
 
 struct AxisTerm {
   int position = 0;     // in the window read from the file
@@ -63,6 +66,11 @@ RainRegrid PlanRainRegrid(const RainSource& source, const StudyAreaEdges& area,
 // (unpacked); missing source values count as 0 and are counted in `missing`.
 void RegridRainStep(RainFileCursor& cursor, const RainSource& source, int step,
                     const RainRegrid& regrid, std::vector<double>& frame, std::int64_t& missing);
+// The same, with each point's share of missing source area (0 to 1, the same means
+// as the rain's), or empty when no value was missing.
+void RegridRainStep(RainFileCursor& cursor, const RainSource& source, int step,
+                    const RainRegrid& regrid, std::vector<double>& frame, std::int64_t& missing,
+                    std::vector<double>& missingShares);
 
 // Whether two files lie on the same grid (same coordinates within a millionth of a
 // cell), so that one plan serves both.

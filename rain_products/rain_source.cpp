@@ -38,8 +38,27 @@ void ResolveRainIntervals(std::vector<RainSource>& sources) {
   for (RainSource& source : sources) {
     if (!source.intervals.empty()) continue;
     for (UtcSeconds stamp : source.stamps) {
-      source.intervals.push_back(IntervalOfStamp(stamp, step));
+      source.intervals.push_back(IntervalOfStamp(stamp, step, source.stampMark));
     }
+  }
+}
+
+void CheckBandTimesAgainstStart(const std::vector<RainSource>& sources, const CivilDate& start) {
+  const RainSource* earliest = nullptr;
+  for (const RainSource& source : sources) {
+    if (!source.bandTimes || source.intervals.empty()) continue;
+    if (earliest == nullptr || source.intervals.front().start < earliest->intervals.front().start) {
+      earliest = &source;
+    }
+  }
+  if (earliest == nullptr) return;
+  const TimeInterval first = earliest->intervals.front();
+  const UtcSeconds asked = DayStartOf(start);
+  if (first.start != asked) {
+    Stop(earliest->path + ": its bands carry their valid times, band 1 " +
+         FormatUtcRange(first.start, first.end) + ", which disagree with --start " +
+         FormatDate(start) + " (band 1 from " + FormatUtc(asked) + " UTC); leave --start out to "
+         "read the stack at its times");
   }
 }
 
@@ -65,7 +84,9 @@ void ReadRainWindow(RainFileCursor& cursor, const RainSource& source, int step,
   for (double& value : values) {
     bool missing = std::isnan(value);
     for (double marker : source.missingRaw) missing = missing || value == marker;
-    value = missing ? nan : value * source.scale + source.offset;
+    bool zero = false;
+    for (double marker : source.zeroRaw) zero = zero || value == marker;
+    value = missing ? nan : zero ? 0.0 : value * source.scale + source.offset;
   }
 }
 

@@ -27,6 +27,9 @@ struct RainFileHandle {
 std::optional<RainSource> OpenNetCdfRainSource(const std::string& path,
                                                const RainSourceOptions& options);
 RainSource OpenGdalRainSource(const std::string& path, const RainSourceOptions& options);
+// ODIM_H5 radar composites, an HDF5 file that the netCDF library has opened as root.
+bool IsOdimFile(int root);
+RainSource OpenOdimRainSource(const std::string& path, int root, const RainSourceOptions& options);
 // The geotransform, coordinate system and bands of a projected NetCDF variable.
 void DescribeProjectedNetCdf(RainSource& source);
 

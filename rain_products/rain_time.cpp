@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <date/julian.h>
 #include <map>
 
 #include "stop.h"
@@ -36,9 +37,10 @@ std::string Lower(std::string_view text) {
 std::vector<UtcSeconds> CfTimeStamps(const std::vector<double>& values, std::string_view units,
                                      std::string_view calendar, std::string_view context) {
   const std::string name = Lower(calendar);
-  if (!name.empty() && name != "standard" && name != "gregorian" && name != "proleptic_gregorian") {
+  const bool julian = name == "julian";
+  if (!name.empty() && name != "standard" && name != "gregorian" && name != "proleptic_gregorian" && !julian) {
     StopAbout(context, "the time axis has the calendar \"" + std::string(calendar) +
-                           "\"; only standard, gregorian and proleptic_gregorian are read");
+                           "\"; only standard, gregorian, proleptic_gregorian and julian are read");
   }
   if (Lower(units).find(" since ") == std::string::npos) {
     StopAbout(context, "the time axis has the units \"" + std::string(units) +
@@ -50,6 +52,21 @@ std::vector<UtcSeconds> CfTimeStamps(const std::vector<double>& values, std::str
     StopAbout(context, "the time axis units \"" + std::string(units) +
                            "\" are not understood (" + conversion.problem + ")");
   }
+  // UDUNITS reads the reference date in the Gregorian calendar (from 1582-10-15);
+  // in the julian calendar the same written date is a later instant.
+  UtcSeconds julianShift = 0;
+  if (julian) {
+    const UtcSeconds reference = static_cast<UtcSeconds>(std::llround(ConvertValue(*conversion.converter, 0.0)));
+    if (reference >= kGregorianStart) {
+      const CivilDate written = DateOf(reference);
+      const julian::year_month_day julianDate{julian::year{written.year},
+                                              julian::month{static_cast<unsigned>(written.month)},
+                                              julian::day{static_cast<unsigned>(written.day)}};
+      const julian::sys_days days = julianDate;
+      const UtcSeconds day = static_cast<UtcSeconds>(days.time_since_epoch().count()) * kSecondsPerDay;
+      julianShift = day - DayStart(reference);
+    }
+  }
   std::vector<UtcSeconds> stamps;
   stamps.reserve(values.size());
   for (double value : values) {
@@ -57,8 +74,8 @@ std::vector<UtcSeconds> CfTimeStamps(const std::vector<double>& values, std::str
     if (!std::isfinite(seconds) || std::abs(seconds) > 1e15) {
       StopAbout(context, "the time axis holds a value that is no time (" + std::to_string(value) + ")");
     }
-    const UtcSeconds stamp = static_cast<UtcSeconds>(std::llround(seconds));
-    if (stamp < kGregorianStart) {
+    const UtcSeconds stamp = static_cast<UtcSeconds>(std::llround(seconds)) + julianShift;
+    if (stamp < kGregorianStart && !julian) {
       StopAbout(context, "the time axis reaches before 1582-10-15, where the calendars differ");
     }
     stamps.push_back(stamp);
@@ -66,11 +83,12 @@ std::vector<UtcSeconds> CfTimeStamps(const std::vector<double>& values, std::str
   return stamps;
 }
 
-TimeInterval IntervalOfStamp(UtcSeconds stamp, UtcSeconds step) {
+TimeInterval IntervalOfStamp(UtcSeconds stamp, UtcSeconds step, StampMark mark) {
   if (step == kSecondsPerDay) {
     const UtcSeconds day = DayStart(stamp);
     return {day, day + kSecondsPerDay};
   }
+  if (mark == StampMark::Start) return {stamp, stamp + step};
   return {stamp - step, stamp};
 }
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <ogr_spatialref.h>
 
-#include "run_parameters_text.h"
+#include "parameter_file.h"
 #include "stop.h"
 
 namespace runoff {

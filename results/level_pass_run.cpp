@@ -33,7 +33,8 @@ void RunBasinInLevelPasses(const std::string& runFolder, const LoadOptions& opti
   const BasinFolder folder{runFolder};
   const RunParameters parameters = ReadRunParameters(InBasin(folder, kParameterFileName), log);
   CheckRunLength(parameters);
-  if (options.checkOutputFolder) CheckOutputFolder(folder);
+  if (options.checkRainCover || options.requireRainCover) CheckRainCover(parameters, options.requireRainCover, log);
+  if (options.checkOutputFolder) CheckOutputFolder(folder, options.createOutputFolder);
   const RiverList rivers = ReadRiverList(InBasin(folder, std::string(kTopoFolder) + kRiverListFile), log);
   if (options.afterRivers) options.afterRivers(parameters, rivers);
   CellGrid grid = CreateCellGrid(parameters.areaRows, parameters.areaColumns);
@@ -45,7 +46,8 @@ void RunBasinInLevelPasses(const std::string& runFolder, const LoadOptions& opti
   const ProcessingLevels levels = BuildProcessingLevels(grid);
   Tell(log, LevelCountLine(levels));
   Tell(log, "Total simulation time is " + std::to_string(parameters.durationDays) + " days.\n\n");
-  ReadRainFile(rainGrid, parameters.durationDays, {InBasin(folder, kRainFile), ShownInBasin(kRainFile)}, log);
+  const char* rainName = RunRainFileName(folder.root);
+  ReadRainFile(rainGrid, parameters.durationDays, {InBasin(folder, rainName), ShownInBasin(rainName)}, log);
   RunTimeLoopInLevelPasses(grid, rivers, levels, parameters, log);
   FormHourlyMeans(grid, rivers, parameters);
   WriteResultFiles(grid, rivers, parameters, InBasin(folder, kOutputFolder), ShownInBasin(kOutputFolder), outputs,

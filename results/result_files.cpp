@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "interruption.h"
 #include "stop.h"
 
 namespace runoff {
@@ -82,19 +83,18 @@ void ForgetTemporaryNames() {
   for (auto& name : pendingTemporary) name.store(nullptr);
 }
 
-extern "C" void RemoveTemporaryResultsAndEnd(int signal) {
+// Run by the interrupt handler (interruption.h) before it says so and ends the run.
+void RemoveTemporaryResults() {
   for (auto& name : pendingTemporary) {
     if (const char* path = name.load()) ::unlink(path);
   }
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
 }
 
 }  // namespace
 
 void RemoveTemporaryResultsOnInterrupt() {
-  std::signal(SIGINT, RemoveTemporaryResultsAndEnd);
-  std::signal(SIGTERM, RemoveTemporaryResultsAndEnd);
+  SetInterruptHook(RemoveTemporaryResults);
+  HandleInterrupts("runoff_simulation");
 }
 
 void KeepTemporaryResultsOnInterrupt() { ForgetTemporaryNames(); }
@@ -152,7 +152,7 @@ void OpenResultFileSet(ResultFileSet& set, const std::string& folder, const std:
     }
   }
   if (set.written[kSeriesTarget] && set.seriesFormat == SeriesFormat::Csv) {
-    const std::string header = SeriesTableHeader(set.seriesCells);
+    const std::string header = SeriesTableHeader(set.seriesCells, true);
     if (!PutResultBytes(set.files[kSeriesTarget].writer, header.data(), header.size())) {
       Fail(set, kSeriesTarget, kResultTargets);
     }
@@ -167,6 +167,7 @@ bool AppendSeriesDays(ResultFileSet& set, int dayCount, const std::vector<std::i
   std::string text;
   ResultWriter& writer = set.files[kSeriesTarget].writer;
   const bool netcdf = set.seriesFormat == SeriesFormat::Netcdf;
+  const SeriesClock clock{set.seriesPlaces.start.date};
   for (int d = 0; d < dayCount; ++d) {
     for (int h = 0; h < 24; ++h) {
       for (std::size_t n = 0; n < columnSlots.size(); ++n) {
@@ -176,7 +177,7 @@ bool AppendSeriesDays(ResultFileSet& set, int dayCount, const std::vector<std::i
       }
       ++set.seriesHours;
       if (!netcdf) {
-        AppendSeriesTableLine(text, set.seriesHours, row.data(), row.size());
+        AppendSeriesTableLine(text, set.seriesHours, row.data(), row.size(), &clock);
         continue;
       }
       for (float value : row) {

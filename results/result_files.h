@@ -56,7 +56,7 @@ struct ResultOutputs {
   bool hourlyGrids = true;
   std::vector<TableCell> seriesCells;  // empty: no table
   SeriesFormat seriesFormat = SeriesFormat::Csv;
-  SeriesPlaces seriesPlaces;  // the NetCDF form's cell centres and first day
+  SeriesPlaces seriesPlaces;  // the first day (both forms), the NetCDF form's cell centres
 };
 inline constexpr const char* kSeriesTableFile = "series.csv";
 // series.csv or series.nc.
@@ -108,7 +108,8 @@ bool AppendResultDays(ResultFileSet& set, int dayCount, const std::vector<std::i
 // grids removes the hourly file of an earlier run, which would not match the others.
 void CommitResultFiles(ResultFileSet& set, const EngineLog& log);
 // For the program's entry: SIGINT and SIGTERM remove the temporary files of the run in
-// progress, then end the process by the signal as it would have ended without this.
+// progress, "runoff_simulation: interrupted" goes to standard error, and the process
+// ends by the signal as it would have ended without this (interruption.h).
 void RemoveTemporaryResultsOnInterrupt();
 // For a run that keeps checkpoints: SIGINT and SIGTERM leave the temporary files of
 // the set opened last, which a resumed run goes on with.

@@ -40,9 +40,10 @@ std::string FileChecksum(const std::string& path) {
 // The inputs and the options that make a run's results, one "name=value" per line.
 std::string RunInputs(const BasinFolder& basin, const StateOptions& options, const ResultOutputs& outputs) {
   std::string inputs;
+  const char* rain = RunRainFileName(basin.root);
   for (const char* path : {"param-event.dat", "topoData/riverNumList.dat", "topoData/modDem.bin",
                            "topoData/flowDir.bin", "topoData/flowAcc.bin", "topoData/riverNum.bin",
-                           "input/rain.dat"}) {
+                           rain}) {
     inputs += std::string(path) + "=" + FileChecksum(InBasin(basin, path)) + "\n";
   }
   std::ostringstream saved;
@@ -363,13 +364,13 @@ void PrepareStateRun(StateRun& run, const BasinFolder& basin, const StateOptions
            std::to_string(parameters.durationDays) + ".");
     }
   }
-  run.dated = FirstHeadingDate(InBasin(basin, kRainFile), run.firstDay);
+  run.dated = FirstHeadingDate(InBasin(basin, RunRainFileName(basin.root)), run.firstDay);
   run.identity = MakeRunIdentity(plan, parameters);
   const RunIdentity& identity = run.identity;
   run.heldBefore = PlanWaterHeld(plan, plan.nodeState.data());
   if (options.checkpointDays > 0 || options.resume) run.inputs = RunInputs(basin, options, outputs);
   if (!(options.resume && ResumeFromCheckpoint(run, identity)) && !options.warmStart.empty()) {
-    run.startInflow = WarmStartPlan(options.warmStart, plan, parameters, InBasin(basin, kRainFile), log);
+    run.startInflow = WarmStartPlan(options.warmStart, plan, parameters, InBasin(basin, RunRainFileName(basin.root)), log);
     run.heldBefore = PlanWaterHeld(plan, plan.nodeState.data());
   }
   run.loopParameters.durationDays = parameters.durationDays - run.daysDone;
@@ -394,7 +395,7 @@ void PrepareSpreadStateRun(StateRun& run, const BasinFolder& basin, const StateO
            std::to_string(parameters.durationDays) + ".");
     }
   }
-  run.dated = FirstHeadingDate(InBasin(basin, kRainFile), run.firstDay);
+  run.dated = FirstHeadingDate(InBasin(basin, RunRainFileName(basin.root)), run.firstDay);
   run.identity = MakeRunIdentity(cellIndex, parameters);
   run.cellIndex = std::move(cellIndex);
   if (options.checkpointDays > 0 || options.resume) run.inputs = RunInputs(basin, options, outputs);

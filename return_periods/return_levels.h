@@ -12,6 +12,8 @@
 namespace runoff {
 
 inline constexpr int kDefaultYearsMin = 10;
+// The fit needs 3 distinct maxima: fewer years give no level anywhere.
+inline constexpr int kFewestYears = 3;
 inline const std::vector<int> kDefaultReturnPeriods = {2, 5, 10, 20, 50, 100};
 
 struct ReturnLevelGrids {

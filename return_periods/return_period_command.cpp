@@ -18,8 +18,7 @@ namespace {
 
 constexpr ProgramText kProgram{
     "discharge_return_periods",
-    "Usage: discharge_return_periods [--years-min N] [--periods 2,5,10,20,50,100]\n"
-    "                                [--start YYYY-MM-DD] RUN_FOLDER\n",
+    "Usage: discharge_return_periods [OPTIONS] RUN_FOLDER\n",
     R"(Fits a Gumbel distribution by L-moments to each simulated cell's annual maxima of
 the hourly discharge of a long finished run, and writes the discharge of each
 return period on the grid of discharge_export's discharge.nc.
@@ -33,8 +32,9 @@ maxima (or without results) gets no data (-9999). The hourly file is streamed
 once; memory holds one value per cell and year.
 
 Options:
-  --years-min N        whole years needed at the least (default 10); a run with
-                       fewer stops the program
+  --years-min N        whole years needed at the least, from 3 (default 10): the
+                       fit needs 3 distinct maxima; a run with fewer stops the
+                       program
   --periods LIST       return periods in years, comma-separated whole numbers from
                        2, each once (default 2,5,10,20,50,100)
   --start YYYY-MM-DD   first day of the run (default: the date of the first hour
@@ -43,14 +43,16 @@ Options:
   --version            show the version
 
 Files:
-  RUN_FOLDER/param-event.dat, RUN_FOLDER/output/dischargeHourly.bin (and the two
-  daily result files, checked to hold the whole run) are read.
-  RUN_FOLDER/output/return_levels.nc   CF-1.8 NetCDF-4: rl_T (m3 s-1) for each
-                       period T, the fit's location and scale (m3 s-1)
-  RUN_FOLDER/output/return_level_T.tif cloud-optimised GeoTIFF of rl_T, one per
-                       period
-  are written under temporary names and renamed into place together at the end,
-  replacing earlier files.
+  RUN_FOLDER/param-event.dat, RUN_FOLDER/output/dischargeHourly.bin
+                       read, and the two daily result files, checked to hold
+                       the whole run
+  RUN_FOLDER/output/return_levels.nc
+                       CF-1.8 NetCDF-4: rl_T (m3 s-1) for each period T, the
+                       fit's location and scale (m3 s-1)
+  RUN_FOLDER/output/return_level_T.tif
+                       cloud-optimised GeoTIFF of rl_T, one per period
+return_levels.nc and the GeoTIFFs are written under temporary names and renamed
+into place together at the end, replacing earlier files.
 
 Examples:
   $ discharge_return_periods --years-min 20 --periods 2,5,20 climate_run
@@ -101,7 +103,7 @@ ReturnPeriodCommand ParseReturnPeriodCommand(int argc, const char* const* argv) 
     if (TakeCommonArgument(argument, options.runFolder, folders, command.request)) {
       if (command.request != Request::Run) return command;
     } else if (argument.name == "--years-min") {
-      options.yearsMin = ParseWholeNumber(argument.name, OptionValue(line, argument), 1);
+      options.yearsMin = ParseWholeNumber(argument.name, OptionValue(line, argument), kFewestYears);
     } else if (argument.name == "--periods") {
       options.periods = ParseReturnPeriods(OptionValue(line, argument));
     } else if (argument.name == "--start") {

@@ -10,6 +10,12 @@ float ModelCellWidth(float latitudeArcSeconds) {
   return cosine * kCellLengthMetresFloat;
 }
 
+double ModelCellArea(float southLatitude, std::int64_t rowFromSouth) {
+  // Single precision, added left to right, as the simulator places its cells.
+  const float latitude = southLatitude * 3600 + 15 + static_cast<float>(rowFromSouth * kCellArcSeconds);
+  return kCellLengthMetres * double(ModelCellWidth(latitude));
+}
+
 bool CellOfPoint(double west, double south, int columns, int rows, double longitude,
                  double latitude, int& columnIndex, int& rowIndex) {
   const double column = std::floor((longitude - west) * kCellsPerDegree);

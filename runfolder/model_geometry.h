@@ -5,6 +5,8 @@
 // must stay as it is written where they are used.
 #pragma once
 
+#include <cstdint>
+
 #include "parameter_file.h"
 
 namespace runoff {
@@ -22,6 +24,13 @@ inline constexpr double kCellDegrees = kCellArcSeconds / 3600.0;     // the near
 // times 3.14), the cosine rounded to single precision, the product in single
 // precision.
 float ModelCellWidth(float latitudeArcSeconds);
+
+// The area in square metres that the model gives a cell of stored row rowFromSouth
+// (from 0 at the south) of a study area whose south-west corner lies at
+// southLatitude (value 4 of param-event.dat, in single precision): 926.6 m times the
+// width the simulator gives the cell (its centre's latitude formed as the simulator
+// forms it). Every tool that tells a basin's area sums these.
+double ModelCellArea(float southLatitude, std::int64_t rowFromSouth);
 
 // The cell of a study area of columns x rows cells, south-west corner (west, south)
 // in degrees, that holds the point (longitude, latitude): column and row indices

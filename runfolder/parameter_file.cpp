@@ -1,6 +1,7 @@
 #include "parameter_file.h"
 
 #include <charconv>
+#include <cstdio>
 
 #include "text_scanner.h"
 
@@ -80,6 +81,12 @@ std::string Shortest(T value) {
 
 std::string ShortestText(float value) { return Shortest(value); }
 std::string ShortestText(double value) { return Shortest(value); }
+
+std::string FormatDegrees(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.12g", value);
+  return text;
+}
 
 ParameterReading ReadParameterFile(const std::string& path, int count, RealValues reals) {
   ParameterReading reading;

@@ -93,6 +93,10 @@ std::vector<int> AllRangeRules();
 std::string ShortestText(float value);
 std::string ShortestText(double value);
 
+// Degrees to 12 significant digits (far below a float's precision, which is all the
+// simulator keeps of them, but free of the binary noise of sums such as 5.7 + 0.025).
+std::string FormatDegrees(double value);
+
 // The file's text: one value per line, each the shortest text that reads back as the
 // same value of its kind.
 std::string FormatParameterFile(const RunParameters& parameters);

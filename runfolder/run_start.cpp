@@ -14,7 +14,7 @@ RunStart FindRunStart(const std::string& runFolder, const std::optional<CivilDat
   if (given) {
     start.date = *given;
     start.source = StartSource::Option;
-  } else if (FirstHeadingDate(InRunFolder(runFolder, kRainFile), start.date)) {
+  } else if (FirstHeadingDate(RunRainFile(runFolder), start.date)) {
     start.source = StartSource::RainHeading;
   } else {
     start.date = CivilDate{};

@@ -8,7 +8,8 @@
 #                   programs, no state files, no pictures): the tests of the
 #                   simulator's runs, the analysis of a run, the calibration, the
 #                   preparation's algorithms, and its package
-# and then runs every fuzz target for a few seconds (libFuzzer, in build/sanitize).
+# and then runs every fuzz target once on each input committed in its corpus
+# (libFuzzer, in build/sanitize): no random inputs, so the verdict is the tree's.
 # JOBS sets the parallel build and test jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,11 +37,13 @@ cmake --build build/minimal -j "$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Leaks inside outside libraries that cannot be mended from here, one function each.
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan-suppressions.txt
 echo "== tests under sanitizers"
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 echo "== tests of the release build"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 echo "== tests of the build without oneTBB, GDAL, netCDF and PLplot"
 ctest --test-dir build/minimal --output-on-failure -j "$jobs"
-echo "== fuzz targets, a few seconds each"
-scripts/fuzz.sh --build build/sanitize 3
+echo "== fuzz targets on their committed inputs"
+scripts/fuzz.sh --build build/sanitize --replay

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "interruption.h"
+
 namespace runoff {
 
 namespace {
@@ -39,6 +41,7 @@ void Wipe(ProgressMeter& meter) {
   blank.back() = '\r';
   WriteToTerminal(blank);
   meter.shownLength = 0;
+  SetProgressLineOpen(false);
 }
 
 void Draw(ProgressMeter& meter) {
@@ -52,6 +55,7 @@ void Draw(ProgressMeter& meter) {
   if (length < meter.shownLength) text += std::string(meter.shownLength - length, ' ');
   WriteToTerminal("\r" + text);
   meter.shownLength = text.size();
+  SetProgressLineOpen(true);  // an interruption ends the line before its word
 }
 
 void DrawUntilStopped(ProgressMeter& meter) {

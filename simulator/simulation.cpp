@@ -1,5 +1,7 @@
 #include "simulation.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -20,9 +22,9 @@ ResultOutputs ChosenOutputs(const SimulationOptions& options, const RunParameter
   outputs.seriesCells = ReadSeriesCells(options.seriesSource, parameters,
                                         InBasin(folder, std::string(kTopoFolder) + kRiverListFile));
   outputs.seriesFormat = options.seriesFormat;
-  if (options.seriesFormat != SeriesFormat::Netcdf) return outputs;
   SeriesPlaces& places = outputs.seriesPlaces;
   places.start = FindRunStart(folder.root, std::nullopt);
+  if (options.seriesFormat != SeriesFormat::Netcdf) return outputs;
   for (const TableCell& cell : outputs.seriesCells) {
     places.longitudes.push_back(CellCentreLongitude(parameters, cell.column - 1));
     places.latitudes.push_back(CellCentreLatitude(parameters, cell.row - 1));
@@ -50,6 +52,9 @@ ProgramLog MakeProgramLog(std::ostream* console, const char* program, bool showP
   }
   made.log.note = [name](std::string_view note) {
     std::cerr << ProgramMessage(name.c_str(), "note: " + std::string(note)) << std::flush;
+  };
+  made.log.warning = [name](std::string_view warning) {
+    std::cerr << ProgramMessage(name.c_str(), "warning: " + std::string(warning)) << std::flush;
   };
   if (showProgress) {
     made.log.progress = [progress](long long total, const std::atomic<long long>* done) {
@@ -95,6 +100,9 @@ int RunSimulation(const SimulationOptions& options, const EngineLog& log) {
   load.afterRivers = [&](const RunParameters& parameters, const RiverList&) {
     outputs = ChosenOutputs(options, parameters, BasinFolder{options.runFolder});
   };
+  load.createOutputFolder = options.createOutputFolder;
+  load.checkRainCover = true;
+  load.requireRainCover = options.requireRainCover;
   if (options.levelPasses) {
     RunBasinInLevelPasses(options.runFolder, load, outputs, log);
   } else {

@@ -22,6 +22,8 @@ struct SimulationOptions {
   SeriesFormat seriesFormat = SeriesFormat::Csv;
   StateOptions state = {};   // state files, checkpoints, water balance (state_run.h)
   std::string runFolder = ".";  // every file of the run lies in it
+  bool createOutputFolder = false;  // make output/ when it is missing (runs with arguments)
+  bool requireRainCover = false;    // stop instead of warning when the rain grid leaves cells out
 };
 
 // The outputs that options ask for, the series cells read (after the river list).

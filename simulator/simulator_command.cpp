@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "arguments.h"
+#include "rain_blocks.h"
 #include "series_cells.h"
 #include "simulation.h"
 #include "stage_lines.h"
@@ -21,10 +22,7 @@ namespace {
 
 constexpr ProgramText kProgram{
     "runoff_simulation",
-    "Usage: runoff_simulation [--threads N] [--quiet] [--hourly all|none] [--series FILE|gauges]\n"
-    "                         [--series-format csv|nc] [RUN_FOLDER]\n"
-    "       runoff_simulation [OPTIONS] [--save-state DAY[,DAY...]|end] [--warm-start FILE]\n"
-    "                         [--checkpoint-days N] [--resume] [--water-balance] [RUN_FOLDER]\n",
+    "Usage: runoff_simulation [OPTIONS] [RUN_FOLDER]\n",
     R"(Routes the rain of RUN_FOLDER/input/rain.dat through the rivers of
 RUN_FOLDER/topoData/ with the parameters of RUN_FOLDER/param-event.dat and writes
 the three result files of RUN_FOLDER/output/. The console and the files are those
@@ -36,20 +34,28 @@ stop waits for a key.
 
 Options:
   --threads N    use at most N cores (default: all the process may use)
-  --quiet        print nothing but a stop
+  --quiet        print nothing but a stop (and warnings on standard error)
+  --require-rain-cover
+                 stop (status 1) instead of warning when cells of the study area
+                 lie more than one rain spacing outside the rain grid of
+                 param-event.dat (values 5 to 10); a one-point rain grid is
+                 uniform rain and covers any area
   --hourly all|none
                  write the hourly grids dischargeHourly.bin (all, the default) or
                  leave them out (none; the hourly file of an earlier run is removed
                  when the run succeeds); the daily grids are always written
   --series FILE|gauges
                  write output/series.csv as well: the hourly discharge of chosen
-                 cells, a header "hour,COLUMN-ROW,..." and a line "hour,value,..."
-                 per hour, the values those of dischargeHourly.bin (as
-                 discharge_extract --csv writes them). FILE (a path from the folder
-                 where the program was started) names one cell a line as
-                 COLUMN,ROW, the column from 1 at the west, the row from 1 at the
-                 south; "gauges" takes the gauge cells of the river list (its second
-                 and third number; rivers with 0 and 0 there have none)
+                 cells, a header "time,hour,COLUMN-ROW,..." and a line
+                 "time,hour,value,..." per hour, time the end of the hour in UTC
+                 (YYYY-MM-DDTHH:MM:SSZ, from the date of the rain file's first
+                 heading, else 2000-01-01), the values those of
+                 dischargeHourly.bin to 9 significant digits, which give the
+                 float back exactly. FILE (a path from the folder where the
+                 program was started) names one cell a line as COLUMN,ROW, the
+                 column from 1 at the west, the row from 1 at the south; "gauges"
+                 takes the gauge cells of the river list (its second and third
+                 number; rivers with 0 and 0 there have none)
   --series-format csv|nc
                  the form of the series: csv, the default, writes output/series.csv;
                  nc writes output/series.nc instead, CF-1.8 NetCDF-4 (featureType
@@ -104,10 +110,16 @@ Files:
                  the basin, as prepare_basin writes it
   RUN_FOLDER/input/rain.dat
                  the hourly rain, as prepare_rain writes it
+  RUN_FOLDER/input/rain.nc
+                 read instead when rain.dat is not there (prepare_rain
+                 --rain-format nc): the same hours, the same results; its grid
+                 and hours must be those of param-event.dat; a run folder with
+                 both files is a usage error
   RUN_FOLDER/output/dischargeDaily.bin, dischargeHourly.bin,
   dischargeHourlyMaxInDay.bin
                  the results, written under temporary names and renamed when
-                 complete (dischargeHourly.bin not with --hourly none)
+                 complete (dischargeHourly.bin not with --hourly none); output/
+                 is made when it is missing
   RUN_FOLDER/output/series.csv or series.nc
                  with --series: the series of the chosen cells (series.nc with
                  --series-format nc), written under a temporary name and renamed
@@ -135,9 +147,13 @@ int RunInFolder(SimulatorCommand command) {
   CheckStateFilesBuilt(command.state);
   StateFilesFromStart(command.state);
   CheckRunFolder(command.runFolder);
+  const std::string rainChoice = RainFileChoiceProblem(command.runFolder);
+  if (!rainChoice.empty()) FailUsage(rainChoice);
   SimulationOptions options;
   options.runFolder = command.runFolder;
   options.state = command.state;
+  options.createOutputFolder = true;
+  options.requireRainCover = command.requireRainCover;
   options.threads = command.threads > 0 ? std::min(command.threads, AvailableCores()) : 0;
   options.hourlyGrids = command.outputs.hourlyGrids;
   options.seriesSource = command.outputs.seriesSource;
@@ -164,6 +180,9 @@ SimulatorCommand ParseSimulatorCommand(int argc, const char* const* argv) {
     } else if (argument.name == "--quiet") {
       ExpectNoValue(argument);
       command.quiet = true;
+    } else if (argument.name == "--require-rain-cover") {
+      ExpectNoValue(argument);
+      command.requireRainCover = true;
     } else if (TakeStateArgument(line, argument, command.state)) {
     } else {
       FailUsage("unknown option " + argument.name);

@@ -40,6 +40,7 @@ struct SimulatorCommand {
   Request request = Request::Run;
   int threads = 0;  // 0: all the process may use
   bool quiet = false;
+  bool requireRainCover = false;
   OutputChoice outputs;
   std::string runFolder = ".";
   StateOptions state;

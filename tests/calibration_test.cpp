@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <cmath>
 #include <cstring>
@@ -17,11 +22,14 @@
 #include "calibration_pictures.h"
 #include "candidate_run.h"
 #include "generated_basin.h"
+#include "output_set.h"
 #include "parameter_file.h"
+#include "rain_nc_file.h"
 #include "result_frames.h"
 #include "search.h"
 #include "simulation.h"
 #include "stop.h"
+#include "stamp_clock.h"
 #include "test_support.h"
 #include "option_mode.h"
 
@@ -226,13 +234,13 @@ TEST(Calibration, RecoversSyntheticTruthSplitsSamplesAndRepeatsWithTheSameSeed) 
   EXPECT_LT(first.evaluations.front().objective, 0.9);  // the folder's values fit poorly
   EXPECT_GT(first.gauges[0].calibrationFit.kge, 0.99);
   EXPECT_FALSE(first.validated);
-  const std::string table = ReadWholeFile(folder + "/calibration/evaluations.csv");
+  const std::string table = ReadWholeFile(folder + "/output/calibration/evaluations.csv");
   EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 201);
 
   // The parameter file: the best values, every other word as the folder wrote it.
   std::vector<std::string> source, written;
   ASSERT_TRUE(ReadParameterWords(folder + "/param-event.dat", source));
-  ASSERT_TRUE(ReadParameterWords(folder + "/calibration/param-event.dat", written));
+  ASSERT_TRUE(ReadParameterWords(folder + "/output/calibration/param-event.dat", written));
   ASSERT_EQ(source.size(), written.size());
   const Evaluation& best = first.evaluations[first.bestIndex];
   for (std::size_t k = 0; k < source.size(); ++k) {
@@ -249,7 +257,7 @@ TEST(Calibration, RecoversSyntheticTruthSplitsSamplesAndRepeatsWithTheSameSeed) 
   EXPECT_EQ(ReadWholeFile(folder + "/param-event.dat"), sourceParameters);
   // Without PLplot the tables are written and no picture; the report names what is.
   const bool pictures = CalibrationDrawsPictures();
-  EXPECT_EQ(FileExists(folder + "/calibration/convergence.png"), pictures);
+  EXPECT_EQ(FileExists(folder + "/output/calibration/convergence.png"), pictures);
   EXPECT_EQ(first.written.size(), pictures ? 5u : 2u);
   if (pictures) {
     EXPECT_TRUE(FileExists(first.gauges[0].best.picturePath));
@@ -258,10 +266,11 @@ TEST(Calibration, RecoversSyntheticTruthSplitsSamplesAndRepeatsWithTheSameSeed) 
   // Only what the report names is there: the pictures were drawn under temporary
   // names that are gone.
   std::vector<std::string> there, named;
-  for (const auto& entry : std::filesystem::directory_iterator(folder + "/calibration")) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder + "/output/calibration")) {
     there.push_back(entry.path().string());
   }
   for (const std::string& path : first.written) named.push_back(std::filesystem::path(path).lexically_normal().string());
+  named.push_back(folder + "/output/calibration/runoff_calibrate.run");  // the record of the set
   for (std::string& path : there) path = std::filesystem::path(path).lexically_normal().string();
   std::sort(there.begin(), there.end());
   std::sort(named.begin(), named.end());
@@ -273,7 +282,7 @@ TEST(Calibration, RecoversSyntheticTruthSplitsSamplesAndRepeatsWithTheSameSeed) 
   std::vector<std::string> split = words;
   split.insert(split.begin(), {"--budget", "12", "--split-sample", "16"});
   const CalibrationResult parts = Calibrate(ParseCalibrationOptions(MakeCommandLine(split)));
-  const std::string splitTable = ReadWholeFile(folder + "/calibration/evaluations.csv");
+  const std::string splitTable = ReadWholeFile(folder + "/output/calibration/evaluations.csv");
   EXPECT_NE(splitTable.find(",local,"), std::string::npos);
   const GaugeOutcome& gauged = parts.gauges[0];
   EXPECT_EQ(gauged.calibrationSteps, 15);
@@ -288,11 +297,170 @@ TEST(Calibration, RecoversSyntheticTruthSplitsSamplesAndRepeatsWithTheSameSeed) 
   EXPECT_EQ(gauged.validationFit.nse, validation.nse);
 
   const CalibrationResult again = Calibrate(ParseCalibrationOptions(MakeCommandLine(split)));
-  EXPECT_EQ(ReadWholeFile(folder + "/calibration/evaluations.csv"), splitTable);
+  EXPECT_EQ(ReadWholeFile(folder + "/output/calibration/evaluations.csv"), splitTable);
   EXPECT_EQ(again.bestIndex, parts.bestIndex);
   split[split.size() - 2] = "8";  // another seed, other candidates
   Calibrate(ParseCalibrationOptions(MakeCommandLine(split)));
-  EXPECT_NE(ReadWholeFile(folder + "/calibration/evaluations.csv"), splitTable);
+  EXPECT_NE(ReadWholeFile(folder + "/output/calibration/evaluations.csv"), splitTable);
+  if (!HasFailure()) RemoveTree(folder);
+}
+
+// ---------------------------------------------------------------------------
+// Interrupted calibrations: every simulation's line is in evaluations.csv as soon as
+// it ends, a signal keeps them and removes nothing else, and --resume goes on from
+// them to the result of an uninterrupted calibration.
+
+// A small folder whose gauge is the simulation with the truth values, with coarse
+// steps so that simulations are quick.
+std::string GaugedFolder(const std::string& label) {
+  const std::string folder = MakeScratchFolder(label);
+  RunFolder run = SmallRun(1);
+  run.parameters.timeStepSeconds = 300;
+  run.parameters.spaceStep = 2;
+  WriteRunFolder(folder, run);
+  LoadedModel loaded;
+  LoadModel(loaded, folder, {CellRequest{}});
+  RunParameters truth = loaded.model.parameters;
+  SetTruth(truth);
+  WriteTextFile(folder + "/observed.csv", ObservedText(SimulateCandidate(loaded.model, truth).series[0]));
+  return folder;
+}
+
+std::size_t LineCount(const std::string& text) { return std::size_t(std::count(text.begin(), text.end(), '\n')); }
+
+class InterruptedCalibration : public testing::TestWithParam<int> {};
+
+// evaluations.csv a named pipe that the test reads: each simulation's line comes
+// through while the calibration runs. Once three have come the test reads no more;
+// the pipe, made to hold a page, fills long before the search could end (its global
+// method alone starts from sixty points), and the signal ends the calibration.
+TEST_P(InterruptedCalibration, WritesEachSimulationsLineAsItEnds) {
+  const std::string folder = GaugedFolder("calibration_lines");
+  MakeFolder(folder + "/output/calibration");
+  const std::string table = folder + "/output/calibration/evaluations.csv";
+  ChildProgram child = StartChildWithFifo(
+      {kCalibrate, "--observed", folder + "/observed.csv", "--budget", "1000000", "--threads", "1", folder},
+      "/", [&](int) { return table; });
+  const int pipe = ::open(table.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(pipe, 0);
+  ::fcntl(pipe, F_SETPIPE_SZ, 4096);
+  std::string lines;
+  const SignalledProgram run = SignalWhen(
+      child,
+      [&] {
+        char chunk[512];
+        for (ssize_t got; (got = ::read(pipe, chunk, sizeof chunk)) > 0;) lines.append(chunk, std::size_t(got));
+        return LineCount(lines) >= 4;
+      },
+      GetParam());
+  ::close(pipe);
+  ASSERT_FALSE(run.ended) << run.output;
+  EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == GetParam()) << run.status;
+  EXPECT_EQ(run.output, "runoff_calibrate: interrupted\n");
+  EXPECT_EQ(lines.compare(0, 18, "simulation,phase,s"), 0) << lines;
+  EXPECT_NE(lines.find("\n1,start,"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\n3,global,"), std::string::npos) << lines;
+  if (!HasFailure()) RemoveTree(folder);
+}
+
+// Held once the search has ended, at the first picture (a named pipe at its
+// temporary name): the signal leaves the table of every simulation and the best
+// values, and removes the pictures under way.
+TEST_P(InterruptedCalibration, KeepsTheTableAndRemovesThePicturesUnderWay) {
+  if (!CalibrationDrawsPictures()) GTEST_SKIP() << "built without pictures";
+  const std::string folder = GaugedFolder("calibration_interrupted");
+  const std::string calibration = folder + "/output/calibration";
+  MakeFolder(calibration);
+  ChildProgram child = StartChildWithFifo(
+      {kCalibrate, "--observed", folder + "/observed.csv", "--budget", "12", "--threads", "1", folder}, "/",
+      [&](int pid) { return calibration + "/.convergence.png." + std::to_string(pid) + ".tmp"; });
+  const int pid = child.pid;
+  const SignalledProgram run = SignalWhen(
+      child, [&] { return FileExists(calibration + "/param-event.dat") && SleepsInOpen(pid); }, GetParam());
+  ASSERT_FALSE(run.ended) << run.output;
+  EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == GetParam()) << run.status;
+  EXPECT_EQ(run.output, "runoff_calibrate: interrupted\n");
+  const std::string lines = ReadWholeFile(calibration + "/evaluations.csv");
+  EXPECT_EQ(LineCount(lines), 13u) << lines;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(calibration)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"evaluations.csv", "param-event.dat", "runoff_calibrate.run"}));
+  if (!HasFailure()) RemoveTree(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedCalibration, testing::Values(SIGINT, SIGTERM));
+
+TEST(Calibration, ResumedFromTheTableOfAnInterruptedRunEndsAsTheUninterruptedRun) {
+  const std::string folder = GaugedFolder("calibration_resume");
+  const std::string table = folder + "/output/calibration/evaluations.csv";
+  const std::string best = folder + "/output/calibration/param-event.dat";
+  const std::vector<std::string> words = {"--observed", folder + "/observed.csv", "--budget", "14",
+                                          "--seed", "3", folder};
+  const CalibrationResult whole = Calibrate(ParseCalibrationOptions(MakeCommandLine(words)));
+  const std::string wholeTable = ReadWholeFile(table), wholeBest = ReadWholeFile(best);
+  ASSERT_EQ(LineCount(wholeTable), 15u);
+  std::vector<std::string> resume = words;
+  resume.insert(resume.begin(), "--resume");
+  // Cut after k whole lines and half of the next, as a kill leaves it (k = 0: the
+  // header only; 14: every simulation, none run again).
+  for (std::size_t kept : {0u, 1u, 6u, 11u, 14u}) {
+    std::size_t end = 0;
+    for (std::size_t line = 0; line <= kept; ++line) end = wholeTable.find('\n', end) + 1;
+    const std::size_t next = wholeTable.find('\n', end);
+    const std::size_t cut = next == std::string::npos ? end : end + (next - end) / 2;
+    WriteTextFile(table, wholeTable.substr(0, cut));
+    std::filesystem::remove(best);
+    const CalibrationResult resumed = Calibrate(ParseCalibrationOptions(MakeCommandLine(resume)));
+    EXPECT_EQ(ReadWholeFile(table), wholeTable) << kept;
+    EXPECT_EQ(ReadWholeFile(best), wholeBest) << kept;
+    EXPECT_EQ(resumed.bestIndex, whole.bestIndex) << kept;
+    ASSERT_EQ(resumed.gauges[0].best.simulated, whole.gauges[0].best.simulated) << kept;
+    EXPECT_EQ(resumed.gauges[0].calibrationFit.kge, whole.gauges[0].calibrationFit.kge) << kept;
+    EXPECT_EQ(resumed.gauges[0].starting.simulated, whole.gauges[0].starting.simulated) << kept;
+  }
+  // Without a table --resume starts afresh; a table of another search (here another
+  // seed) is refused.
+  std::filesystem::remove(table);
+  Calibrate(ParseCalibrationOptions(MakeCommandLine(resume)));
+  EXPECT_EQ(ReadWholeFile(table), wholeTable);
+  std::vector<std::string> other = resume;
+  other[other.size() - 2] = "4";
+  WriteTextFile(table, wholeTable.substr(0, wholeTable.find("\n8,") + 1));
+  EXPECT_NE(StopText([&] { Calibrate(ParseCalibrationOptions(MakeCommandLine(other))); })
+                .find("was begun with other options or observations"),
+            std::string::npos);
+  WriteTextFile(table, "simulation,phase,other\n");
+  EXPECT_NE(StopText([&] { Calibrate(ParseCalibrationOptions(MakeCommandLine(resume))); })
+                .find("is the table of another calibration"),
+            std::string::npos);
+  // The record beside the table holds the run and the options it was begun with:
+  // a resume with another objective, or after the run's rain has changed, is refused.
+  WriteTextFile(table, wholeTable.substr(0, wholeTable.find("\n8,") + 1));
+  std::vector<std::string> nse = resume;
+  nse.insert(nse.begin(), {"--objective", "nse"});
+  EXPECT_NE(StopText([&] { Calibrate(ParseCalibrationOptions(MakeCommandLine(nse))); })
+                .find("was begun with other options or observations"),
+            std::string::npos);
+  const std::string rain = folder + "/input/rain.dat";
+  std::filesystem::last_write_time(rain, std::filesystem::last_write_time(rain) + std::chrono::seconds(2));
+  EXPECT_NE(StopText([&] { Calibrate(ParseCalibrationOptions(MakeCommandLine(resume))); })
+                .find("has changed since the calibration began"),
+            std::string::npos);
+  EXPECT_EQ(ReadWholeFile(table), wholeTable.substr(0, wholeTable.find("\n8,") + 1));  // left as it was
+
+  // A new calibration replaces the folder whole: nothing of the earlier one stays.
+  WriteTextFile(folder + "/output/calibration/hydrograph_86-30.png", "an earlier calibration's");
+  const CalibrationResult fresh = Calibrate(ParseCalibrationOptions(MakeCommandLine(words)));
+  EXPECT_FALSE(FileExists(folder + "/output/calibration/hydrograph_86-30.png"));
+  EXPECT_EQ(LineCount(ReadWholeFile(table)), 15u);
+  OutputSet record;
+  ASSERT_TRUE(ReadOutputSet(folder + "/output/calibration/runoff_calibrate.run", record));
+  EXPECT_EQ(record.files.size(), fresh.written.size());
+  EXPECT_NE(record.settings.find("objective kge;"), std::string::npos) << record.settings;
+  EXPECT_NE(record.identity.find("; input/rain.dat: "), std::string::npos) << record.identity;
   if (!HasFailure()) RemoveTree(folder);
 }
 
@@ -339,7 +507,7 @@ TEST(Calibration, TwoGaugesTogetherRecoverTheTruth) {
     EXPECT_NEAR(e.objective, (areas[0] * e.gaugeObjectives[0] + areas[1] * e.gaugeObjectives[1]) /
                                  (areas[0] + areas[1]), 1e-12);
   }
-  const std::string table = ReadWholeFile(folder + "/calibration/evaluations.csv");
+  const std::string table = ReadWholeFile(folder + "/output/calibration/evaluations.csv");
   const std::string a = std::to_string(outlet.column) + "-" + std::to_string(outlet.row);
   const std::string b = std::to_string(inner.column) + "-" + std::to_string(inner.row);
   EXPECT_NE(table.find(",objective,objective_" + a + ",nse_" + a + ",kge_" + a + ",pbias_percent_" +
@@ -399,7 +567,7 @@ TEST(Calibration, DailyRecordCalibratesOnDailyMeans) {
 
 // ---------------------------------------------------------------------------
 // Stops: each with its message, status 1 and before any simulation (no
-// calibration/ folder).
+// output/calibration/ folder).
 
 // The convergence picture's scale: every simulation inside the frame unless the
 // poorest would squeeze the best-so-far curve under a quarter of the height; then
@@ -446,6 +614,36 @@ struct StopCase {
   int status;  // 2: a usage error (UsageError), 1: a stop (RunStop)
 };
 
+// The basin's rain is read alike from rain.nc, and a folder with both rain files is
+// a usage error before anything is read.
+TEST(CandidateRun, BasinRainFromRainNcIsThatOfRainDat) {
+  if (!RainNcBuilt()) GTEST_SKIP() << "this build has no netCDF library";
+  const std::string folder = MakeScratchFolder("calibration_rain_nc");
+  const RunFolder run = SmallRun(2);
+  WriteRunFolder(folder + "/dat", run);
+  ASSERT_EQ(RunInFolder(folder + "/dat", [] { return RunSimulation({}, StandardOutputLog()); }).status, 0);
+  CopyTree(folder + "/dat", folder + "/nc");
+  ASSERT_TRUE(RewriteRainAsNc(folder + "/nc", run.parameters));
+  LoadedModel text, binary;
+  LoadModel(text, folder + "/dat", {InnerCell(folder + "/dat")});
+  LoadModel(binary, folder + "/nc", {InnerCell(folder + "/nc")});
+  ASSERT_EQ(text.basin.rainGrid.points.size(), binary.basin.rainGrid.points.size());
+  for (std::size_t p = 0; p < text.basin.rainGrid.points.size(); ++p) {
+    const std::vector<float>& a = text.basin.rainGrid.points[p].hourlyRain;
+    const std::vector<float>& b = binary.basin.rainGrid.points[p].hourlyRain;
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << "point " << p;
+  }
+  std::filesystem::copy_file(folder + "/dat/input/rain.dat", folder + "/nc/input/rain.dat");
+  try {
+    ParseCalibrationOptions(MakeCommandLine({"--observed", "x.csv", folder + "/nc"}));
+    ADD_FAILURE() << "a folder with both rain files was taken";
+  } catch (const UsageError& error) {
+    EXPECT_NE(error.message.find("the run folder holds both"), std::string::npos) << error.message;
+  }
+  if (!HasFailure()) RemoveTree(folder);
+}
+
 TEST(Calibration, StopsBeforeAnySimulation) {
   const std::string folder = MakeScratchFolder("calibration_stops");
   WriteRunFolder(folder, SmallRun(1));
@@ -475,6 +673,11 @@ TEST(Calibration, StopsBeforeAnySimulation) {
       {"gauge weights", {"--observed", good, "--gauge-weights", "flow"}, "--gauge-weights needs area or equal, not \"flow\"", 2},
       {"UTC offset", {"--observed", good, "--observed-utc-offset", "+1"}, "--observed-utc-offset needs +HH:MM", 2},
       {"format", {"--observed", good, "--observed-format", "xls"}, "--observed-format needs grdc, usgs or csv", 2},
+      {"gauge area without a point", {"--observed", good, "--cell", "3,3", "--gauge-area", "5"}, "--gauge-area belongs to the --lonlat just before it", 2},
+      {"point outside", {"--observed", good, "--lonlat", "10,10"}, "--lonlat 10,10: outside the study area", 1},
+      {"zone and offset", {"--observed", good, "--observed-utc-offset", "+01:00", "--observed-timezone", "Europe/Luxembourg"}, "--observed-utc-offset and --observed-timezone exclude each other", 2},
+      TimeZonesBuilt() ? StopCase{"unknown zone", {"--observed", good, "--observed-timezone", "Mars/Olympus"}, "--observed-timezone needs a time zone of the system's zone database", 2}
+                       : StopCase{"no zone database", {"--observed", good, "--observed-timezone", "Mars/Olympus"}, "--observed-timezone needs the date/tz library", 1},
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -495,7 +698,7 @@ TEST(Calibration, StopsBeforeAnySimulation) {
     EXPECT_EQ(status, c.status);
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
     EXPECT_EQ(out.str(), "");
-    EXPECT_FALSE(FileExists(folder + "/calibration"));
+    EXPECT_FALSE(FileExists(folder + "/output/calibration"));
   }
 
   // The program: the usage error on standard error with status 2, the help with status 0.
@@ -507,7 +710,7 @@ TEST(Calibration, StopsBeforeAnySimulation) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.output.rfind("Usage: runoff_calibrate [options] --observed FILE RUN_FOLDER\n", 0), 0u);
   for (const char* option : {"--observed", "--observed-column", "--observed-format", "--observed-units",
-                             "--observed-utc-offset", "--gauge-search", "--gauge-weights", "--cell"}) {
+                             "--observed-utc-offset", "--observed-timezone", "--gauge-search", "--gauge-area", "--gauge-weights", "--cell"}) {
     EXPECT_NE(help.output.find(std::string("  ") + option + " "), std::string::npos) << option;
   }
   RemoveTree(folder);

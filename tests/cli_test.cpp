@@ -16,6 +16,7 @@
 
 #include "argument_runs.h"
 #include "arguments.h"
+#include "help_text.h"
 #include "option_mode.h"
 #include "program_version.h"
 #include "test_support.h"
@@ -97,6 +98,30 @@ TEST(OptionParser, RefusesWhatItCannotUseNamingTheOption) {
   EXPECT_EQ(UsageMessage([] { ExpectOperands({"a", "b"}, {"DEM", "RUN_FOLDER"}); }), "");
 }
 
+// Lines past the width are broken at a blank; the words carried over join the line
+// that continues the text in its column, or a new one there.
+TEST(HelpText, BreaksLongLinesIntoTheColumnOfTheirText) {
+  struct Case {
+    const char* label;
+    std::string text, wrapped;
+    std::size_t width = 16;
+  };
+  const Case cases[] = {
+      {"fits", "Usage: x\n  --a N    text\n", "Usage: x\n  --a N    text\n"},
+      {"prose joins the next line", "one two three four\nfive\n\nsix\n", "one two three\nfour five\n\nsix\n"},
+      {"prose before a heading", "one two three four\nOptions:\n", "one two three\nfour\nOptions:\n"},
+      {"an option's text in its column", "  --a N  one two six\n         go\n  --b    x\n",
+       "  --a N  one two\n         six go\n  --b    x\n"},
+      {"a new line before the next option", "  --a N  one two three\n  --b    x\n",
+       "  --a N  one two\n         three\n  --b    x\n"},
+      {"carried on", "  --a N  one two three four five six\n",
+       "  --a N  one two\n         three four\n         five six\n", 20},
+      {"an example stays whole", "  $ run --one --two --three\n", "  $ run --one --two --three\n"},
+      {"a word longer than the room", "  --a   abcdefghijklmnopqrst\n", "  --a   abcdefghijklmnopqrst\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WrapHelpText(c.text, c.width), c.wrapped) << c.label;
+}
+
 // ---------------------------------------------------------------------------
 // The programs.
 
@@ -134,6 +159,7 @@ const ProgramCase kPrograms[] = {
     {"runoff_calibrate", {"--observed=q.csv", "--budget=3"}, {"@"}},
     {"prepare_basin", {"--min-cells=5"}, {"@.tif", "run"}},
     {"prepare_rain", {"--start=2020-01-01"}, {"rain.tif", "@"}},
+    {"prepare_pet", {"--method=hargreaves"}, {"t2m.nc", "@"}},
     {"make_storm", {"--days=3"}, {"@", "storm.tif"}},
     {"discharge_return_periods", {"--years-min=3"}, {"@"}},
     {"runoff_ensemble", {"--thresholds=t.nc", "--members=2"}, {"rain", "@"}, false},
@@ -221,6 +247,131 @@ TEST_P(ProgramCommandLines, HelpVersionUsageErrorsAndStops) {
   }
   EXPECT_TRUE(std::filesystem::is_empty(folder_));
 }
+
+// ---- The help as text and as a manual page ----
+
+std::size_t Indentation(const std::string& line) {
+  const std::size_t first = line.find_first_not_of(' ');
+  return first == std::string::npos ? line.size() : first;
+}
+
+// Where an indented line's text starts after its name and a gap of 2 blanks or
+// more (npos: it has no name).
+std::size_t GapColumn(const std::string& line) {
+  const std::size_t lead = Indentation(line);
+  if (lead == 0 || lead == line.size()) return std::string::npos;
+  const std::size_t gap = line.find("  ", lead);
+  if (gap == std::string::npos) return std::string::npos;
+  return line.find_first_not_of(' ', gap);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+struct HelpParts {
+  std::vector<std::string> usages;   // each form of the usage, its lines joined
+  std::vector<std::string> entries;  // paragraphs and indented entries, lines joined
+};
+
+// The usage forms ("Usage: ..." and "  or:  ...", with the lines that continue
+// them), then the entries: a paragraph at the margin (headings left out), or an
+// indented line with the lines that continue its text in the same column.
+HelpParts SplitHelp(const std::string& help) {
+  HelpParts parts;
+  const std::vector<std::string> lines = Lines(help);
+  std::size_t i = 0;
+  for (; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.rfind("Usage: ", 0) == 0 || line.rfind("  or:  ", 0) == 0) {
+      parts.usages.push_back(line.substr(7));
+    } else if (!parts.usages.empty() && Indentation(line) > 0 && Indentation(line) < line.size()) {
+      parts.usages.back() += " " + line;
+    } else {
+      break;
+    }
+  }
+  std::size_t column = std::string::npos;  // of the open entry; npos: none open
+  for (; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const std::size_t lead = Indentation(line);
+    if (lead == line.size() || (lead == 0 && line.back() == ':')) {
+      column = std::string::npos;
+      continue;
+    }
+    if (column != std::string::npos && lead == column && GapColumn(line) == std::string::npos) {
+      parts.entries.back() += " " + line;
+      continue;
+    }
+    parts.entries.push_back(line);
+    column = GapColumn(line) == std::string::npos ? lead : GapColumn(line);
+  }
+  return parts;
+}
+
+// Text as compared with its rendering: without blanks and hyphens, which the
+// renderer adds where it breaks and fills lines.
+std::string Squeezed(const std::string& text) {
+  std::string squeezed;
+  for (char c : text) {
+    if (c != ' ' && c != '\n' && c != '-') squeezed += c;
+  }
+  return squeezed;
+}
+
+TEST_P(ProgramCommandLines, HelpFitsEightyColumns) {
+  const ProgramCase& c = GetParam();
+  const std::map<std::string, std::string> built = BuiltPrograms();
+  if (!built.count(c.name)) GTEST_SKIP() << c.name << " is not built";
+  const ArgumentRun help = Run(built.at(c.name), {"--help"});
+  for (const std::string& line : Lines(help.output)) EXPECT_LE(line.size(), 80u) << line;
+  const ArgumentRun unknown = Run(built.at(c.name), {"--no-such-option"});
+  for (const std::string& line : Lines(unknown.errors)) EXPECT_LE(line.size(), 80u) << line;
+}
+
+#ifdef RUNOFF_MANUAL_DIR
+// The page as man shows it on 80 columns: every usage form in the synopsis, every
+// line within the width, and each entry of the help in one paragraph of the page
+// (an entry broken by an empty line is a list help2man did not take for one).
+TEST_P(ProgramCommandLines, ManualPageReadsAsTheHelpOnEightyColumns) {
+  const ProgramCase& c = GetParam();
+  const std::map<std::string, std::string> built = BuiltPrograms();
+  if (!built.count(c.name)) GTEST_SKIP() << c.name << " is not built";
+  if (!std::filesystem::exists("/usr/bin/man")) GTEST_SKIP() << "no man to show the page";
+  const std::string page = std::string(RUNOFF_MANUAL_DIR) + "/" + c.name + ".1.gz";
+  const ArgumentRun shown =
+      Run("/bin/sh", {"-c", "LC_ALL=C MANWIDTH=80 man -l '" + page + "'"});
+  ASSERT_EQ(shown.status, 0) << shown.errors;
+  const HelpParts help = SplitHelp(Run(built.at(c.name), {"--help"}).output);
+  ASSERT_FALSE(help.usages.empty());
+  const std::vector<std::string> lines = Lines(shown.output);
+  std::vector<std::string> paragraphs(1);
+  std::string synopsis;
+  bool inSynopsis = false;
+  for (const std::string& line : lines) {
+    EXPECT_LE(line.size(), 80u) << line;
+    if (line == "SYNOPSIS" || (Indentation(line) == 0 && !line.empty())) inSynopsis = line == "SYNOPSIS";
+    if (inSynopsis) synopsis += line;
+    if (line.empty()) {
+      paragraphs.emplace_back();
+    } else {
+      paragraphs.back() += Squeezed(line);
+    }
+  }
+  for (const std::string& usage : help.usages) {
+    EXPECT_NE(Squeezed(synopsis).find(Squeezed(usage)), std::string::npos) << usage << "\n" << synopsis;
+  }
+  for (const std::string& entry : help.entries) {
+    const std::string wanted = Squeezed(entry);
+    bool whole = false;
+    for (const std::string& paragraph : paragraphs) whole = whole || paragraph.find(wanted) != std::string::npos;
+    EXPECT_TRUE(whole) << entry;
+  }
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, ProgramCommandLines, ::testing::ValuesIn(kPrograms),
                          [](const ::testing::TestParamInfo<ProgramCase>& info) { return info.param.name; });

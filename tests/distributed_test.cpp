@@ -571,6 +571,39 @@ TEST(DistributedRun, EqualsTheOneProcessRunWithoutHourlyGridsWithTheSeriesOfCell
   }
 }
 
+TEST(DistributedRun, ReadsRainNcWithTheResultsOfRainDat) {
+  if (!RainNcBuilt()) GTEST_SKIP() << "this build has no netCDF library";
+  const RunFolder folder = Basin(17, 19, 1, 22);
+  const std::string text = MakeScratchFolder("distributed_rain_dat");
+  WriteRunFolder(text, folder);
+  const Outcome fromText = RunCopy(text, {RUNOFF_SIMULATION_PATH, "."});
+  ASSERT_EQ(fromText.console.status, 0) << fromText.console.output;
+  RemoveTree(text);
+  const std::string binary = MakeScratchFolder("distributed_rain_nc");
+  WriteRunFolder(binary, folder);
+  ASSERT_TRUE(RewriteRainAsNc(binary, folder.parameters));
+  for (int ranks : {1, 3}) {
+    std::vector<std::string> command = MpiRun(ranks);
+    command.insert(command.end(), {RUNOFF_SIMULATION_MPI_PATH, "."});
+    const Outcome fromNc = RunCopy(binary, command);
+    EXPECT_EQ(fromNc.console.status, 0) << fromNc.console.output;
+    for (std::size_t i = 0; i < std::size(kOutputs); ++i) {
+      EXPECT_TRUE(fromNc.files[i] == fromText.files[i]) << ranks << " ranks, " << kOutputs[i];
+    }
+  }
+  // Both rain files: a usage error on every rank, printed once.
+  WriteTextFile(binary + "/input/rain.dat", "");
+  std::vector<std::string> command = MpiRun(2);
+  command.insert(command.end(), {RUNOFF_SIMULATION_MPI_PATH, binary});
+  const ProgramResult both = RunCommand(command, binary);
+  EXPECT_EQ(both.status, 2) << both.output;
+  EXPECT_NE(both.output.find("runoff_simulation_mpi: the run folder holds both " + binary + "/input/rain.dat and " +
+                             binary + "/input/rain.nc"),
+            std::string::npos)
+      << both.output;
+  if (!HasFailure()) RemoveTree(binary);
+}
+
 TEST(DistributedRun, PrintsTheSolverWarningsOfEveryRankInLevelOrder) {
   // A negative initial runoff height: the Newton iteration of every slope node warns.
   RunFolder folder = Basin(9, 11, 1, 23);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <sys/wait.h>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -18,7 +21,9 @@
 #include <ogr_srs_api.h>
 
 #include "runoff_version.h"
+#include "discharge_export.h"
 #include "export_geometry.h"
+#include "finished_run.h"
 #include "grid_file_readers.h"
 #include "netcdf_export.h"
 #include "peak_discharge.h"
@@ -188,8 +193,8 @@ TEST_F(DischargeExport, WritesEveryFileBesideTheResultsAndNothingElse) {
     EXPECT_NE(result.out.find(run.output + "/" + name), std::string::npos) << result.out;
   }
   std::vector<std::string> expected = kExportFiles;
-  expected.insert(expected.end(),
-                  {"dischargeDaily.bin", "dischargeHourly.bin", "dischargeHourlyMaxInDay.bin"});
+  expected.insert(expected.end(), {"dischargeDaily.bin", "dischargeHourly.bin",
+                                   "dischargeHourlyMaxInDay.bin", "discharge_export.run"});
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Listing(run.output), expected);
 }
@@ -285,7 +290,8 @@ TEST_F(DischargeExport, NetcdfFollowsTheConventions) {
   EXPECT_EQ(nc.Number(nullptr, "initialRunoffHeight"), 0.5);
   int globals = 0;
   nc_inq_natts(nc.id, &globals);
-  EXPECT_EQ(globals, 5 + 22);
+  EXPECT_EQ(globals, 6 + 22);
+  EXPECT_EQ(nc.Text(nullptr, "run_identity").rfind("param-event.dat: 7 5 ", 0), 0u);
 }
 
 TEST_F(DischargeExport, NetcdfOpensInGdalOnTheSameGrid) {
@@ -557,7 +563,7 @@ TEST_F(DischargeExport, AFailedExportLeavesTheEarlierOneInPlace) {
   fs::resize_file(run.output + "/dischargeHourlyMaxInDay.bin", 4);
   EXPECT_EQ(Export({run.root}).status, 1);
   unchanged();
-  EXPECT_EQ(Listing(run.output).size(), kExportFiles.size() + 3);
+  EXPECT_EQ(Listing(run.output).size(), kExportFiles.size() + 4);
 
   // Refused after everything was written, when one final name is taken by a folder:
   // none of the others is replaced either, and no temporary file stays.
@@ -572,7 +578,122 @@ TEST_F(DischargeExport, AFailedExportLeavesTheEarlierOneInPlace) {
   for (std::size_t i = 0; i + 1 < kExportFiles.size(); ++i) {
     EXPECT_EQ(ReadWholeFile(run.output + "/" + kExportFiles[i]), before[i]) << kExportFiles[i];
   }
-  EXPECT_EQ(Listing(run.output).size(), kExportFiles.size() + 3);
+  EXPECT_EQ(Listing(run.output).size(), kExportFiles.size() + 4);
+}
+
+// An export stopped by a signal once the NetCDF and the GeoTIFFs are written under
+// their temporary names and the first VRT is being opened (a named pipe that no one
+// reads holds it there): SIGINT and SIGTERM remove every temporary file, say so and
+// end by the signal, leaving the earlier export as it was; after SIGKILL, which
+// nothing can catch, the next export removes what the killed one left.
+ChildProgram ExportHeldAtTheFirstVrt(const std::string& root) {
+  return StartChildWithFifo({kExport, root}, "/", [&](int pid) {
+    return root + "/output/.dischargeHourly.vrt." + std::to_string(pid) + ".tmp";
+  });
+}
+
+bool HeldAtTheFirstVrt(const std::string& output, int pid) {
+  const std::string tag = "." + std::to_string(pid) + ".tmp";
+  for (const char* name : {"discharge.nc", "discharge_peak.tif", "discharge_peak_hour.tif"}) {
+    if (!FileExists(output + "/." + name + tag)) return false;
+  }
+  return SleepsInOpen(pid);
+}
+
+class InterruptedExport : public DischargeExport, public ::testing::WithParamInterface<int> {};
+
+TEST_P(InterruptedExport, RemovesItsTemporariesAndKeepsTheEarlierExport) {
+  const ExportFixture run = Exported();
+  std::vector<std::string> before;
+  for (const std::string& name : kExportFiles) before.push_back(ReadWholeFile(run.output + "/" + name));
+  const std::vector<std::string> listing = Listing(run.output);
+  ChildProgram child = ExportHeldAtTheFirstVrt(run.root);
+  const int pid = child.pid;
+  const SignalledProgram result =
+      SignalWhen(child, [&] { return HeldAtTheFirstVrt(run.output, pid); }, GetParam());
+  ASSERT_FALSE(result.ended) << result.output;
+  EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == GetParam()) << result.status;
+  EXPECT_EQ(result.output, "discharge_export: interrupted\n");
+  EXPECT_EQ(Listing(run.output), listing);
+  for (std::size_t i = 0; i < kExportFiles.size(); ++i) {
+    EXPECT_EQ(ReadWholeFile(run.output + "/" + kExportFiles[i]), before[i]) << kExportFiles[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedExport, ::testing::Values(SIGINT, SIGTERM));
+
+TEST_F(DischargeExport, TheNextExportRemovesWhatAKilledOneLeft) {
+  const ExportFixture run = Run();
+  ChildProgram child = ExportHeldAtTheFirstVrt(run.root);
+  const int pid = child.pid;
+  const SignalledProgram killed =
+      SignalWhen(child, [&] { return HeldAtTheFirstVrt(run.output, pid); }, SIGKILL);
+  ASSERT_FALSE(killed.ended) << killed.output;
+  EXPECT_EQ(TemporariesIn(run.output).size(), 4u);
+  const SplitResult again = ExportSplit({run.root}, run.root);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(TemporariesIn(run.output), std::vector<std::string>{});
+  EXPECT_EQ(Listing(run.output).size(), kExportFiles.size() + 4);
+}
+
+// Every file of an export records the run it came from; once a new simulation has
+// rewritten the results (fewer days, or the same length at a later time), the
+// earlier export's NetCDF and VRTs are refused until the run is exported again.
+TEST_F(DischargeExport, FilesRecordTheirRunAndAreRefusedOnceTheRunChanged) {
+  const ExportFixture run = Exported();
+  const std::vector<std::string> checked = {"discharge.nc", "dischargeHourly.vrt", "dischargeDaily.vrt",
+                                            "dischargeHourlyMaxInDay.vrt", "discharge_peak.tif"};
+  const auto refusals = [&] {
+    const FinishedRun now = LoadFinishedRun(run.root, std::nullopt);
+    std::string texts;
+    for (const std::string& name : checked) {
+      texts += StopText([&] { CheckExportOfRun(run.output + "/" + name, now); });
+    }
+    return texts;
+  };
+  EXPECT_EQ(refusals(), "");
+  const std::string identity = RecordedRunIdentity(run.output + "/dischargeHourly.vrt");
+  EXPECT_EQ(identity.rfind("param-event.dat: 7 5 135.2512345678 ", 0), 0u) << identity;
+  EXPECT_NE(identity.find("; output/dischargeHourly.bin: " + std::to_string(4 * run.hourly.size()) +
+                          " bytes, changed "),
+            std::string::npos)
+      << identity;
+  std::string record = "run " + identity + "\n";
+  for (const std::string& name : {"discharge.nc", "discharge_peak.tif", "discharge_peak_hour.tif",
+                                  "dischargeHourly.vrt", "dischargeDaily.vrt", "dischargeHourlyMaxInDay.vrt"}) {
+    record += "file " + std::string(name) + "\n";
+  }
+  EXPECT_EQ(ReadWholeFile(run.output + "/discharge_export.run"), record);
+
+  // The same results, rewritten later: the lengths stay, the times do not.
+  const std::string hourly = run.output + "/dischargeHourly.bin";
+  fs::last_write_time(hourly, fs::last_write_time(hourly) + std::chrono::seconds(2));
+  std::string refused = refusals();
+  EXPECT_NE(refused.find(run.output + "/dischargeHourly.vrt was written from another run of " + run.root +
+                         " (its results have changed since); export the run again."),
+            std::string::npos)
+      << refused;
+  EXPECT_NE(refused.find(run.output + "/discharge.nc was written from another run"), std::string::npos);
+
+  // A second run for one day: the 48-hour VRT is refused, not read as zeros past the
+  // 24 hours; exported again, every file is the new run's.
+  WriteTextFile(run.root + "/param-event.dat", ParameterLine(kColumns, kRows, 1));
+  WriteFloat32File(hourly, std::vector<float>(run.hourly.begin(), run.hourly.begin() + 24 * kRows * kColumns));
+  for (const char* name : {"/dischargeDaily.bin", "/dischargeHourlyMaxInDay.bin"}) {
+    WriteFloat32File(run.output + name, std::vector<float>(kRows * kColumns, 1.0f));
+  }
+  refused = refusals();
+  EXPECT_EQ(std::count(refused.begin(), refused.end(), '\n'), 5) << refused;
+  ASSERT_EQ(Export({run.root}).status, 0);
+  EXPECT_EQ(refusals(), "");
+  EXPECT_NE(RecordedRunIdentity(run.output + "/discharge.nc"), identity);
+  // A file that records no run at all is refused too.
+  const std::string vrt = ReadWholeFile(run.output + "/dischargeDaily.vrt");
+  const std::size_t begin = vrt.find("    <MDI key=\"RUN_IDENTITY\">");
+  WriteTextFile(run.output + "/other.vrt", vrt.substr(0, begin) + vrt.substr(vrt.find('\n', begin) + 1));
+  EXPECT_NE(StopText([&] { CheckExportOfRun(run.output + "/other.vrt", LoadFinishedRun(run.root, std::nullopt)); })
+                .find("other.vrt records no run"),
+            std::string::npos);
 }
 
 TEST(DischargeExportExample, ExportsTheExampleBasinRun) {

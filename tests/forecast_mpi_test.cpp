@@ -123,7 +123,8 @@ TEST(ForecastOverRanks, IsTheOneProcessForecastByteForByte) {
   for (const std::string& word : Arguments(b, b.members, output)) plain.push_back(word);
   const Outcome reference = RunForecastJob(plain, output);
   ASSERT_EQ(reference.console.status, 0) << reference.console.output;
-  ASSERT_EQ(reference.files.size(), 5u);  // forecast.nc, the map twice, the gauge's table and plume
+  // forecast.nc, the map twice, the gauge's table and plume, and the record of them
+  ASSERT_EQ(reference.files.size(), 6u);
   // The same command line (forecast.nc holds it), whatever the ranks.
   for (const int count : {1, 2, 3, 6}) {
     std::filesystem::remove_all(output);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -17,6 +18,8 @@
 #include "grid_file_readers.h"
 #include "rain_product_files.h"
 #include "return_level_files.h"
+#include "plot_text.h"
+#include "plume_plot.h"
 #include "test_support.h"
 
 namespace runoff {
@@ -27,6 +30,7 @@ const std::string kProgram = RUNOFF_ENSEMBLE;
 
 struct ForecastRun {
   std::string root, output, members, thresholds;
+  std::string forecast;  // output/forecast: the forecasts' own folder
   RunFolder run;
   std::vector<float> hourly;  // runoff_simulation's hourly file of the members' rain
   std::vector<float> peak;    // its largest hourly value of each cell
@@ -58,6 +62,7 @@ ForecastRun MakeForecastRun() {
   ForecastRun f;
   f.root = MakeScratchFolder("forecast_program");
   f.output = f.root + "/output";
+  f.forecast = f.output + "/forecast";
   f.run.parameters.durationDays = 2;
   f.run.parameters.timeStepSeconds = 300;
   f.run.basin = GenerateBasin(16, 20, BasinOptions{});
@@ -102,11 +107,47 @@ ProgramResult RunTool(const std::vector<std::string>& arguments) {
 
 std::vector<std::string> Names(const std::string& folder) {
   std::vector<std::string> names;
+  if (!std::filesystem::exists(folder)) return names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The plume as PLplot was told to draw it: each return level's label in the right
+// margin at the height of its line, where no line crosses it; the calendar labels
+// and the time axis in UTC.
+TEST(EnsemblePlume, LevelLabelsBesideTheirLinesAndTheTimeInUtc) {
+  std::vector<float> series(2 * 120);
+  for (std::size_t k = 0; k < series.size(); ++k) series[k] = float(k % 120) * (k < 120 ? 1.0f : 2.0f);
+  GaugePlume plume;
+  plume.title = "gauge";
+  plume.members = 2;
+  plume.hours = 120;
+  plume.series = series.data();
+  plume.levels = {{2, 100.0f}, {20, 200.0f}};
+  const std::string folder = MakeScratchFolder("plume_texts");
+  std::vector<PlotText> texts;
+  RecordPlotTexts(&texts);
+  DrawPlume(folder + "/plume.png", plume, {2020, 7, 3});
+  RecordPlotTexts(nullptr);
+  const double top = 238 * 1.15;  // the largest value with its headroom
+  std::vector<PlotText> levels, below;
+  for (const PlotText& t : texts) {
+    if (t.side == "rv") levels.push_back(t);
+    if (t.side == "b") below.push_back(t);
+  }
+  ASSERT_EQ(levels.size(), 2u);
+  EXPECT_EQ(levels[0].text, "2-year");
+  EXPECT_NEAR(levels[0].position, 100 / top, 1e-6);
+  EXPECT_EQ(levels[1].text, "20-year");
+  EXPECT_NEAR(levels[1].position, 200 / top, 1e-6);
+  ASSERT_GE(below.size(), 3u);
+  EXPECT_EQ(below.front().text, "Jul 03");
+  EXPECT_EQ(below.back().text, "end of the hour, UTC (day 1 is 2020-07-03)");
+  EXPECT_TRUE(FileExists(folder + "/plume.png"));
+  if (std::getenv("RUNOFF_KEEP_PLUME") == nullptr) RemoveTree(folder);
 }
 
 TEST(EnsembleProgram, ForecastOfEqualMembersIsTheSingleRunsExceedances) {
@@ -119,10 +160,11 @@ TEST(EnsembleProgram, ForecastOfEqualMembersIsTheSingleRunsExceedances) {
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_NE(result.output.find("Ran 3 members over 2 days from 2020-07-01"), std::string::npos)
       << result.output;
-  EXPECT_EQ(Names(f.output), (std::vector<std::string>{
+  EXPECT_EQ(Names(f.forecast), (std::vector<std::string>{
                                  "forecast.nc", name + ".csv", name + ".png",
-                                 "forecast_exceedance_rl_5.png", "forecast_exceedance_rl_5.tif"}));
-  Netcdf file(f.output + "/forecast.nc");
+                                 "forecast_exceedance_rl_5.png", "forecast_exceedance_rl_5.tif",
+                                 "runoff_ensemble.run"}));
+  Netcdf file(f.forecast + "/forecast.nc");
   const std::vector<float> share2 = file.Values<float>("exceedance_rl_2", f.cells);
   const std::vector<float> share5 = file.Values<float>("exceedance_rl_5", f.cells);
   for (std::size_t i = 0; i < f.cells; ++i) {
@@ -138,8 +180,15 @@ TEST(EnsembleProgram, ForecastOfEqualMembersIsTheSingleRunsExceedances) {
   EXPECT_EQ(file.Values<float>("peak_p90", f.cells), f.peak);
   EXPECT_EQ(file.Number(nullptr, "members"), 3);
   EXPECT_EQ(file.Text(nullptr, "time_coverage_start"), "2020-07-01T00:00:00Z");
+  // The horizon as the grids' time coordinate: its end, bounded by its start.
+  EXPECT_EQ(file.Text("time", "units"), "hours since 2020-07-01 00:00:00");
+  EXPECT_EQ(file.Text("time", "bounds"), "time_bnds");
+  EXPECT_EQ(file.Values<double>("time", 1), std::vector<double>{48.0});
+  EXPECT_EQ(file.Values<double>("time_bnds", 2), (std::vector<double>{0.0, 48.0}));
+  EXPECT_EQ(file.Text("peak_p50", "coordinates"), "time");
+  EXPECT_EQ(file.Text("exceedance_rl_5", "coordinates"), "time");
   // The table holds each member's series exactly as the simulator's file.
-  std::istringstream table(ReadWholeFile(f.output + "/" + name + ".csv"));
+  std::istringstream table(ReadWholeFile(f.forecast + "/" + name + ".csv"));
   std::string line;
   std::getline(table, line);
   EXPECT_EQ(line, "hour,end,m01.dat,m02.dat,m03.dat");
@@ -157,7 +206,22 @@ TEST(EnsembleProgram, ForecastOfEqualMembersIsTheSingleRunsExceedances) {
     }
   }
   EXPECT_EQ(line.substr(0, line.find(',', 3)), "48,2020-07-03 00:00");
-  GdalFile map(f.output + "/forecast_exceedance_rl_5.tif");
+  // The gauge asked for by its point, one cell off: moved back onto it, and told.
+  const int column = int(f.gauge % std::size_t(f.run.parameters.areaColumns)) + 1;
+  const int row = int(f.gauge / std::size_t(f.run.parameters.areaColumns)) + 1;
+  char point[64];
+  std::snprintf(point, sizeof point, "%.6f,%.6f", 135.25 + (column - 1 - 0.5) / 120, 35.5 + (row - 0.5) / 120);
+  const ProgramResult byPoint = RunTool({"--thresholds", f.thresholds, "--lonlat", point, "--members", "1",
+                                         "--output", f.root + "/by_point", f.members, f.root});
+  ASSERT_EQ(byPoint.status, 0) << byPoint.output;
+  EXPECT_EQ(byPoint.output.rfind("runoff_ensemble: note: --lonlat ", 0), 0u) << byPoint.output;
+  EXPECT_NE(byPoint.output.find(": cell " + gauge +
+                                " (1 cell from " + std::to_string(column - 1) + "," + std::to_string(row) +
+                                ", which holds the point, the largest flow accumulation near it), draining "),
+            std::string::npos)
+      << byPoint.output;
+  EXPECT_TRUE(FileExists(f.root + "/by_point/" + name + ".csv"));
+  GdalFile map(f.forecast + "/forecast_exceedance_rl_5.tif");
   const std::vector<float> band = map.Band<float>(1);
   const int rows = f.run.parameters.areaRows, columns = f.run.parameters.areaColumns;
   for (int line = 0; line < rows; ++line) {
@@ -214,11 +278,11 @@ TEST(EnsembleProgram, WarmStartedMembersAreTheSimulatorsWarmStartedRuns) {
   result = RunTool({"--warm-start", state, "--thresholds", f.thresholds, "--cell", GaugeText(f),
                     "--threads", "3", members, f.root});
   ASSERT_EQ(result.status, 0) << result.output;
-  Netcdf file(f.output + "/forecast.nc");
+  Netcdf file(f.forecast + "/forecast.nc");
   EXPECT_EQ(file.Values<float>("peak_p50", f.cells), peak);
   EXPECT_EQ(file.Text(nullptr, "warm_start"), state);
   const std::string gauge = GaugeText(f);
-  const std::string table = ReadWholeFile(f.output + "/forecast_" + gauge.substr(0, gauge.find(',')) +
+  const std::string table = ReadWholeFile(f.forecast + "/forecast_" + gauge.substr(0, gauge.find(',')) +
                                           "-" + gauge.substr(gauge.find(',') + 1) + ".csv");
   std::istringstream lines(table);
   std::string line;
@@ -232,7 +296,7 @@ TEST(EnsembleProgram, WarmStartedMembersAreTheSimulatorsWarmStartedRuns) {
   EXPECT_EQ(line.substr(0, 20), "48,2020-07-05 00:00,");
 
   // Refusals: a forecast of another day, a state of another run folder.
-  const std::vector<std::string> before = Names(f.output);
+  const std::vector<std::string> before = Names(f.forecast);
   WriteTextFile(members + "/a.dat", Redated(StormRainText(f.run.parameters, 12.0, 3), 4));
   WriteTextFile(members + "/b.dat", Redated(StormRainText(f.run.parameters, 12.0, 3), 4));
   result = RunTool({"--warm-start", state, "--thresholds", f.thresholds, members, f.root});
@@ -247,7 +311,7 @@ TEST(EnsembleProgram, WarmStartedMembersAreTheSimulatorsWarmStartedRuns) {
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.output.find("runoff_ensemble: " + state), std::string::npos) << result.output;
   EXPECT_NE(result.output.find("slopeManning"), std::string::npos) << result.output;
-  EXPECT_EQ(Names(f.output), before);
+  EXPECT_EQ(Names(f.forecast), before);
   RemoveTree(f.root);
 }
 
@@ -315,7 +379,7 @@ TEST(EnsembleProgram, ReadsTheMembersOfAForecastFileAsTheRainProducts) {
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_NE(result.output.find("Ran 2 members over 2 days from 2020-07-01"), std::string::npos)
       << result.output;
-  std::istringstream lines(ReadWholeFile(f.output + "/forecast_" + gauge.substr(0, gauge.find(',')) +
+  std::istringstream lines(ReadWholeFile(f.forecast + "/forecast_" + gauge.substr(0, gauge.find(',')) +
                                          "-" + gauge.substr(gauge.find(',') + 1) + ".csv"));
   std::string line;
   std::getline(lines, line);
@@ -364,12 +428,12 @@ TEST(EnsembleProgram, ReadsAForecastAccumulatedFromItsBaseTime) {
                      return total / 1024.0;
                    });
   const std::string gauge = GaugeText(f);
-  const std::string table = f.output + "/forecast_" + gauge.substr(0, gauge.find(',')) + "-" +
+  const std::string table = f.forecast + "/forecast_" + gauge.substr(0, gauge.find(',')) + "-" +
                             gauge.substr(gauge.find(',') + 1) + ".csv";
   ProgramResult result = RunTool({"--thresholds", f.thresholds, "--cell", gauge, rates, f.root});
   ASSERT_EQ(result.status, 0) << result.output;
   const std::string fromRates = ReadWholeFile(table);
-  const std::vector<std::string> before = Names(f.output);
+  const std::vector<std::string> before = Names(f.forecast);
   result = RunTool({"--thresholds", f.thresholds, "--cell", gauge, "--deaccumulate", "forecast",
                     "--disaggregate", "uniform", accumulated, f.root});
   ASSERT_EQ(result.status, 0) << result.output;
@@ -390,7 +454,7 @@ TEST(EnsembleProgram, ReadsAForecastAccumulatedFromItsBaseTime) {
        "evenly over its hours with --disaggregate uniform"},
       {{"--deaccumulate", "forecast"}, f.members, 1,
        f.members + " is a folder of members' hourly rain files; --deaccumulate forecast reads a forecast file."},
-      {{"--deaccumulate", "weekly"}, accumulated, 2, "--deaccumulate takes daily or forecast, not \"weekly\""},
+      {{"--deaccumulate", "weekly"}, accumulated, 2, "--deaccumulate takes daily, forecast or none, not \"weekly\""},
       {{"--disaggregate", "evenly"}, accumulated, 2, "--disaggregate takes uniform, not \"evenly\""},
   };
   for (const Refusal& refusal : refusals) {
@@ -400,14 +464,60 @@ TEST(EnsembleProgram, ReadsAForecastAccumulatedFromItsBaseTime) {
     result = RunTool(arguments);
     EXPECT_EQ(result.status, refusal.status) << refusal.message;
     EXPECT_NE(result.output.find(refusal.message), std::string::npos) << result.output;
-    EXPECT_EQ(Names(f.output), before);
+    EXPECT_EQ(Names(f.forecast), before);
+  }
+  RemoveTree(f.root);
+}
+
+// A forecast replaces the earlier one whole: yesterday's gauge files do not stay
+// beside today's, in output/forecast/ nothing else stays, and in a folder given
+// with --output only the earlier forecast's files go.
+TEST(EnsembleProgram, ReplacesTheEarlierForecastWhole) {
+  ForecastRun f = MakeForecastRun();
+  const int columns = f.run.parameters.areaColumns;
+  std::vector<float> others = f.peak;
+  others[f.gauge] = -9999.0f;
+  const std::size_t second = std::size_t(std::max_element(others.begin(), others.end()) - others.begin());
+  const std::string first = GaugeText(f);
+  const std::string next = std::to_string(second % std::size_t(columns) + 1) + "," +
+                           std::to_string(second / std::size_t(columns) + 1);
+  const auto name = [](const std::string& gauge) {
+    return "forecast_" + gauge.substr(0, gauge.find(',')) + "-" + gauge.substr(gauge.find(',') + 1);
+  };
+  const auto expected = [&](const std::string& gauge, const std::vector<std::string>& more) {
+    std::vector<std::string> names = {"forecast.nc", name(gauge) + ".csv", name(gauge) + ".png",
+                                      "forecast_exceedance_rl_5.png", "forecast_exceedance_rl_5.tif",
+                                      "runoff_ensemble.run"};
+    names.insert(names.end(), more.begin(), more.end());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::string own = f.root + "/mine";
+  for (const std::string& folder : {f.forecast, own}) {
+    SCOPED_TRACE(folder);
+    std::vector<std::string> place;
+    if (folder == own) place = {"--output", own};
+    const auto forecast = [&](const std::string& gauge) {
+      std::vector<std::string> arguments = {"--thresholds", f.thresholds, "--cell", gauge, "--min-area", "0"};
+      arguments.insert(arguments.end(), place.begin(), place.end());
+      arguments.insert(arguments.end(), {f.members, f.root});
+      const ProgramResult result = RunTool(arguments);
+      EXPECT_EQ(result.status, 0) << result.output;
+    };
+    forecast(first);
+    WriteTextFile(folder + "/notes.txt", "the user's");
+    forecast(next);
+    EXPECT_EQ(Names(folder), expected(next, folder == own ? std::vector<std::string>{"notes.txt"}
+                                                          : std::vector<std::string>{}));
+    EXPECT_NE(ReadWholeFile(folder + "/runoff_ensemble.run").find("\nfile " + name(next) + ".csv\n"),
+              std::string::npos);
   }
   RemoveTree(f.root);
 }
 
 TEST(EnsembleProgram, RefusesBadInputWithoutWritingAnything) {
   ForecastRun f = MakeForecastRun();
-  const std::vector<std::string> before = Names(f.output);
+  const std::vector<std::string> before = Names(f.forecast);
   // The same size farther east.
   RunParameters elsewhere;
   elsewhere.areaColumns = f.run.parameters.areaColumns;
@@ -438,6 +548,14 @@ TEST(EnsembleProgram, RefusesBadInputWithoutWritingAnything) {
   result = RunTool({"--thresholds", f.thresholds, "--members", "3", "--cell", "1,1", f.members, f.root});
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.output.find("--cell 1,1: the cell 1,1"), std::string::npos) << result.output;
+  result = RunTool({"--thresholds", f.thresholds, "--members", "3", "--lonlat", "10,10", f.members, f.root});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("--lonlat 10,10: outside the study area (longitude 135.25"), std::string::npos)
+      << result.output;
+  result = RunTool({"--thresholds", f.thresholds, "--members", "3", "--river", "1", "--gauge-area", "5", f.members, f.root});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.output.find("--gauge-area belongs to the --lonlat just before it"), std::string::npos)
+      << result.output;
   // A run folder without its parameter file, named with it.
   const std::string bare = f.root + "/bare";
   MakeFolder(bare);
@@ -447,7 +565,7 @@ TEST(EnsembleProgram, RefusesBadInputWithoutWritingAnything) {
   result = RunTool({"--members", "3", f.members, f.root});
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.output.find("--thresholds FILE is needed"), std::string::npos) << result.output;
-  EXPECT_EQ(Names(f.output), before);
+  EXPECT_EQ(Names(f.forecast), before);
   RemoveTree(f.root);
 }
 

@@ -7,10 +7,14 @@
 #include <functional>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ensemble_model.h"
+#include "finished_run.h"
+#include "gauge_placement.h"
+#include "upstream_basin.h"
 #include "ensemble_run.h"
 #include "ensemble_statistics.h"
 #include "generated_basin.h"
@@ -103,6 +107,36 @@ std::size_t OutletSlot(const EnsembleModel& model) {
     }
   }
   return best;
+}
+
+// One area per basin: the forecast's upstream area of every simulated cell is the
+// hydrograph's and the calibration's, the model's own cell areas of the simulated
+// cells that drain through it.
+TEST(EnsembleModel, UpstreamAreasAreThoseOfTheHydrographAndTheCalibration) {
+  const ForecastBasin basin = MakeBasin("forecast_areas");
+  const std::string members = basin.root + "/members";
+  WriteMembers(members, basin.run.parameters, {10.0});
+  Ensemble ensemble;
+  LoadEnsemble(ensemble, basin.root, members);
+  testing::internal::CaptureStdout();
+  BasinModel model = LoadBasinModel(LoadFinishedRun(basin.root, std::nullopt));
+  testing::internal::GetCapturedStdout();
+  const RunParameters& p = model.parameters;
+  int compared = 0;
+  for (std::size_t i = 0; i < ensemble.model.plan.resultSlots.size(); ++i) {
+    const std::int32_t position = ensemble.model.plan.resultSlots[i];
+    if (position < 0) continue;
+    const GaugeCell cell{int(i % std::size_t(p.areaColumns)) + 1, int(i / std::size_t(p.areaColumns)) + 1};
+    const double calibration = UpstreamAreaKm2(model, cell);
+    const double hydrograph = FindUpstreamBasin(model, cell).areaSquareMetres / 1e6;
+    EXPECT_NEAR(hydrograph, calibration, 1e-9 * calibration) << cell.column << "," << cell.row;
+    // Summed in another order, in double, kept in single precision.
+    EXPECT_NEAR(ensemble.model.upstreamArea[std::size_t(position)], calibration, 1e-6 * calibration)
+        << cell.column << "," << cell.row;
+    ++compared;
+  }
+  EXPECT_GT(compared, 100);
+  RemoveTree(basin.root);
 }
 
 TEST(EnsembleRun, EachMemberIsTheSimulatorsRunOfItsRain) {

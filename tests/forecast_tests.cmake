@@ -1,10 +1,10 @@
 # runoff_ensemble: the statistics, the members' rain and the ensemble run against
 # runoff_simulation's results for the same rain.
-add_runoff_test(forecast_test SOURCES forecast_test.cpp LIBS runoff_forecast)
+add_runoff_test(forecast_test SOURCES forecast_test.cpp LIBS runoff_forecast runoff_analysis)
 add_dependencies(forecast_test runoff_simulation)
 if(TARGET runoff_ensemble AND TARGET runoff_return_periods_files AND TARGET prepare_rain)
   add_runoff_test(forecast_program_test SOURCES forecast_program_test.cpp rain_product_files.cpp
-    LIBS runoff_return_periods_files)
+    LIBS runoff_return_periods_files runoff_forecast_files)
   target_compile_definitions(forecast_program_test PRIVATE
     RUNOFF_ENSEMBLE="$<TARGET_FILE:runoff_ensemble>"
     PREPARE_RAIN_PROGRAM="$<TARGET_FILE:prepare_rain>")

@@ -3,6 +3,10 @@
 // a change to daylight-saving time, words for missing values, provisional
 // qualifiers, daily values), CSV with semicolons and decimal commas; the record
 // matched to a run's hours and days, the fit over daily means, and every refusal.
+// Then the layouts of older and other files: GRDC's Original;Calculated columns,
+// CSV stamps in ISO 8601 and DD.MM.YYYY, dates and times in two fields, tabs, daily
+// CSV records, and local times in a time zone across the clock changes of spring
+// and autumn.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +17,7 @@
 
 #include "gauge_record.h"
 #include "observed_series.h"
+#include "stamp_clock.h"
 #include "stop.h"
 #include "test_support.h"
 
@@ -328,6 +333,193 @@ TEST(ObservedSteps, CsvHourNumbersFarOutsideTheRunAreSkipped) {
 }
 
 // ---------------------------------------------------------------------------
+// Older GRDC files, CSV variants, time zones.
+
+// An older GRDC daily file, Latin-1 with CR LF: Original, Calculated and Flag.
+std::string GrdcOriginalCalculated(const std::vector<std::string>& data) {
+  std::vector<std::string> lines = {
+      "# Title:                 GRDC STATION DATA FILE",
+      "# GRDC-No.:              6731100",
+      "# River:                 SAUER",
+      "# Station:               D\xDC" "DELINGEN",
+      "# Catchment area (km\xB2):      356.0",
+      "# Unit of measure:                  m\xB3/s",
+      "# Table Header:",
+      "#     YYYY-MM-DD - Date",
+      "#     hh:mm      - Time",
+      "#     Original   - original (provided) data",
+      "#     Calculated - GRDC calculated data",
+      "#     Flag       - percentage of valid values used for calculation from daily data",
+      "# DATA",
+      "YYYY-MM-DD;hh:mm; Original; Calculated; Flag"};
+  lines.insert(lines.end(), data.begin(), data.end());
+  return CrLf(lines);
+}
+
+TEST(GaugeRecords, GrdcOriginalReadUnlessItHoldsNoValueThenCalculated) {
+  const std::string calculatedOnly = GrdcOriginalCalculated(
+      {"2020-07-01;--:--;   -999.000;      1.500;   100", "2020-07-02;--:--;   -999.000;      2.000;   100"});
+  const std::string both = GrdcOriginalCalculated(
+      {"2020-07-01;--:--;      1.400;      1.500;   100", "2020-07-02;--:--;   -999.000;      2.000;   100"});
+  GaugeReadOptions calculated;
+  calculated.column = "Calculated";
+  struct Case {
+    const char* name;
+    std::string text;
+    GaugeReadOptions options;
+    const char* column;
+    double first, second;  // NaN: missing
+  };
+  const std::vector<Case> cases = {
+      {"Original empty: Calculated", calculatedOnly, {}, "Calculated", 1.5, 2.0},
+      {"Original holds values: Original", both, {}, "Original", 1.4, kNaN},
+      {"Calculated asked for", both, calculated, "Calculated", 1.5, 2.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GaugeRecord record = ParseGaugeRecord(c.text, "q.txt", c.options, kJuly1);
+    EXPECT_EQ(record.format, GaugeFormat::Grdc);
+    EXPECT_EQ(record.column, c.column);
+    EXPECT_EQ(record.station.name, "D\xC3\x9C" "DELINGEN");
+    ASSERT_EQ(record.values.size(), 2u);
+    EXPECT_EQ(record.step, RecordStep::Daily);
+    EXPECT_TRUE(std::isnan(c.first) ? std::isnan(record.values[0].value) : record.values[0].value == c.first);
+    EXPECT_TRUE(std::isnan(c.second) ? std::isnan(record.values[1].value) : record.values[1].value == c.second);
+  }
+  const ObservedSeries series = ParseObservedText(calculatedOnly, "q.txt", GaugeReadOptions{}, 72, kJuly1);
+  ASSERT_EQ(series.days.size(), 2u);
+  EXPECT_EQ(series.days[1].value, 2.0);
+}
+
+TEST(GaugeRecords, CsvStampsSeparatorsAndDailyRecords) {
+  GaugeReadOptions named;
+  named.column = "Abfluss";
+  struct Case {
+    const char* name;
+    std::string text;
+    GaugeReadOptions options;
+    std::vector<double> hours;  // the values of hours 1, 2, 3 (NaN: none)
+    const char* column;
+    const char* zone;
+  };
+  const std::vector<Case> cases = {
+      {"ISO 8601 with T", "time,q\n2020-07-01T01:00,1\n2020-07-01T02:00:00,2\n", {}, {1, 2, kNaN}, "q", "UTC+00:00"},
+      {"ISO 8601 with Z", "time,q\n2020-07-01T02:00Z,2\n", {}, {kNaN, 2, kNaN}, "q", "own offsets"},
+      {"ISO 8601 with +02:00", "time,q\n2020-07-01T05:00+02:00,3\n2020-07-01T01:00+01:00,0\n", {}, {kNaN, kNaN, 3}, "q", "own offsets"},
+      {"ISO 8601 with -05:00", "time,q\n2020-06-30T22:00-05:00,3\n", {}, {kNaN, kNaN, 3}, "q", "own offsets"},
+      {"DD.MM.YYYY HH:MM", "Zeit;Abfluss\n01.07.2020 01:00;1,5\n01.07.2020 03:00;3\n", {}, {1.5, kNaN, 3}, "Abfluss", "UTC+00:00"},
+      {"date and time in two fields", "Datum;Uhrzeit;Abfluss\n01.07.2020;01:00;1,5\n2020-07-01;02:00:00;2\n", {}, {1.5, 2, kNaN}, "Abfluss", "UTC+00:00"},
+      {"date and time, column named", "Datum;Uhrzeit;Pegel;Abfluss\n01.07.2020;03:00;99;3\n", named, {kNaN, kNaN, 3}, "Abfluss", "UTC+00:00"},
+      {"tab-separated", "Zeit\tAbfluss\n2020-07-01 01:00\t1,5\n2\t2\n", {}, {1.5, 2, kNaN}, "Abfluss", "UTC+00:00"},
+      {"tab-separated hours", "hour\tq\n1\t4\n3\t6\n", {}, {4, kNaN, 6}, "q", "run hours"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ObservedSeries series = ParseObservedText(c.text, "q.csv", c.options, 24, kJuly1);
+    ASSERT_EQ(series.step, CompareStep::Hourly);
+    for (std::size_t k = 0; k < c.hours.size(); ++k) {
+      if (std::isnan(c.hours[k])) {
+        EXPECT_TRUE(std::isnan(series.values[k])) << "hour " << k + 1;
+      } else {
+        EXPECT_DOUBLE_EQ(series.values[k], c.hours[k]) << "hour " << k + 1;
+      }
+    }
+    EXPECT_EQ(series.column, c.column);
+    EXPECT_EQ(series.record.zone, c.zone);
+  }
+
+  // Daily means: a date alone, against the simulated daily means of its day.
+  GaugeReadOptions central;
+  central.utcOffsetMinutes = 60;
+  const ObservedSeries daily =
+      ParseObservedText("Datum;Tagesmittel\n01.07.2020;4,5\n2020-07-02;5\n", "d.csv", central, 72, kJuly1);
+  ASSERT_EQ(daily.step, CompareStep::Daily);
+  ASSERT_EQ(daily.days.size(), 1u);  // July 1 from 23:00 UTC on June 30 reaches outside the run
+  EXPECT_EQ(daily.days[0].beginMinute, 23 * 60);
+  EXPECT_EQ(daily.days[0].endMinute, 47 * 60);
+  EXPECT_EQ(daily.days[0].value, 5);
+  EXPECT_EQ(daily.rowsOutsideRun, 1);
+  EXPECT_EQ(RecordText(daily), "CSV in m3/s, daily means against the simulated daily means, days in UTC+01:00");
+}
+
+// Local times in Europe/Luxembourg: CET (UTC+01:00) in winter, CEST (UTC+02:00) in
+// summer. On 2021-03-28 the clocks went from 02:00 to 03:00 (01:00 UTC); on
+// 2021-10-31 from 03:00 back to 02:00 (01:00 UTC), so that 02:00 to 03:00 came twice.
+TEST(GaugeRecords, LocalTimesAcrossTheClockChanges) {
+  if (!TimeZonesBuilt()) GTEST_SKIP() << "built without the date/tz library";
+  GaugeReadOptions luxembourg;
+  luxembourg.timeZone = "Europe/Luxembourg";
+  struct Case {
+    const char* name;
+    std::string text;
+    CivilDate start;
+    std::vector<std::pair<int, double>> hours;  // run hour, value
+  };
+  const std::vector<Case> cases = {
+      // Hour 24 of a run from March 27 ends at 00:00 UTC on the 28th, 01:00 CET.
+      {"spring: 01:00 CET, then 03:00 and 04:00 CEST",
+       "Zeit;Abfluss\n28.03.2021 00:00;1\n28.03.2021 01:00;2\n28.03.2021 03:00;3\n28.03.2021 04:00;4\n",
+       {2021, 3, 27}, {{23, 1}, {24, 2}, {25, 3}, {26, 4}}},
+      // Hour 23 of a run from October 30 ends at 23:00 UTC, 01:00 CEST on the 31st.
+      {"autumn: 02:00 CEST, then 02:00 CET",
+       "time,q\n2021-10-31 01:00,1\n2021-10-31 02:00,2\n2021-10-31 02:00,3\n2021-10-31 03:00,4\n",
+       {2021, 10, 30}, {{23, 1}, {24, 2}, {25, 3}, {26, 4}}},
+      {"autumn in two fields, the repeated hour alone",
+       "Datum\tZeit\tQ\n31.10.2021\t02:00\t2\n31.10.2021\t03:00\t4\n", {2021, 10, 30}, {{24, 2}, {26, 4}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ObservedSeries series = ParseObservedText(c.text, "q.csv", luxembourg, 48, c.start);
+    for (const auto& [hour, value] : c.hours) EXPECT_EQ(series.values[std::size_t(hour - 1)], value) << hour;
+    std::int64_t held = 0;
+    for (double v : series.values) held += !std::isnan(v);
+    EXPECT_EQ(held, std::int64_t(c.hours.size()));
+    EXPECT_EQ(RecordText(series), "CSV in m3/s, hourly values, times in Europe/Luxembourg");
+  }
+
+  // Days of 23 and 25 hours, from local midnight to local midnight.
+  struct Day {
+    const char* name;
+    std::string text;
+    CivilDate start;
+    std::int64_t begin, end;  // minutes from the run's start
+  };
+  const std::vector<Day> days = {
+      {"spring: 23:00 UTC to 22:00 UTC", "d,q\n2021-03-28,7\n", {2021, 3, 27}, 23 * 60, 46 * 60},
+      {"autumn: 22:00 UTC to 23:00 UTC", "d,q\n2021-10-31,7\n", {2021, 10, 30}, 22 * 60, 47 * 60},
+      {"GRDC daily means", "YYYY-MM-DD;hh:mm; Value\r\n2021-10-31;--:--;  7.000\r\n", {2021, 10, 30}, 22 * 60, 47 * 60},
+  };
+  for (const Day& d : days) {
+    SCOPED_TRACE(d.name);
+    const ObservedSeries series = ParseObservedText(d.text, "d.csv", luxembourg, 72, d.start);
+    ASSERT_EQ(series.days.size(), 1u);
+    EXPECT_EQ(series.days[0].beginMinute, d.begin);
+    EXPECT_EQ(series.days[0].endMinute, d.end);
+  }
+}
+
+TEST(GaugeRecords, UsgsDailyValuesAreTheSitesLocalDays) {
+  // Without a zone: days of UTC, with a warning.
+  const GaugeRecord plain = ParseGaugeRecord(kUsgsDaily, "dv.rdb", GaugeReadOptions{}, kMarch14);
+  ASSERT_EQ(plain.warnings.size(), 1u);
+  EXPECT_EQ(plain.warnings[0].rfind("dv.rdb: USGS daily values are days of the site's local time", 0), 0u)
+      << plain.warnings[0];
+  GaugeReadOptions eastern;
+  eastern.utcOffsetMinutes = -300;
+  EXPECT_TRUE(ParseGaugeRecord(kUsgsDaily, "dv.rdb", eastern, kMarch14).warnings.empty());
+  if (!TimeZonesBuilt()) GTEST_SKIP() << "built without the date/tz library";
+  // In America/New_York March 14, 2021 had 23 hours: 05:00 UTC to 04:00 UTC.
+  GaugeReadOptions newYork;
+  newYork.timeZone = "America/New_York";
+  const ObservedSeries series = ParseObservedText(kUsgsDaily, "dv.rdb", newYork, 48, kMarch14);
+  EXPECT_TRUE(series.record.warnings.empty());
+  ASSERT_EQ(series.days.size(), 1u);
+  EXPECT_EQ(series.days[0].beginMinute, 5 * 60);
+  EXPECT_EQ(series.days[0].endMinute, 28 * 60);
+  EXPECT_NE(RecordText(series).find(", days in America/New_York"), std::string::npos) << RecordText(series);
+}
+
+// ---------------------------------------------------------------------------
 // Refusals, each naming the file and, where there is one, the line.
 
 TEST(GaugeRecords, BadRecordsStopWithFileAndLineNamed) {
@@ -348,7 +540,10 @@ TEST(GaugeRecords, BadRecordsStopWithFileAndLineNamed) {
       {"GRDC date", "YYYY-MM-DD;hh:mm; Value\n2020-07-32;--:--;  1\n", {}, "r: line 2: '2020-07-32' is no date"},
       {"GRDC daily among times", "YYYY-MM-DD;hh:mm; Value\n2020-07-01;01:00;1\n2020-07-01;--:--;1\n", {}, "r: line 3: a daily mean among values with times of day."},
       {"GRDC day twice", "YYYY-MM-DD;hh:mm; Value\n2020-07-01;--:--;1\n2020-07-01;--:--;2\n", {}, "r: line 3: the day 2020-07-01 was given on line 2 already."},
-      {"GRDC unit", "# GRDC-No.: 1\n# Unit of measure: hectares\nYYYY-MM-DD;hh:mm; Value\n2020-07-01;--:--;1\n", {}, "r: the unit 'hectares'"},
+      {"GRDC unit", "# GRDC-No.: 1\n# Unit of measure: hectares\nYYYY-MM-DD;hh:mm; Value\n2020-07-01;--:--;1\n", {}, "r: line 2: the unit 'hectares'"},
+      // UDUNITS-2 cannot parse this one (its lexer leaks a few bytes on it, which the
+      // sanitizers' suppression file names).
+      {"GRDC unit unparsable", "# GRDC-No.: 1\n# Unit of measure: m\xB3/0s\nYYYY-MM-DD;hh:mm; Value\n2020-07-01;--:--;1\n", {}, "r: line 2: the unit 'm3/0s': unknown unit \"m3/0s\""},
       {"unknown unit asked for", "time,q\n1,2\n", feet, "r: the unit 'furlong/fortnight'"},
       {"USGS zone", usgsHead + "USGS\t1\t2020-07-01 01:00\tXST\t5\tA\n", {}, "r: line 3: 'XST' is no time zone"},
       {"USGS number", usgsHead + "USGS\t1\t2020-07-01 01:00\tUTC\t5.5.5\tA\n", {}, "r: line 3: '5.5.5' is not a discharge."},
@@ -361,11 +556,43 @@ TEST(GaugeRecords, BadRecordsStopWithFileAndLineNamed) {
       {"nothing in the run", "time,q\n30,2\n", {}, "r holds no observed value within the run's hours 1 to 24 (2020-07-01 00:00 to 2020-07-02 00:00 UTC)."},
       {"hourly off the hour", "time,q\n2020-07-01 03:00,2\n", [] { GaugeReadOptions o; o.utcOffsetMinutes = 30; return o; }(), "r: line 2: the value ends at 2020-07-01 02:30 UTC, which is no end of an hour of the run."},
       {"day partly outside", "YYYY-MM-DD;hh:mm; Value\n2020-07-01;--:--;1\n", offset, "a day counts when the run covers all of it"},
+      {"every value missing", "YYYY-MM-DD;hh:mm; Value\n2020-07-01;--:--;-999.000\n", {}, "r: every value of column 'Value' is missing"},
+      {"CSV stamp unreadable", "time,q\n2020-07-01 1:00,2\n", {}, "r: line 2: '2020-07-01 1:00' is no hour number, time stamp"},
+      {"CSV dotted stamp with T", "time,q\n01.07.2020T01:00,2\n", {}, "r: line 2: '01.07.2020T01:00' is no hour number"},
+      {"CSV stamp off the hour", "time,q\n2020-07-01T01:30,2\n", {}, "r: line 2: '2020-07-01T01:30' is no full hour"},
+      {"CSV own offset and an offset given", "time,q\n2020-07-01T01:00+01:00,2\n", offset, "r: line 2: '2020-07-01T01:00+01:00' gives its own offset from UTC"},
+      {"CSV bad own offset", "time,q\n2020-07-01T01:00+1:00,2\n", {}, "r: line 2: '2020-07-01T01:00+1:00' is no hour number"},
+      {"CSV daily among hourly", "time,q\n2020-07-01 01:00,2\n2020-07-01,3\n", {}, "r: line 3: a date alone (a daily mean) among hourly values."},
+      {"CSV hourly among daily", "time,q\n2020-07-01,3\n5,2\n", {}, "r: line 3: an hourly value among daily means"},
+      {"CSV day twice", "time,q\n2020-07-01,3\n01.07.2020,3\n", {}, "r: line 3: the day ending 2020-07-02 00:00 UTC was given on line 2 already."},
+      {"CSV time field", "d;t;q\n2020-07-01;01:00;3\n2020-07-01;1 Uhr;3\n", {}, "r: line 3: '1 Uhr' is no time of day HH:MM."},
+      {"CSV date field", "d;t;q\n2020-07-01;01:00;3\n1;01:00;3\n", {}, "r: line 3: '1' is no date (YYYY-MM-DD or DD.MM.YYYY) before the time of day."},
+      {"CSV value column missing", "d;t;q\n2020-07-01;01:00;3\n2020-07-01;02:00\n", {}, "r: line 3: the row has 2 fields; the discharge is field 3."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string text = StopText([&] { ParseObservedText(c.text, "r", c.options, 24, kJuly1); });
     EXPECT_NE(text.find(c.message), std::string::npos) << text;
+  }
+  if (TimeZonesBuilt()) {
+    GaugeReadOptions luxembourg;
+    luxembourg.timeZone = "Europe/Luxembourg";
+    GaugeReadOptions atlantis;
+    atlantis.timeZone = "Europe/Atlantis";
+    const std::vector<Case> zoned = {
+        {"the skipped spring hour", "time,q\n2021-03-28 01:00,1\n2021-03-28 02:00,2\n", luxembourg,
+         "r: line 3: 2021-03-28 02:00 never happened in Europe/Luxembourg: the clocks went forward at 2021-03-28 01:00 UTC"},
+        {"the repeated autumn hour three times", "time,q\n2021-10-31 02:00,1\n2021-10-31 02:00,2\n2021-10-31 02:00,3\n", luxembourg,
+         "r: line 4: 2021-10-31 01:00 UTC was given on line 3 already."},
+        {"USGS zone and tz_cd", usgsHead + "USGS\t1\t2020-07-01 01:00\tUTC\t5\tA\n", luxembourg,
+         "--observed-timezone: r gives the zone of every row (tz_cd)."},
+        {"unknown zone", "time,q\n2020-07-01 01:00,1\n", atlantis, "--observed-timezone: 'Europe/Atlantis' is no time zone"},
+    };
+    for (const Case& c : zoned) {
+      SCOPED_TRACE(c.name);
+      const std::string text = StopText([&] { ParseObservedText(c.text, "r", c.options, 24, CivilDate{2021, 3, 27}); });
+      EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    }
   }
   int minutes = 0;
   for (const char* bad : {"+1:00", "+15:00", "01:00", "+01:60", "+01-00"}) {

@@ -213,6 +213,34 @@ void WriteRunFolder(const std::string& folder, const RunFolder& run) {
                 run.rainText.empty() ? StormRainText(run.parameters, run.stormPeak) : run.rainText);
 }
 
+bool RewriteRainAsNc(const std::string& folder, const ParameterValues& p, int dropHours, double shiftLongitude) {
+  RainFileReader text;
+  if (!OpenRainFile(text, folder + "/input/rain.dat")) return false;
+  const int hours = p.durationDays * 24;
+  const std::size_t points = std::size_t(p.inputRows) * std::size_t(p.inputColumns);
+  std::vector<float> frames(points * std::size_t(hours));
+  RainBlockHeading heading, first;
+  for (int h = 0; h < hours; ++h) {
+    if (!ReadRainBlock(text, p.inputRows, p.inputColumns, h == 0 ? first : heading,
+                       frames.data() + points * std::size_t(h))) {
+      return false;
+    }
+  }
+  CloseRainFile(text);
+  CivilDate day;
+  if (!HeadingDate(first, day)) return false;
+  const RainNcGrid grid{p.inputColumns,   p.inputRows, p.inputCellSizeX, p.inputCellSizeY,
+                        p.inputSouthWestLongitude + shiftLongitude, p.inputSouthWestLatitude};
+  RainNcWriter writer;
+  std::string why;
+  bool ok = CreateRainNc(writer, folder + "/input/rain.nc", grid, hours - dropHours, day, "a test", why);
+  for (int h = 0; h < hours - dropHours && ok; ++h) {
+    ok = AppendRainNcHour(writer, frames.data() + points * std::size_t(h), why);
+  }
+  ok = CloseRainNc(writer, why) && ok;
+  return ok && std::remove((folder + "/input/rain.dat").c_str()) == 0;
+}
+
 void RewriteRunFolder(const std::string& folder, const RunFolder& run) {
   RemoveTree(folder);
   MakeFolder(folder);

@@ -77,6 +77,12 @@ void WriteRunFolder(const std::string& folder, const RunFolder& run);
 void RewriteRunFolder(const std::string& folder, const RunFolder& run);
 // The storm: hour blocks for durationDays over the rain grid, rows north to south.
 std::string StormRainText(const ParameterValues& parameters, double peak, unsigned seed = 7);
+// Writes the folder's input/rain.dat again as input/rain.nc (the floats read from
+// it, dated by its first heading) and removes rain.dat; dropHours leaves out the
+// last hours and shiftLongitude moves the grid east, for rain.nc files that do
+// not fit the run. False when rain.dat cannot be read or rain.nc written.
+bool RewriteRainAsNc(const std::string& folder, const ParameterValues& parameters, int dropHours = 0,
+                     double shiftLongitude = 0.0);
 // File order of a north-first raster.
 template <typename T>
 std::vector<T> FileOrder(const std::vector<T>& northFirst, int rows, int columns) {

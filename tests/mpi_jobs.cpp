@@ -5,7 +5,9 @@
 namespace runoff {
 
 std::vector<std::string> MpiRun(int ranks) {
-  std::vector<std::string> command = {"/usr/bin/timeout", "-k", "10", "60", RUNOFF_MPIEXEC, "--oversubscribe"};
+  // The time limit only ends a job that hangs (a rank waiting for one that ended):
+  // every job here takes seconds, even under the sanitizers on two loaded cores.
+  std::vector<std::string> command = {"/usr/bin/timeout", "-k", "10", "300", RUNOFF_MPIEXEC, "--oversubscribe"};
   if (geteuid() == 0) command.push_back("--allow-run-as-root");
   // Containers often forbid one process reading another's memory, which Open MPI's
   // shared-memory transport does for large messages by default.

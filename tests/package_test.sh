@@ -2,7 +2,8 @@
 # Builds the Debian package of a build with cpack and checks what a user gets:
 #   - the file runoff-tools_VERSION_ARCH.deb, VERSION a valid Debian version made
 #     from the version compiled into the programs, which the packaged programs that
-#     take --version print;
+#     take --version print, and which starts with the project version of
+#     CMakeLists.txt; the README's install line names that file;
 #   - every program in /usr/bin and nothing else there; the documents, the whole
 #     docs/ folder and the whole example folder in /usr/share/doc/runoff-tools/,
 #     and nothing outside these two;
@@ -10,7 +11,9 @@
 #     program needs, among them those of the LIBRARIES that the build links (libtbb,
 #     libgdal), which must show up in the programs;
 #   - the packaged simulator, run on the packaged example, writes the same results
-#     as the build's simulator.
+#     as the build's simulator;
+#   - the installed examples run from their installed place with the programs on
+#     PATH.
 #
 #   package_test.sh CPACK BUILD_DIR VERSION_TEXT WORK_DIR manual|no-manual PROGRAM...
 #                   --libraries [LIBRARY...]
@@ -56,6 +59,18 @@ esac
 for part in $(echo "$version" | grep -oE 'g[0-9a-f]{7,}|dirty' || true); do
   case $debian_version in *"$part"*) ;; *) fail "Version $debian_version lacks $part of $version" ;; esac
 done
+# The release is the tree's project version, whatever git adds after it.
+project_version=$(sed -nE 's/^project\([a-z_]+ VERSION ([0-9.]+).*/\1/p' "$source_dir/CMakeLists.txt")
+case $version in
+  "$project_version"|"$project_version"-*) ;;
+  *) fail "the build's version $version is not that of CMakeLists.txt, $project_version" ;;
+esac
+# The README's install line names the file cpack made (a pattern matches it).
+readme_deb=$(sed -nE 's/^ *sudo apt-get install \.\/(runoff-tools_[^ ]*\.deb)$/\1/p' "$source_dir/README.md")
+[ -n "$readme_deb" ] || fail "README.md has no line 'sudo apt-get install ./runoff-tools_...deb'"
+# shellcheck disable=SC2053
+[[ $(basename "$deb") == $readme_deb ]] ||
+  fail "README.md installs ./$readme_deb, which is not the package $(basename "$deb")"
 
 # Files: path names without the leading "./", directories left out.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $1, $6 }' > "$work/files"
@@ -119,7 +134,7 @@ if [ "$manual" = manual ]; then
 fi
 
 # The packaged programs print the version that names the package.
-for name in prepare_basin prepare_rain make_storm; do
+for name in prepare_basin prepare_rain prepare_pet make_storm; do
   program=$work/root/usr/bin/$name
   if [ -x "$program" ]; then
     printed=$("$program" --version) || fail "$name --version failed"
@@ -187,6 +202,28 @@ else
       fail "the packaged simulator's $file differs from the build's"
   done
 fi
+
+# The installed examples run from their installed place with the programs on PATH:
+# the preparation gives the packaged example again; the forecast, with no program
+# on PATH, names the one it misses.
+examples=$work/root/$doc/examples
+if [ -x "$work/root/usr/bin/prepare_basin" ]; then
+  status=0
+  (cd "$work" && PATH="$work/root/usr/bin:$PATH" bash "$examples/prepare-luxembourg.sh" \
+     prepared storm.tif > prepare.log 2>&1) || status=$?
+  [ $status -eq 0 ] || fail "the installed prepare-luxembourg.sh ended with status $status: $(tail -n 3 "$work/prepare.log")"
+  for file in param-event.dat topoData/riverNumList.dat topoData/flowDir.bin input/rain.dat; do
+    cmp -s "$work/prepared/$file" "$examples/luxembourg/$file" ||
+      fail "the installed prepare-luxembourg.sh wrote another $file than the packaged example's"
+  done
+fi
+# A PATH with only what the script needs before it looks for the programs.
+mkdir -p "$work/bare-path"
+for tool in dirname basename; do ln -sf "$(command -v "$tool")" "$work/bare-path/$tool"; done
+status=0
+missing=$(cd "$work" && PATH=$work/bare-path "$BASH" "$examples/forecast-luxembourg.sh" forecast 2>&1) || status=$?
+[ $status -ne 0 ] && [[ $missing == *"runoff_simulation is not on PATH"* ]] ||
+  fail "the installed forecast-luxembourg.sh without the programs said '$missing' (status $status)"
 
 echo "package: $(basename "$deb")"
 echo "Depends: $depends"

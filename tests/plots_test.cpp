@@ -5,15 +5,19 @@
 
 #include <gdal.h>
 #include <plplot.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <limits>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,7 +26,13 @@
 #include "generated_basin.h"
 #include "hydrograph_report.h"
 #include "hydrograph_tool.h"
+#include "map_options.h"
+#include "map_overlay.h"
 #include "map_plot.h"
+#include "parameter_file.h"
+#include "plot_text.h"
+#include "time_axis.h"
+#include "hydrograph_plot.h"
 #include "plot_page.h"
 #include "result_frames.h"
 #include "run_dates.h"
@@ -200,7 +210,7 @@ TEST_F(SmallBasin, CellsInTheOrderGivenHoweverNamed) {
   const std::string river = std::to_string(run.basin.riverNumber[run.basin.Index(gr, gc)]);
   const std::string cell = std::to_string(gc + 1) + "," + std::to_string(kRows - gr);
   const HydrographRun result =
-      AnalyseHydrographs(Options({"--lonlat", point, "--river", river, "--cell", cell}));
+      AnalyseHydrographs(Options({"--gauge-search", "0", "--lonlat", point, "--river", river, "--cell", cell}));
   ASSERT_EQ(result.cells.size(), 3u);
   EXPECT_EQ(result.cells[0].gauge.column, hc + 1);
   EXPECT_EQ(result.cells[0].gauge.row, kRows - hr);
@@ -393,6 +403,47 @@ TEST_F(SmallBasin, GaugePlacedByTheStationsPositionAndArea) {
             std::string::npos);
 }
 
+// A --lonlat is moved onto its river and the cell taken is told on standard error;
+// the report is that of the cell taken.
+TEST_F(SmallBasin, LonLatIsMovedOntoItsRiverAndTold) {
+  int gr = 0, gc = 0;
+  Largest(gr, gc);
+  const GaugeCell outlet{gc + 1, kRows - gr};
+  char point[64];
+  // Two cells west and one north of the outlet.
+  std::snprintf(point, sizeof point, "%.6f,%.6f", 135.25 + (outlet.column - 2 - 0.5) / 120,
+                35.5 + (outlet.row + 1 - 0.5) / 120);
+  const ProgramResult run = RunCommand({kHydrograph, "--lonlat", point, "--json", folder}, folder);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("discharge_hydrograph: note: --lonlat "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(": cell " + CellLabel(outlet) + " (2 cells from " +
+                            CellLabel({outlet.column - 2, outlet.row + 1}) +
+                            ", which holds the point, the largest flow accumulation near it), draining "),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("\"column\": " + std::to_string(outlet.column) + ","), std::string::npos)
+      << run.output;
+}
+
+// USGS daily values name no zone: read as days of UTC, with a warning on standard
+// error that --observed-timezone gives the site's days.
+TEST_F(SmallBasin, UsgsDailyValuesWithoutAZoneAreWarnedAbout) {
+  const std::string daily = folder + "/dv.rdb";
+  WriteTextFile(daily, "agency_cd\tsite_no\tdatetime\t149291_00060_00003\t149291_00060_00003_cd\n"
+                       "5s\t15s\t20d\t14n\t10s\n"
+                       "USGS\t01646500\t2020-07-01\t35\tA\n");
+  ProgramResult run = RunCommand({kHydrograph, "--observed", daily, "--png", folder + "/h.png", folder}, folder);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("discharge_hydrograph: warning: " + daily +
+                            ": USGS daily values are days of the site's local time"),
+            std::string::npos)
+      << run.output;
+  run = RunCommand({kHydrograph, "--observed", daily, "--observed-utc-offset", "+00:00", "--png",
+                    folder + "/h.png", folder}, folder);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("warning:"), std::string::npos) << run.output;
+}
+
 TEST_F(SmallBasin, HydrographAndMapPicturesReadBack) {
   const std::string observed = folder + "/observed.csv";
   WriteTextFile(observed, "hour,q\n1,0.4\n2,0.6\n5,0.7\n");
@@ -433,8 +484,112 @@ TEST_F(SmallBasin, FramesShareOneScale) {
   EXPECT_EQ(pictures, 24u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder + "/frames"),
                           std::filesystem::directory_iterator()),
-            24);  // no temporary left beside them
+            25);  // no temporary left beside them, only the record of the set
+  EXPECT_TRUE(FileExists(folder + "/frames/discharge_map.run"));
 }
+
+// The pictures of one program in a folder are of one run: a new set removes what the
+// earlier set of another run leaves (the frames past the end of a shorter run, a
+// map of the earlier results), and keeps the pictures of the same run.
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(SmallBasin, PicturesOfAnotherRunGoThoseOfTheSameRunStay) {
+  const std::string output = folder + "/output", frames = folder + "/frames";
+  MakeFolder(frames);
+  const auto setDays = [&](int days) {
+    std::vector<std::string> words;
+    ASSERT_TRUE(ReadParameterWords(folder + "/param-event.dat", words));
+    words[10] = std::to_string(days);
+    WriteTextFile(folder + "/param-event.dat", FormatParameterFile(words));
+    for (const char* name : {"dischargeHourly.bin", "dischargeDaily.bin", "dischargeHourlyMaxInDay.bin"}) {
+      const std::string path = output + "/" + name;
+      const std::string text = ReadWholeFile(path);
+      WriteTextFile(path, days == 2 ? text + text : text.substr(0, text.size() / 2));
+    }
+  };
+  const auto map = [&](const std::vector<std::string>& view) {
+    std::vector<std::string> command = {kMap};
+    command.insert(command.end(), view.begin(), view.end());
+    command.push_back(folder);
+    const ProgramResult result = RunCommand(command, folder);
+    EXPECT_EQ(result.status, 0) << result.output;
+  };
+  const auto frameNames = [](int count) {
+    std::vector<std::string> names = {"discharge_map.run"};
+    for (int k = 1; k <= count; ++k) names.push_back("f_00" + std::string(k < 10 ? "0" : "") + std::to_string(k) + ".png");
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  map({"--peak"});
+  EXPECT_TRUE(FileExists(output + "/map_peak.png"));
+
+  setDays(2);  // a second run, of two days
+  map({"--frames", "--png", frames + "/f.png"});
+  EXPECT_EQ(NamesIn(frames), frameNames(48));
+  setDays(1);  // and a third, of one day again
+  map({"--frames", "--png", frames + "/f.png"});
+  EXPECT_EQ(NamesIn(frames), frameNames(24));
+  const std::string record = ReadWholeFile(frames + "/discharge_map.run");
+  EXPECT_EQ(record.rfind("run param-event.dat: ", 0), 0u) << record;
+  EXPECT_NE(record.find("\nfile f_0024.png\n"), std::string::npos);
+  EXPECT_EQ(record.find("f_0025.png"), std::string::npos);
+
+  map({"--hour", "2"});  // the peak map of the first run goes
+  EXPECT_FALSE(FileExists(output + "/map_peak.png"));
+  EXPECT_TRUE(FileExists(output + "/map_hour_2.png"));
+  map({"--peak"});  // the same run's hour map stays
+  EXPECT_TRUE(FileExists(output + "/map_hour_2.png"));
+  EXPECT_TRUE(FileExists(output + "/map_peak.png"));
+  const std::string both = ReadWholeFile(output + "/discharge_map.run");
+  EXPECT_NE(both.find("\nfile map_peak.png\n"), std::string::npos) << both;
+  EXPECT_NE(both.find("\nfile map_hour_2.png\n"), std::string::npos) << both;
+
+  // discharge_hydrograph alike: the picture and table of another run go.
+  const std::string table = output + "/gauge.csv";
+  ASSERT_EQ(RunCommand({kHydrograph, "--csv", table, folder}, folder).status, 0);
+  EXPECT_TRUE(FileExists(table));
+  const std::string hourly = output + "/dischargeHourly.bin";  // the results rewritten later
+  std::filesystem::last_write_time(hourly, std::filesystem::last_write_time(hourly) + std::chrono::seconds(2));
+  const ProgramResult second = RunCommand({kHydrograph, folder}, folder);
+  ASSERT_EQ(second.status, 0) << second.output;
+  EXPECT_FALSE(FileExists(table));
+  EXPECT_TRUE(FileExists(output + "/discharge_hydrograph.run"));
+}
+
+// --frames stopped by a signal while the third frame is being opened (a named pipe
+// that no one reads holds it there): the two frames before it stay, no temporary is
+// left, and the program says so and ends by the signal.
+class InterruptedFrames : public SmallBasin, public testing::WithParamInterface<int> {};
+
+TEST_P(InterruptedFrames, KeepTheFramesEndedAndNoTemporary) {
+  const std::string frames = folder + "/frames";
+  MakeFolder(frames);
+  ChildProgram child = StartChildWithFifo({kMap, "--frames", "--png", frames + "/f.png", folder},
+                                          folder, [&](int pid) {
+                                            return frames + "/.f_0003.png." + std::to_string(pid) + ".tmp";
+                                          });
+  const int pid = child.pid;
+  const SignalledProgram result = SignalWhen(
+      child, [&] { return FileExists(frames + "/f_0002.png") && SleepsInOpen(pid); }, GetParam());
+  ASSERT_FALSE(result.ended) << result.output;
+  EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == GetParam()) << result.status;
+  EXPECT_EQ(result.output, "discharge_map: interrupted\n");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(frames)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"discharge_map.run", "f_0001.png", "f_0002.png"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedFrames, testing::Values(SIGINT, SIGTERM));
 
 TEST_F(SmallBasin, EarlierPictureStandsUntilTheNewOneIsWhole) {
   const std::string picture = folder + "/p.png";
@@ -451,6 +606,167 @@ TEST_F(SmallBasin, EarlierPictureStandsUntilTheNewOneIsWhole) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
   }
+}
+
+// The labels a picture hands to PLplot, kept while the recorder lives.
+struct RecordedTexts {
+  std::vector<PlotText> texts;
+  RecordedTexts() { RecordPlotTexts(&texts); }
+  ~RecordedTexts() { RecordPlotTexts(nullptr); }
+  std::vector<std::string> On(const std::string& side) const {
+    std::vector<std::string> found;
+    for (const PlotText& t : texts) {
+      if (t.side == side) found.push_back(t.text);
+    }
+    return found;
+  }
+};
+
+// Calendar ticks by the span, from a day to a century: what a tick marks, the first
+// labels, and never more labels than fit under a picture of 1000 pixels.
+TEST(TimeAxis, TicksOfHoursDaysMonthsOrYearsByTheSpan) {
+  struct Case {
+    CivilDate start;
+    std::int64_t hours;
+    std::string unit;
+    std::vector<std::string> first;  // the first labels
+  };
+  const Case cases[] = {
+      {kJuly1, 24, "hours", {"Jul 01", "03:00", "06:00"}},
+      {kJuly1, 48, "hours", {"Jul 01", "06:00", "12:00"}},
+      {kJuly1, 5 * 24, "hours", {"Jul 01", "12:00", "Jul 02"}},
+      {kJuly1, 10 * 24, "days", {"Jul 01", "Jul 02"}},
+      {kJuly1, 30 * 24, "days", {"Jul 01", "Jul 04"}},
+      {kJuly1, 90 * 24, "days", {"Jul 01", "Jul 08"}},
+      {{2020, 7, 15}, 365 * 24, "months", {"Aug 2020", "Sep", "Oct", "Nov", "Dec", "Jan 2021"}},
+      {{1991, 1, 1}, 2 * 365 * 24, "months", {"Jan 1991", "Apr 1991"}},
+      {{1991, 1, 1}, 5 * 365 * 24, "months", {"Jan 1991", "Jul 1991"}},
+      {{1991, 1, 1}, 10 * 365 * 24, "years", {"1991", "1992"}},
+      {{1991, 1, 1}, 10958 * 24, "years", {"1992", "1994"}},
+      {{1991, 3, 1}, 60 * 365 * 24, "years", {"1995", "2000"}},
+      {{1901, 1, 1}, 100 * 365 * 24, "years", {"1910", "1920"}},
+  };
+  for (const Case& c : cases) {
+    const TimeAxis axis = CalendarTimeAxis(c.start, c.hours);
+    SCOPED_TRACE(std::to_string(c.hours) + " hours");
+    EXPECT_EQ(axis.unit, c.unit);
+    ASSERT_GE(axis.ticks.size(), c.first.size());
+    for (std::size_t k = 0; k < c.first.size(); ++k) EXPECT_EQ(axis.ticks[k].label, c.first[k]);
+    EXPECT_NE(axis.title.find("UTC"), std::string::npos);
+  }
+  // Every span from a day to a century: ticks inside the run, in order, and labels
+  // that fit side by side (about 130 characters under the frame).
+  for (std::int64_t hours = 24; hours <= 100 * 8766; hours = hours * 5 / 4) {
+    const TimeAxis axis = CalendarTimeAxis(kJuly1, hours);
+    std::size_t widest = 0;
+    for (std::size_t k = 0; k < axis.ticks.size(); ++k) {
+      widest = std::max(widest, axis.ticks[k].label.size() + 2);
+      EXPECT_GE(axis.ticks[k].seconds, HourEndSeconds(kJuly1, 0)) << hours;
+      EXPECT_LE(axis.ticks[k].seconds, HourEndSeconds(kJuly1, hours)) << hours;
+      if (k > 0) EXPECT_GT(axis.ticks[k].seconds, axis.ticks[k - 1].seconds) << hours;
+    }
+    EXPECT_GE(axis.ticks.size(), 2u) << hours;
+    EXPECT_LE(axis.ticks.size() * widest, 130u) << hours << " hours: " << axis.ticks.size() << " labels";
+  }
+}
+
+// The hydrograph as PLplot was told to draw it: the calendar labels under the time
+// axis and its title in UTC; against a daily record, the simulated daily means.
+TEST_F(SmallBasin, HydrographSaysItsDatesInUtcAndDrawsTheDailyMeansItCompares) {
+  // A daily GRDC record at the outlet's own cell.
+  int gr = 0, gc = 0;
+  Largest(gr, gc);
+  char header[400];
+  std::snprintf(header, sizeof header,
+                "# GRDC-No.:              1234500\r\n"
+                "# Latitude (DD):       %.4f\r\n"
+                "# Longitude (DD):      %.4f\r\n"
+                "# Unit of measure:                  m\xB3/s\r\n"
+                "YYYY-MM-DD;hh:mm; Value\r\n"
+                "2020-07-01;--:--;      0.600\r\n",
+                35.5 + (kRows - 1 - gr + 0.5) / 120, 135.25 + (gc + 0.5) / 120);
+  const std::string observed = folder + "/daily.txt";
+  WriteTextFile(observed, header);
+  const std::string at = std::to_string(gc + 1) + "," + std::to_string(kRows - gr);
+  RecordedTexts recorded;
+  std::ostringstream out, notes;
+  int status = -1;
+  const std::string stop = StopText([&] { status = RunHydrographTool(Options({"--observed", observed, "--cell", at}), out, notes); });
+  ASSERT_EQ(status, 0) << stop << out.str();
+  const std::vector<std::string> below = recorded.On("b");
+  ASSERT_FALSE(below.empty());
+  EXPECT_EQ(below.front(), "Jul 01");
+  EXPECT_EQ(below[1], "03:00");
+  EXPECT_EQ(below.back(), "end of the hour, UTC (day 1 is 2020-07-01)");
+
+  const HydrographRun analysed = AnalyseHydrographs(Options({"--observed", observed, "--cell", at}));
+  ASSERT_EQ(analysed.cells.size(), 1u);
+  const CellHydrograph& cell = analysed.cells[0];
+  ASSERT_EQ(cell.observed.step, CompareStep::Daily);
+  const std::vector<PlotLine> lines = SimulatedLines(cell, analysed.start);
+  ASSERT_EQ(lines.size(), 1u);
+  double sum = 0;
+  for (double q : cell.simulated) sum += q;
+  // One step over the day, at the day's mean.
+  EXPECT_EQ(lines[0].x, (std::vector<double>{HourEndSeconds(kJuly1, 0), HourEndSeconds(kJuly1, 24)}));
+  ASSERT_EQ(lines[0].y.size(), 2u);
+  EXPECT_NEAR(lines[0].y[0], sum / 24, 1e-12);
+  EXPECT_EQ(lines[0].y[1], lines[0].y[0]);
+  // Without the record, the hourly series itself.
+  const HydrographRun plain = AnalyseHydrographs(Options({"--cell", at}));
+  EXPECT_EQ(SimulatedLines(plain.cells[0], plain.start)[0].y, plain.cells[0].simulated);
+}
+
+// The maps of a run show its basin: the outline of the listed rivers' cells, the
+// river cells to their downstream cells, and the gauges of the river list.
+TEST_F(SmallBasin, MapsShowTheBasinOutlineRiverCellsAndGauges) {
+  RunParameters p;
+  p.areaRows = kRows;
+  p.areaColumns = kColumns;
+  p.areaSouthWestLongitude = float(run.parameters.areaSouthWestLongitude);
+  p.areaSouthWestLatitude = float(run.parameters.areaSouthWestLatitude);
+  p.channelAreaThreshold = run.parameters.channelAreaThreshold;
+  const BasinRasters& b = run.basin;
+  // The river list with the first river's gauge at the outlet.
+  int gr = 0, gc = 0;
+  Largest(gr, gc);
+  std::string list;
+  for (int number : b.riverNumbers) {
+    const bool gauged = number == b.riverNumber[b.Index(gr, gc)];
+    list += std::to_string(number) + " " + std::to_string(gauged ? gc + 1 : 0) + " " +
+            std::to_string(gauged ? kRows - gr : 0) + " 1 1 1 1.0 1.0\n";
+  }
+  WriteTextFile(folder + "/topoData/riverNumList.dat", list);
+  const MapOverlay overlay = ReadMapOverlay(folder, p);
+  std::size_t channels = 0, edges = 0;
+  auto listed = [&](int r, int c) {
+    return r >= 0 && r < kRows && c >= 0 && c < kColumns && b.riverNumber[b.Index(r, c)] >= 0;
+  };
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumns; ++c) {
+      if (!listed(r, c)) continue;
+      edges += !listed(r - 1, c) + !listed(r + 1, c) + !listed(r, c - 1) + !listed(r, c + 1);
+      const int code = b.flowDirection[b.Index(r, c)];
+      channels += b.flowAccumulation[b.Index(r, c)] > p.channelAreaThreshold && code >= 1 && code <= 8 &&
+                  NeighbourIndex(r, c, code, kRows, kColumns) >= 0;
+    }
+  }
+  EXPECT_GT(edges, 0u);
+  EXPECT_GT(channels, 0u);
+  EXPECT_EQ(overlay.outline.size(), edges);
+  EXPECT_EQ(overlay.rivers.size(), channels);
+  for (const MapSegment& s : overlay.rivers) {
+    EXPECT_LE(std::fabs(s.x1 - s.x0), 1.0 / 120 + 1e-9);
+    EXPECT_LE(std::fabs(s.y1 - s.y0), 1.0 / 120 + 1e-9);
+  }
+  ASSERT_EQ(overlay.gauges.size(), 1u);
+  EXPECT_NEAR(overlay.gauges[0].x, 135.25 + (gc + 0.5) / 120, 1e-9);
+  EXPECT_NEAR(overlay.gauges[0].y, 35.5 + (kRows - 1 - gr + 0.5) / 120, 1e-9);
+  // The peak map says what its axes are.
+  RecordedTexts recorded;
+  std::ostringstream out;
+  ASSERT_EQ(RunMapTool(ParseMapOptions(MakeCommandLine({folder})), out), 0);
+  EXPECT_EQ(recorded.On("b"), (std::vector<std::string>{"longitude (degrees east)"}));
 }
 
 TEST(MapScale, SquareRootAndLogarithmicPositions) {
@@ -534,7 +850,7 @@ TEST(PlotTools, HelpListsEveryOptionAndVersion) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> tools = {
       {kHydrograph,
        {"--cell", "--lonlat", "--river", "--observed", "--observed-column", "--observed-format",
-        "--observed-units", "--observed-utc-offset", "--gauge-search", "--png", "--csv",
+        "--observed-units", "--observed-utc-offset", "--observed-timezone", "--gauge-search", "--gauge-area", "--png", "--csv",
         "--start", "--json", "--help", "--version"}},
       {kMap,
        {"--peak", "--hour", "--day", "--daily-max", "--frames", "--log", "--range", "--png",

@@ -288,9 +288,22 @@ TEST_F(PostprocessArguments, StopsGoToStandardErrorAndWaitForNoKey) {
     EXPECT_FALSE(run.waitedForInput);
   }
   WriteTextFile(folder.root + "/param-event.dat", ParameterText(3, 3, 1));
-  const ArgumentRun noResult = RunWithArguments({kExtract, "--cell", "1,1", folder.root}, "/");
-  EXPECT_EQ(noResult.status, 1);
-  EXPECT_EQ(noResult.errors, "discharge_extract: Discharge data cannot open.\n");
+  // A folder without results names the file and the program that writes it.
+  const std::string missing = folder.root + "/output/dischargeHourly.bin does not exist; run runoff_simulation on " +
+                              folder.root + " first.\n";
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{kExtract, "--cell", "1,1", folder.root},
+        std::vector<std::string>{kImage, "--auto", folder.root}}) {
+    const ArgumentRun noResult = RunWithArguments(words, "/");
+    EXPECT_EQ(noResult.status, 1);
+    EXPECT_EQ(noResult.errors, words[0].substr(words[0].rfind('/') + 1) + ": " + missing);
+  }
+  RemoveTree(folder.output);
+  const ArgumentRun noOutput = RunWithArguments({kExtract, "--cell", "1,1", folder.root}, "/");
+  EXPECT_EQ(noOutput.status, 1);
+  EXPECT_EQ(noOutput.errors, "discharge_extract: cannot enter the output folder " + folder.root +
+                                 "/output/: No such file or directory; run runoff_simulation on " +
+                                 folder.root + " first\n");
   const ArgumentRun noFolder = RunWithArguments({kImage, folder.root + "/none"}, "/");
   EXPECT_EQ(noFolder.status, 1);
   EXPECT_EQ(noFolder.output, "");

@@ -2,7 +2,9 @@
 // the cell, the series file and every stop with its exit status.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 #include "postprocess_fixture.h"
@@ -184,6 +186,24 @@ TEST_F(DischargeExtract, SeriesFileThatCannotBeOpened) {
                             "Time series discharge output file cannot open.\n");
   EXPECT_EQ(run.status, 1);
 }
+
+// Run plainly, the extractor ended by a signal while it waits for the column says
+// so on standard error after its console, and ends by the signal.
+class InterruptedExtract : public DischargeExtract, public ::testing::WithParamInterface<int> {};
+
+TEST_P(InterruptedExtract, SaysSoAfterItsConsole) {
+  PostprocessFolder folder = Folder(4, 3, 1);
+  WriteDischarge(folder, Frames(24, 3, 4, Coded));
+  const ChildProgram child = StartChild({kExtract}, folder.output, true);
+  const int pid = child.pid;
+  const SignalledProgram run = SignalWhen(child, [&] { return WaitsForInput(pid); }, GetParam());
+  ASSERT_FALSE(run.ended) << run.output;
+  EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == GetParam()) << run.status;
+  EXPECT_EQ(run.output, ExtractEcho(4, 3, 1) + kColumnPrompt + "discharge_extract: interrupted\n");
+  EXPECT_EQ(FileNames(folder.output), std::vector<std::string>{"dischargeHourly.bin"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedExtract, ::testing::Values(SIGINT, SIGTERM));
 
 }  // namespace
 

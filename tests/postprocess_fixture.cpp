@@ -110,9 +110,6 @@ void Reap(RunningProgram& running) {
   running.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Only a program that hangs is waited on this long.
-constexpr double kWaitDeadlineSeconds = 120;
-
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -143,7 +140,7 @@ ProgramResult Finish(RunningProgram& running) {
   CloseInput(running);
   auto start = std::chrono::steady_clock::now();
   while (CollectSome(running, 50)) {
-    if (SecondsSince(start) > 60) {
+    if (SecondsSince(start) > kHangSeconds) {
       kill(running.pid, SIGKILL);
       break;
     }
@@ -162,7 +159,7 @@ KeyWaitResult RunWatchingKeyWait(const std::string& program, const std::string& 
   // A program that stops without a wait ends on its own although its input stays
   // open; one that waits sits in a read of its input, which the kernel shows.
   const auto start = std::chrono::steady_clock::now();
-  while (running.output >= 0 && !WaitsForInput(running.pid) && SecondsSince(start) < kWaitDeadlineSeconds) {
+  while (running.output >= 0 && !WaitsForInput(running.pid) && SecondsSince(start) < kHangSeconds) {
     CollectSome(running, 20);
   }
   outcome.waitedForKey = running.output >= 0 && WaitsForInput(running.pid);

@@ -54,6 +54,10 @@ struct RunningProgram {
 RunningProgram StartProgram(const std::string& program, const std::string& folder);
 void SendInput(RunningProgram& running, const std::string& text);
 void CloseInput(RunningProgram& running);
+// How long a program is waited on before it counts as hanging: far past what any
+// run here takes on a loaded two-core machine, so that only a hang fails by it.
+constexpr double kHangSeconds = 300;
+
 // Collects output until text has appeared; false after timeoutSeconds or at exit.
 bool ReadUntil(RunningProgram& running, const std::string& text, double timeoutSeconds);
 // Collects output; true when the program has ended within timeoutSeconds.

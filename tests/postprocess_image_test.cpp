@@ -321,7 +321,7 @@ TEST_F(DischargeImage, SecondOpeningFailsWithAKeyWaitMessage) {
     PostprocessFolder folder = Folder(3, 3, 1);
     WriteDischarge(folder, std::vector<float>(3 * 3 * 24, 1.0f));
     RunningProgram running = StartProgram(kImage, folder.output);
-    ASSERT_TRUE(ReadUntil(running, kQuestion, 60));
+    ASSERT_TRUE(ReadUntil(running, kQuestion, kHangSeconds));
     RemoveTree(folder.output + "/dischargeHourly.bin");
     SendInput(running, "y\n5\n1\n");
     ProgramResult run = Finish(running);
@@ -333,7 +333,7 @@ TEST_F(DischargeImage, SecondOpeningFailsWithAKeyWaitMessage) {
     PostprocessFolder folder = Folder(3, 3, 1);
     WriteDischarge(folder, Frames(24, 3, 3, [](int, int r, int) { return r == 1 ? 2.0f : 3.0f; }));
     RunningProgram running = StartProgram(kImage, folder.output);
-    ASSERT_TRUE(ReadUntil(running, kQuestion, 60));
+    ASSERT_TRUE(ReadUntil(running, kQuestion, kHangSeconds));
     std::filesystem::resize_file(folder.output + "/dischargeHourly.bin", 3 * 3 * 12 * 4 + 2);
     SendInput(running, "n\n");
     ProgramResult run = Finish(running);

@@ -202,9 +202,10 @@ TEST(PrepareTerrain, BasinsAreNumberedLargestFirstAndListedFromTheMinimumSize) {
   const std::string list = FormatRiverList(p.basins.summaries, 4);
   // River 1 lies wholly on the outer ring: no gauge, no simulated cell.
   EXPECT_EQ(list.substr(0, list.find('\n')).substr(0, 12), "1 0 0 5 0 5 ");
-  // River 2 is row 1, centred at 0.9875 degrees north: 5 x 0.9266 x 0.9266 x
-  // cos(0.9875 degrees) = 4.2923 km2.
-  EXPECT_EQ(list.substr(list.find('\n') + 1), "2 2 3 5 3 5 4.292 12.00\n")
+  // River 2 is row 1, centred at 0.9875 degrees north; its area is the model's of
+  // its 3 inner cells: 3 x 0.9266 x 0.9266 x cos(0.9875 x 3.14 / 180) = 2.575 km2
+  // (its 5 cells with the true pi would be 4.292 km2).
+  EXPECT_EQ(list.substr(list.find('\n') + 1), "2 2 3 5 3 5 2.575 12.00\n")
       << "river, gauge column and row, cells, inner cells, longest path, km2, metres";
   const std::string all = FormatRiverList(p.basins.summaries, 3);
   EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 4);

@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "d8_codes.h"
+#include "rain_blocks.h"
 #include "prepare_program_support.h"
 #include "test_support.h"
 
@@ -176,7 +181,9 @@ TEST(PrepareBasinProgram, WritesARunFolderWithRastersFromTheSouth) {
   std::vector<float> elevation = ReadFloat32File(run + "/topoData/modDem.bin");
   EXPECT_EQ(elevation[20], -9999.0f);
   EXPECT_EQ(elevation[2], 10.0f);
-  EXPECT_EQ(ReadWholeFile(run + "/topoData/riverNumList.dat").substr(0, 14), "1 3 2 24 9 7 1");
+  // The area is the model's, of the 9 inner cells: 9 x 0.9266 x 0.9266 x
+  // cos(latitude x 3.14 / 180) km2, the rows near 49.96 degrees north.
+  EXPECT_EQ(ReadWholeFile(run + "/topoData/riverNumList.dat").substr(0, 18), "1 3 2 24 9 7 4.972");
 
   std::vector<std::string> parameters = ReadWords(run + "/param-event.dat");
   ASSERT_EQ(parameters.size(), 22u);
@@ -194,12 +201,28 @@ TEST(PrepareBasinProgram, KeepsTheModelValuesOfAnExistingParameterFile) {
   std::string mine;
   for (int i = 1; i <= 22; ++i) mine += std::to_string(100 + i) + (i % 5 ? " " : "\n");
   WriteTextFile(scratch.path + "/run/param-event.dat", mine);
-  ASSERT_EQ(Start(kPrepareBasin, {"dem.tif", "run"}, scratch.path).status, 0);
+  const ProgramResult kept = Start(kPrepareBasin, {"dem.tif", "run"}, scratch.path);
+  ASSERT_EQ(kept.status, 0);
+  // Points 107 degrees apart cover any area.
+  EXPECT_EQ(kept.output.find("Note: the rain grid"), std::string::npos) << kept.output;
   std::vector<std::string> parameters = ReadWords(scratch.path + "/run/param-event.dat");
   ASSERT_EQ(parameters.size(), 22u);
   EXPECT_EQ(parameters[0], "5");
   EXPECT_EQ(parameters[3], "49.958332");
   for (int i = 5; i <= 22; ++i) EXPECT_EQ(parameters[static_cast<std::size_t>(i - 1)], std::to_string(100 + i));
+
+  // A kept rain grid of another area is named with the programs that write rain.
+  std::string elsewhere = "5 5 6 49.958332 4 3 0.05 0.05 20 10";
+  for (int i = 11; i <= 22; ++i) elsewhere += " " + std::to_string(100 + i);
+  WriteTextFile(scratch.path + "/run/param-event.dat", elsewhere + "\n");
+  const ProgramResult moved = Start(kPrepareBasin, {"dem.tif", "run"}, scratch.path);
+  EXPECT_EQ(moved.status, 0);
+  EXPECT_NE(moved.output.find("\nNote: the rain grid (longitude 19.975 to 20.175, latitude 9.975 to 10.125) "
+                              "does not cover the study area (longitude 6 to 6.04167, latitude 49.9583 to "
+                              "50): 25 of 25 cells lie more than one rain spacing (0.05 x 0.05 degrees) "
+                              "outside it; write the rain of this area with prepare_rain or make_storm.\n"),
+            std::string::npos)
+      << moved.output;
 
   WriteTextFile(scratch.path + "/run/param-event.dat", "1 2 3\n");
   ProgramResult shortFile = Start(kPrepareBasin, {"dem.tif", "run"}, scratch.path);
@@ -314,6 +337,68 @@ TEST(PrepareRainProgram, WritesTheRainFileAndTheRainGridKeepingTheOtherValues) {
   for (std::size_t i : {0u, 1u, 2u, 3u, 11u, 15u, 21u}) EXPECT_EQ(after[i], before[i]) << i + 1;
 }
 
+// Every block of a rain file in the run folder: heading and value bits, hour by hour.
+std::vector<std::vector<std::uint32_t>> RainBlockBits(const std::string& path, int rows, int columns) {
+  std::vector<std::vector<std::uint32_t>> blocks;
+  RainFileReader reader;
+  if (!OpenRainFile(reader, path)) return blocks;
+  RainBlockHeading heading;
+  std::vector<float> values(static_cast<std::size_t>(rows * columns));
+  while (ReadRainBlock(reader, rows, columns, heading, values.data())) {
+    std::vector<std::uint32_t> block(heading.values, heading.values + kRainHeadingCount);
+    for (float value : values) {
+      std::uint32_t bits = 0;
+      std::memcpy(&bits, &value, sizeof bits);
+      block.push_back(bits);
+    }
+    blocks.push_back(block);
+  }
+  CloseRainFile(reader);
+  return blocks;
+}
+
+TEST(PrepareRainProgram, WritesRainNcWithTheFloatsThatRainDatHoldsAsText) {
+  if (!RainNcBuilt()) GTEST_SKIP() << "this build has no netCDF library";
+  Scratch scratch;
+  WriteTiff(scratch.path + "/dem.tif", ValleyLayout(), Valley());
+  ASSERT_EQ(Start(kPrepareBasin, {"dem.tif", "run"}, scratch.path).status, 0);
+  std::filesystem::copy(scratch.path + "/run", scratch.path + "/binary", std::filesystem::copy_options::recursive);
+  TiffLayout stack;
+  stack.rows = 2;
+  stack.columns = 3;
+  stack.bands = 48;
+  double transform[6] = {5.95, 0.1, 0, 50.1, 0, -0.25};
+  std::copy(transform, transform + 6, stack.transform);
+  std::vector<float> values(48 * 6);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    // Values whose shortest text has every length, a subnormal and a negative zero.
+    values[i] = i % 7 == 0 ? 0.0f : static_cast<float>(i) / 3.0f * std::pow(10.0f, static_cast<float>(i % 5) - 2);
+  }
+  values[5] = 1e-40f;
+  values[6] = -0.0f;
+  WriteTiff(scratch.path + "/rain.tif", stack, values);
+  ProgramResult text = Start(kPrepareRain, {"--start", "2021-07-13", "rain.tif", "run"}, scratch.path);
+  ASSERT_EQ(text.status, 0) << text.output;
+  ProgramResult binary =
+      Start(kPrepareRain, {"--rain-format", "nc", "--start", "2021-07-13", "rain.tif", "binary"}, scratch.path);
+  ASSERT_EQ(binary.status, 0) << binary.output;
+  EXPECT_NE(binary.output.find("Wrote binary/input/rain.nc and values 5 to 11 of binary/param-event.dat"),
+            std::string::npos)
+      << binary.output;
+  EXPECT_FALSE(FileExists(scratch.path + "/binary/input/rain.dat"));
+  EXPECT_EQ(ReadWholeFile(scratch.path + "/binary/param-event.dat"), ReadWholeFile(scratch.path + "/run/param-event.dat"));
+  const auto fromText = RainBlockBits(scratch.path + "/run/input/rain.dat", 2, 3);
+  ASSERT_EQ(fromText.size(), 48u);
+  EXPECT_TRUE(fromText == RainBlockBits(scratch.path + "/binary/input/rain.nc", 2, 3));
+
+  // Writing the other form replaces the earlier one, and says so.
+  text = Start(kPrepareRain, {"--start", "2021-07-13", "rain.tif", "binary"}, scratch.path);
+  ASSERT_EQ(text.status, 0) << text.output;
+  EXPECT_NE(text.output.find("Removed binary/input/rain.nc of an earlier run"), std::string::npos) << text.output;
+  EXPECT_FALSE(FileExists(scratch.path + "/binary/input/rain.nc"));
+  EXPECT_EQ(ReadWholeFile(scratch.path + "/binary/input/rain.dat"), ReadWholeFile(scratch.path + "/run/input/rain.dat"));
+}
+
 TEST(PrepareRainProgram, RefusesWhatItCannotUse) {
   Scratch scratch;
   WriteTiff(scratch.path + "/dem.tif", ValleyLayout(), Valley());
@@ -340,6 +425,7 @@ TEST(PrepareRainProgram, RefusesWhatItCannotUse) {
       {{"24.tif", "nowhere"}, "Cannot read nowhere/param-event.dat; prepare the basin first (prepare_basin)", 1},
       {{"--start", "2021-02-30", "24.tif", "run"}, "--start needs a date YYYY-MM-DD, not \"2021-02-30\"", 2},
       {{"--days", "2", "24.tif", "run"}, "unknown option --days", 2},
+      {{"--rain-format", "grib", "24.tif", "run"}, "--rain-format needs dat or nc, not \"grib\"", 2},
       {{"24.tif"}, "expected RAIN_STACK and RUN_FOLDER, got 1 operand", 2},
   };
   for (const Case& c : cases) {
@@ -349,6 +435,46 @@ TEST(PrepareRainProgram, RefusesWhatItCannotUse) {
     EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
   }
   EXPECT_FALSE(FileExists(scratch.path + "/run/input/rain.dat"));
+}
+
+// Operands swapped are told by what stands at their paths: a usage error that
+// names the operand and the order, instead of advice about a file never read.
+TEST(PreparationCommandLines, RecogniseOperandsInTheWrongOrder) {
+  Scratch scratch;
+  const std::string run = scratch.path + "/run";
+  const std::string stack = scratch.path + "/storm.tif";
+  MakeFolder(run);
+  WriteTextFile(run + "/param-event.dat", "1\n");
+  WriteTextFile(stack, "stack\n");
+  const std::string absent = scratch.path + "/new.tif";
+  struct Case {
+    std::function<void()> parse;
+    std::string message;  // empty: parsed
+  };
+  const Case cases[] = {
+      {[&] { ParseRainArguments(MakeCommandLine({run, stack})); },
+       "RUN_FOLDER " + stack + " is a file, not a folder; the order is RAIN_STACK... RUN_FOLDER"},
+      {[&] { ParseRainArguments(MakeCommandLine({run, absent})); },
+       "RAIN_STACK " + run + " is a run folder; the order is RAIN_STACK... RUN_FOLDER"},
+      {[&] { ParseRainArguments(MakeCommandLine({stack, run})); }, ""},
+      {[&] { ParseStormArguments(MakeCommandLine({stack, run})); },
+       "RUN_FOLDER " + stack + " is a file, not a folder; the order is RUN_FOLDER RAIN_STACK"},
+      {[&] { ParseStormArguments(MakeCommandLine({absent, run})); },
+       "RAIN_STACK " + run + " is a run folder; the order is RUN_FOLDER RAIN_STACK"},
+      {[&] { ParseStormArguments(MakeCommandLine({run, stack})); }, ""},
+      {[&] { ParseBasinArguments(MakeCommandLine({run, stack})); },
+       "DEM " + run + " is a run folder; the order is DEM RUN_FOLDER"},
+      {[&] { ParseBasinArguments(MakeCommandLine({stack, run})); }, ""},
+  };
+  for (const Case& c : cases) {
+    std::string message;
+    try {
+      c.parse();
+    } catch (const UsageError& error) {
+      message = error.message;
+    }
+    EXPECT_EQ(message, c.message);
+  }
 }
 
 }  // namespace

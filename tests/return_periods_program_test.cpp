@@ -175,6 +175,8 @@ TEST(ReturnPeriodsProgram, RefusesWithoutWritingAnything) {
       {{"--periods", "2,5,2", run.root}, "--periods: 2 is given twice"},
       {{"--periods", "1", run.root}, "--periods"},
       {{"--years-min", "0", run.root}, "--years-min"},
+      // Two years could only give levels without data.
+      {{"--years-min", "2", run.root}, "--years-min needs a whole number of at least 3, not \"2\""},
       {{}, "no RUN_FOLDER"},
   };
   for (const Usage& usage : usages) {

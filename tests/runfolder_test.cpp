@@ -11,6 +11,7 @@
 #include "model_geometry.h"
 #include "parameter_file.h"
 #include "rain_blocks.h"
+#include "rain_cover.h"
 #include "raster_file.h"
 #include "result_frames.h"
 #include "river_list_file.h"
@@ -237,6 +238,55 @@ TEST(ModelGeometry, PointsFallInTheCellWhoseWesternOrSouthernEdgeTheyReach) {
       EXPECT_EQ(row, c.row);
     }
   }
+}
+
+// A study area of 24 x 12 cells (0.2 x 0.1 degrees) from 6.0, 49.5 under rain
+// grids placed around it.
+TEST(RainCover, CountsTheCellsMoreThanOneSpacingOutsideTheRainGrid) {
+  struct Case {
+    const char* label;
+    int columns, rows;
+    double west, south, spacing;
+    std::int64_t uncovered;
+  };
+  const Case cases[] = {
+      {"around the area", 4, 3, 6.025, 49.525, 0.05, 0},
+      {"of another area", 4, 3, 5.725, 49.525, 0.05, 288},
+      {"a spacing short in the east", 3, 3, 6.025, 49.525, 0.05, 0},
+      // Points 0.0125 apart: 7 columns and 7 rows of the area lie within a spacing.
+      {"a smaller grid", 3, 3, 6.025, 49.525, 0.0125, 288 - 7 * 7},
+      {"one point far away: uniform rain", 1, 1, 20.0, 10.0, 0.05, 0},
+      {"no points", 0, 3, 6.025, 49.525, 0.05, 0},
+  };
+  for (const Case& c : cases) {
+    RunParameters p;
+    p.areaColumns = 24;
+    p.areaRows = 12;
+    p.areaSouthWestLongitude = 6.0f;
+    p.areaSouthWestLatitude = 49.5f;
+    p.inputColumns = c.columns;
+    p.inputRows = c.rows;
+    p.inputCellSizeX = p.inputCellSizeY = c.spacing;
+    p.inputSouthWestLongitude = c.west;
+    p.inputSouthWestLatitude = c.south;
+    const RainCover cover = MeasureRainCover(p);
+    EXPECT_EQ(cover.cells, 288) << c.label;
+    EXPECT_EQ(cover.uncovered, c.uncovered) << c.label;
+  }
+  RunParameters p;
+  p.areaColumns = 480;
+  p.areaRows = 240;
+  p.areaSouthWestLongitude = 7.0f;
+  p.areaSouthWestLatitude = 48.0f;
+  p.inputColumns = 10;
+  p.inputRows = 9;
+  p.inputCellSizeX = p.inputCellSizeY = 0.1;
+  p.inputSouthWestLongitude = 5.75;
+  p.inputSouthWestLatitude = 49.45;
+  EXPECT_EQ(RainCoverText(MeasureRainCover(p)),
+            "the rain grid (longitude 5.7 to 6.7, latitude 49.4 to 50.3) does not cover the study area "
+            "(longitude 7 to 11, latitude 48 to 50): 115200 of 115200 cells lie more than one rain spacing "
+            "(0.1 x 0.1 degrees) outside it");
 }
 
 TEST(RunStops, CarryTheConsoleTextOfTheFailure) {

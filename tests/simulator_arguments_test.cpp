@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -146,6 +147,63 @@ TEST_F(SimulatorArguments, StopsGoToStandardErrorWithoutAnyKeyWait) {
   EXPECT_TRUE(IsEmptyFolder(run + "/output"));
 }
 
+TEST_F(SimulatorArguments, MakesAMissingOutputFolderWhereThePlainRunStops) {
+  const std::string run = Run("no_output");
+  RemoveTree(run + "/output");
+  const ProgramResult plain = RunProgram(kSimulation, run);
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_TRUE(plain.output.ends_with("./output/ cannot be written.\n"));
+  EXPECT_FALSE(std::filesystem::exists(run + "/output"));
+  const ArgumentRun result = RunWithArguments({kSimulation, run}, "/");
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.output, reference_.output);
+  EXPECT_TRUE(Results(run) == referenceResults_);
+  // Not in a folder without its parameters.
+  const std::string bare = Run("no_parameters");
+  RemoveTree(bare + "/output");
+  RemoveTree(bare + "/param-event.dat");
+  EXPECT_EQ(RunWithArguments({kSimulation, bare}, "/").status, 1);
+  EXPECT_FALSE(std::filesystem::exists(bare + "/output"));
+}
+
+// A rain grid of another area: a warning that names both areas, the console and the
+// results of the run as they are; a stop before anything is written when the cover
+// is required; a one-point grid (uniform rain) without a word.
+TEST_F(SimulatorArguments, WarnsOfARainGridThatDoesNotCoverTheStudyArea) {
+  RunFolder moved = SmallBasin();
+  moved.parameters.inputSouthWestLongitude = 137.0;
+  const std::string run = MakeScratchFolder("rain_cover");
+  folders_.push_back(run);
+  WriteRunFolder(run, moved);
+  const std::string warning =
+      "the rain grid (longitude 136.975 to 137.175, latitude 35.495 to 35.645) does not cover the study "
+      "area (longitude 135.25 to 135.4, latitude 35.5 to 35.6167): 252 of 252 cells lie more than one "
+      "rain spacing (0.05 x 0.05 degrees) outside it; write the rain of this area with prepare_rain or "
+      "make_storm.\n";
+  const ProgramResult plain = RunProgram(kSimulation, run);  // standard output only
+  EXPECT_EQ(plain.status, 0);
+  const ArgumentRun loud = RunWithArguments({kSimulation, run}, "/");
+  EXPECT_EQ(loud.status, 0);
+  EXPECT_EQ(loud.output, plain.output);
+  EXPECT_EQ(loud.errors, "runoff_simulation: warning: " + warning);
+  RemoveTree(run + "/output");
+  MakeFolder(run + "/output");
+  const ArgumentRun required = RunWithArguments({kSimulation, "--require-rain-cover", run}, "/");
+  EXPECT_EQ(required.status, 1);
+  EXPECT_EQ(required.errors, "runoff_simulation: " + warning);
+  EXPECT_TRUE(IsEmptyFolder(run + "/output"));
+
+  RunFolder uniform = SmallBasin();
+  uniform.parameters.inputColumns = uniform.parameters.inputRows = 1;
+  uniform.parameters.inputSouthWestLongitude = 10.0;
+  const std::string one = MakeScratchFolder("rain_cover_one");
+  folders_.push_back(one);
+  WriteRunFolder(one, uniform);
+  const ArgumentRun quiet = RunWithArguments({kSimulation, "--require-rain-cover", one}, "/");
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.errors, "");
+}
+
 TEST_F(SimulatorArguments, BadArgumentsShowTheUsageAndTouchNothing) {
   const std::string run = Run("usage");
   const std::vector<std::vector<std::string>> cases = {
@@ -163,8 +221,7 @@ TEST_F(SimulatorArguments, BadArgumentsShowTheUsageAndTouchNothing) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(result.errors.rfind("runoff_simulation: ", 0), 0u) << result.errors;
-    EXPECT_NE(result.errors.find("\nUsage: runoff_simulation [--threads N] [--quiet] [--hourly all|none] [--series FILE|gauges]\n"
-                "                         [--series-format csv|nc] [RUN_FOLDER]\n"),
+    EXPECT_NE(result.errors.find("\nUsage: runoff_simulation [OPTIONS] [RUN_FOLDER]\n"),
               std::string::npos)
         << result.errors;
   }
@@ -174,8 +231,7 @@ TEST_F(SimulatorArguments, BadArgumentsShowTheUsageAndTouchNothing) {
 TEST_F(SimulatorArguments, HelpAndVersion) {
   const ArgumentRun help = RunWithArguments({kSimulation, "--help"}, "/");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.output.rfind("Usage: runoff_simulation [--threads N] [--quiet] [--hourly all|none] [--series FILE|gauges]\n"
-                "                         [--series-format csv|nc] [RUN_FOLDER]\n", 0),
+  EXPECT_EQ(help.output.rfind("Usage: runoff_simulation [OPTIONS] [RUN_FOLDER]\n", 0),
             0u);
   EXPECT_NE(help.output.find("--threads N"), std::string::npos);
   EXPECT_EQ(help.errors, "");
@@ -211,7 +267,7 @@ std::string ExpectedSeries(const std::string& hourlyFile, const RunFolder& run,
                            const std::vector<std::pair<int, int>>& cells) {
   const ParameterValues& p = run.parameters;
   std::vector<std::vector<float>> series;
-  std::string text = "hour";
+  std::string text = "time,hour";
   for (const auto& [column, row] : cells) {
     series.emplace_back();
     EXPECT_TRUE(ReadCellSeries(hourlyFile, p.areaRows, p.areaColumns, row, column, 0,
@@ -220,10 +276,13 @@ std::string ExpectedSeries(const std::string& hourlyFile, const RunFolder& run,
   }
   text += "\n";
   for (int k = 0; k < p.durationDays * 24; ++k) {
-    text += std::to_string(k + 1);
+    // The run starts on the rain file's first heading, 2020-07-01.
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "2020-07-%02dT%02d:00:00Z,", 1 + (k + 1) / 24, (k + 1) % 24);
+    text += stamp + std::to_string(k + 1);
     for (const std::vector<float>& values : series) {
       char value[32];
-      std::snprintf(value, sizeof value, ",%g", double(values[std::size_t(k)]));
+      std::snprintf(value, sizeof value, ",%.9g", double(values[std::size_t(k)]));
       text += value;
     }
     text += "\n";
@@ -365,10 +424,10 @@ SeriesNetcdfFile ReadSeriesNetcdf(const std::string& path) {
   return s;
 }
 
-// The fields of a series.csv line after its hour.
+// The fields of a series.csv line after its time and hour.
 std::vector<std::string> CsvFields(const std::string& line) {
   std::vector<std::string> fields;
-  std::size_t start = line.find(',');
+  std::size_t start = line.find(',', line.find(',') + 1);
   while (start != std::string::npos) {
     const std::size_t next = line.find(',', start + 1);
     fields.push_back(line.substr(start + 1, next == std::string::npos ? std::string::npos : next - start - 1));
@@ -454,8 +513,10 @@ TEST_F(SimulatorArguments, WritesTheSeriesAsNetcdfWithTheValuesOfTheTable) {
       const float value = s.discharge[k * cells.size() + n];
       EXPECT_EQ(std::memcmp(&value, &series[n][k], sizeof value), 0) << "hour " << k + 1 << ", cell " << n;
       char printed[32];
-      std::snprintf(printed, sizeof printed, "%g", double(value));
+      std::snprintf(printed, sizeof printed, "%.9g", double(value));
       EXPECT_EQ(fields[n], printed) << "hour " << k + 1 << ", cell " << n;
+      // The text gives the float back exactly.
+      EXPECT_EQ(std::strtof(fields[n].c_str(), nullptr), value) << fields[n];
       notSimulated = notSimulated || value == s.fill;
     }
   }

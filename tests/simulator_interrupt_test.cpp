@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "generated_basin.h"
@@ -28,11 +29,13 @@ std::vector<std::string> NamesIn(const std::string& folder) {
   return names;
 }
 
-// Starts a long run, waits for its loop to begin, sends the signal and gives the
-// way the process ended.
-int InterruptedStatus(const std::string& run, int signal) {
-  ChildProgram child = StartChild({RUNOFF_SIMULATION_PATH, "--threads", "2", run}, "/");
-  std::string output;
+// Starts a long run (with arguments, or plain in its folder), waits for its loop to
+// begin, sends the signal and gives the way the process ended, with its standard
+// output and error together.
+int InterruptedStatus(const std::string& run, int signal, bool plain, std::string& output) {
+  ChildProgram child =
+      plain ? StartChild({RUNOFF_SIMULATION_PATH}, run, true)
+            : StartChild({RUNOFF_SIMULATION_PATH, "--threads", "2", run}, "/", true);
   char buffer[4096];
   while (output.find("Runoff simulation starts.") == std::string::npos) {
     const ssize_t got = ::read(child.output, buffer, sizeof buffer);
@@ -40,7 +43,8 @@ int InterruptedStatus(const std::string& run, int signal) {
     output.append(buffer, std::size_t(got));
   }
   ::kill(child.pid, signal);
-  while (::read(child.output, buffer, sizeof buffer) > 0) {
+  for (ssize_t got; (got = ::read(child.output, buffer, sizeof buffer)) > 0;) {
+    output.append(buffer, std::size_t(got));
   }
   ::close(child.output);
   ::close(child.input);
@@ -49,7 +53,7 @@ int InterruptedStatus(const std::string& run, int signal) {
   return status;
 }
 
-class InterruptedRun : public testing::TestWithParam<int> {};
+class InterruptedRun : public testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(InterruptedRun, EndsByTheSignalAndKeepsEarlierResults) {
   RunFolder folder;
@@ -62,8 +66,13 @@ TEST_P(InterruptedRun, EndsByTheSignalAndKeepsEarlierResults) {
                                             "dischargeHourlyMaxInDay.bin"};
   for (const std::string& name : results) WriteTextFile(run + "/output/" + name, "earlier run");
 
-  const int status = InterruptedStatus(run, GetParam());
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << status;
+  const auto [signal, plain] = GetParam();
+  std::string output;
+  const int status = InterruptedStatus(run, signal, plain, output);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+  const std::string word = "\nrunoff_simulation: interrupted\n";
+  EXPECT_EQ(output.compare(output.size() - std::min(output.size(), word.size()), word.size(), word), 0)
+      << output;
   EXPECT_EQ(NamesIn(run + "/output"), results);
   for (const std::string& name : results) {
     EXPECT_EQ(ReadWholeFile(run + "/output/" + name), "earlier run") << name;
@@ -71,7 +80,8 @@ TEST_P(InterruptedRun, EndsByTheSignalAndKeepsEarlierResults) {
   if (!HasFailure()) RemoveTree(run);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun, testing::Values(SIGINT, SIGTERM));
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun,
+                         testing::Combine(testing::Values(SIGINT, SIGTERM), testing::Bool()));
 
 }  // namespace
 

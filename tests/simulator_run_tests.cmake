@@ -23,3 +23,8 @@ endif()
 # The engine through its face, in this process.
 add_runoff_test(engine_test SOURCES engine_test.cpp LIBS runoff_simulator)
 add_dependencies(engine_test runoff_simulation)
+
+# The rain file as text and as NetCDF: the block writer, rain.nc, and the simulator
+# on rain.nc against its run on rain.dat.
+add_runoff_test(rain_file_test SOURCES rain_file_test.cpp LIBS runoff_simulator)
+add_dependencies(rain_file_test runoff_simulation)

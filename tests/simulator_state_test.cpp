@@ -2,7 +2,7 @@
 // of N days and a run of k days followed by a warm-started run of N - k days give
 // the same result files byte for byte, for every k and thread count; states of
 // another run and damaged files are refused, naming the file and what is wrong;
-// runs killed at random moments and resumed end as uninterrupted ones.
+// runs killed at points spread over the run and resumed end as uninterrupted ones.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <random>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -375,6 +374,7 @@ RunFolder LongBasin() {
   p.areaColumns = 24;
   p.timeStepSeconds = 300;
   p.spaceStep = 4;
+  p.inputRows = 4;  // rain over the whole area
   run.basin = GenerateBasin(24, 24, BasinOptions{4, 9, 2.0, 10});
   run.rainText = StormRainText(p, 20.0);
   return run;
@@ -394,10 +394,9 @@ class CheckpointRuns : public StateRuns {
     WriteRunFolder(source_, LongBasin());
     const std::string whole = MakeScratchFolder("state_whole");
     CopyTree(source_, whole);
-    const auto started = std::chrono::steady_clock::now();
     wholeStatus_ = Simulate(whole, kCheckpointed).status;
-    runTime_ = std::chrono::steady_clock::now() - started;
     expected_ = ResultsAndBalance(whole);
+    hourlyBytes_ = ReadWholeFile(whole + "/output/dischargeHourly.bin").size();
     RemoveTree(whole);
   }
   static void TearDownTestSuite() {
@@ -414,9 +413,6 @@ class CheckpointRuns : public StateRuns {
     CopyTree(source_, folders_.back());
     return folders_.back();
   }
-  static std::chrono::microseconds Share(double share) {
-    return std::chrono::microseconds(std::int64_t(share * runTime_.count() * 1e6));
-  }
   static ChildProgram StartCheckpointed(const std::string& folder, const std::vector<std::string>& more = {}) {
     std::vector<std::string> command = {kSimulation, "--quiet"};
     command.insert(command.end(), kCheckpointed.begin(), kCheckpointed.end());
@@ -424,10 +420,22 @@ class CheckpointRuns : public StateRuns {
     command.push_back(folder);
     return StartChild(command, folder, true);
   }
-  // Starts the checkpointed run in folder and kills it after delay.
-  static void KillAfter(const std::string& folder, std::chrono::microseconds delay) {
+  // Starts the checkpointed run in folder and kills it once the hourly results of
+  // days have been written (0: at once, in the setup). The moment is a point of the
+  // run's progress, not of the clock, so that it is the same part of the run however
+  // loaded the machine is.
+  static void KillWhenWritten(const std::string& folder, int days) {
     const ChildProgram child = StartCheckpointed(folder);
-    std::this_thread::sleep_for(delay);
+    const std::string partial = folder + "/output/dischargeHourly.bin.partial";
+    const std::uintmax_t wanted = hourlyBytes_ / std::uintmax_t(LongBasin().parameters.durationDays) * days;
+    const auto written = [&] {
+      std::error_code error;
+      const std::uintmax_t bytes = std::filesystem::file_size(partial, error);
+      return !error && bytes >= wanted;
+    };
+    while (days > 0 && !written() && ::waitpid(child.pid, nullptr, WNOHANG) == 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     ::kill(child.pid, SIGKILL);
     CollectOutput(child.pid, child.output);
   }
@@ -442,20 +450,19 @@ class CheckpointRuns : public StateRuns {
   }
   static inline std::string source_;
   static inline int wholeStatus_ = -1;
-  static inline std::chrono::duration<double> runTime_{};
+  static inline std::size_t hourlyBytes_ = 0;
   static inline std::string expected_;
 };
 
-TEST_F(CheckpointRuns, RunsKilledAtRandomMomentsEndAsTheUninterruptedRun) {
-  std::mt19937 random(20211);
-  std::uniform_real_distribution<double> share(0.0, 1.0);
-  for (int trial = 0; trial < 4; ++trial) {
+TEST_F(CheckpointRuns, RunsKilledAnywhereEndAsTheUninterruptedRun) {
+  // In the setup, after the first, a middle and the last but one day of the five,
+  // and twice in a row; each the days of hourly results written when the kill comes.
+  ASSERT_EQ(LongBasin().parameters.durationDays, 5);
+  const std::vector<std::vector<int>> kills = {{0}, {1}, {3}, {4}, {2, 4}};
+  for (const std::vector<int>& days : kills) {
     const std::string folder = Copy("killed");
-    // Early in the setup, anywhere in the run, and twice in a row.
-    const double first = trial == 0 ? 0.01 : share(random);
-    SCOPED_TRACE("killed after " + std::to_string(first) + " of the run's time");
-    KillAfter(folder, Share(first));
-    if (trial == 3) KillAfter(folder, Share(share(random)));
+    SCOPED_TRACE("killed after day " + std::to_string(days.back()));
+    for (int day : days) KillWhenWritten(folder, day);
     const ArgumentRun resumed = Simulate(folder, kCheckpointed);
     ASSERT_EQ(resumed.status, 0) << resumed.errors;
     EXPECT_TRUE(ResultsAndBalance(folder) == expected_);

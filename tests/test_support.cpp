@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +77,92 @@ ProgramResult CollectOutput(int pid, int output) {
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+SignalledProgram SignalWhen(const std::vector<std::string>& command, const std::string& folder,
+                            const std::function<bool()>& ready, int signal) {
+  return SignalWhen(StartChild(command, folder, true), ready, signal);
+}
+
+ChildProgram StartChildWithFifo(const std::vector<std::string>& command, const std::string& folder,
+                                const std::function<std::string(int pid)>& fifoPath) {
+  // The child waits on a gate until the pipe is there (only calls that are safe
+  // after a fork until it runs the program).
+  int gate[2];
+  if (pipe(gate) != 0) return {};
+  std::vector<std::string> gated = {"/bin/sh", "-c", "read gate; exec \"$0\" \"$@\""};
+  gated.insert(gated.end(), command.begin(), command.end());
+  ChildProgram child;
+  int toChild[2], fromChild[2];
+  if (pipe(toChild) != 0 || pipe(fromChild) != 0) return child;
+  child.pid = fork();
+  if (child.pid == 0) {
+    dup2(gate[0], STDIN_FILENO);
+    dup2(fromChild[1], STDOUT_FILENO);
+    dup2(fromChild[1], STDERR_FILENO);
+    for (int fd : {gate[0], gate[1], toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    std::vector<char*> arguments;
+    for (const std::string& argument : gated) arguments.push_back(const_cast<char*>(argument.c_str()));
+    arguments.push_back(nullptr);
+    execv(arguments[0], arguments.data());
+    _exit(127);
+  }
+  close(gate[0]);
+  close(toChild[0]);
+  close(fromChild[1]);
+  // The shell reads its line, then becomes the program under the same process id.
+  mkfifo(fifoPath(child.pid).c_str(), 0600);
+  SendAll(gate[1], "go\n");
+  close(gate[1]);
+  child.input = toChild[1];
+  child.output = fromChild[0];
+  return child;
+}
+
+bool SleepsInOpen(int pid) {
+  const std::string process = "/proc/" + std::to_string(pid);
+  std::ifstream call(process + "/syscall");
+  long number = -1;
+  if (!(call >> number)) return false;
+  return number == SYS_openat || number == SYS_open;
+}
+
+SignalledProgram SignalWhen(ChildProgram child, const std::function<bool()>& ready, int signal) {
+  SignalledProgram result;
+  // The output pipe is read after the signal: what the program prints before it
+  // waits in the pipe (the programs in these tests print little while they work).
+  for (;;) {
+    if (ready()) break;
+    if (waitpid(child.pid, &result.status, WNOHANG) == child.pid) {
+      result.ended = true;
+      break;
+    }
+    usleep(1000);
+  }
+  if (!result.ended) kill(child.pid, signal);
+  close(child.input);  // open until then: a program may wait for its input
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = read(child.output, chunk, sizeof chunk);
+    if (n <= 0) break;
+    result.output.append(chunk, static_cast<std::size_t>(n));
+  }
+  close(child.output);
+  if (!result.ended) waitpid(child.pid, &result.status, 0);
+  return result;
+}
+
+std::vector<std::string> TemporariesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    const auto endsWith = [&](const std::string& end) {
+      return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+    };
+    if (endsWith(".tmp") || endsWith(".partial")) names.push_back(name);
+  }
+  return names;
 }
 
 bool WaitsForInput(int pid) {

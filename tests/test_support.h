@@ -34,6 +34,30 @@ ProgramResult CollectOutput(int pid, int output);
 // not come: a fact about the program, however slowly a loaded machine runs it.
 bool WaitsForInput(int pid);
 
+// Starts command[0] with its arguments in folder (standard error with standard
+// output, standard input open and empty), waits until ready() holds, checked between short pauses while the
+// program runs, then sends it signal. Gives the status as waitpid reports it (0
+// when the program ended before ready() held, with ended set) and its output.
+struct SignalledProgram {
+  bool ended = false;  // ended before it was signalled
+  int status = 0;      // waitpid's status
+  std::string output;
+};
+SignalledProgram SignalWhen(const std::vector<std::string>& command, const std::string& folder,
+                            const std::function<bool()>& ready, int signal);
+// The same for a child already started (with its standard error on the output).
+SignalledProgram SignalWhen(ChildProgram child, const std::function<bool()>& ready, int signal);
+// As StartChild with standard error on the output, but the program starts only
+// once a named pipe is made at fifoPath(its process id): a program that opens that
+// file to write sleeps in the open until someone reads it, at a point of its work
+// that does not depend on how fast it runs.
+ChildProgram StartChildWithFifo(const std::vector<std::string>& command, const std::string& folder,
+                                const std::function<std::string(int pid)>& fifoPath);
+// Whether the running child pid sleeps in an open (openat) of a file.
+bool SleepsInOpen(int pid);
+// Files of folder whose names end in ".tmp" or ".partial".
+std::vector<std::string> TemporariesIn(const std::string& folder);
+
 // Runs program (a full path) with the working folder folder, feeding input on
 // standard input (then end of input).
 ProgramResult RunProgram(const std::string& program, const std::string& folder,

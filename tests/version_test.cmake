@@ -2,8 +2,9 @@
 #       -DWORK_DIR=DIR -P version_test.cmake
 #
 # Runs the build's version script on scratch git repositories in WORK_DIR and
-# checks the version it writes at each stage of a repository's life, and the
-# Debian version that cpack makes of it.
+# checks the version it writes at each stage of a repository's life (the tree's
+# version 0.2.0, set by a release commit; tags that say otherwise), and the Debian
+# version that cpack makes of it.
 find_program(GIT_EXECUTABLE git REQUIRED)
 set(failures 0)
 
@@ -53,48 +54,59 @@ file(REMOVE_RECURSE ${WORK_DIR})
 set(repo ${WORK_DIR}/repo)
 file(MAKE_DIRECTORY ${repo}/sub)
 file(WRITE ${repo}/a.txt "one\n")
+file(WRITE ${repo}/CMakeLists.txt "project(demo VERSION 0.1.0 LANGUAGES CXX)\n")
 
 expect_version("folder that is no repository" ${repo} "0.2.0" "0.2.0")
 
 git(init -q)
-git(add a.txt)
+git(add a.txt CMakeLists.txt)
 git(commit -q -m one)
 short_hash(first)
-expect_version("commit without a tag" ${repo} "0.2.0-g${first}" "0.2.0+g${first}")
+# The tree says 0.1.0: no commit set 0.2.0, so the commit tells where it stands.
+expect_version("commit before the release" ${repo} "0.2.0-g${first}" "0.2.0+g${first}")
 # A source tree inside another project's repository is not described by it.
 expect_version("folder below the repository's top" ${repo}/sub "0.2.0" "0.2.0")
 
-file(WRITE ${repo}/a.txt "one, edited\n")
-expect_version("edited file without a tag" ${repo} "0.2.0-g${first}-dirty" "0.2.0+g${first}.dirty")
-git(commit -q -a -m edited)
-short_hash(edited)
-
+file(WRITE ${repo}/CMakeLists.txt "project(demo VERSION 0.2.0 LANGUAGES CXX)\n")
+git(commit -q -a -m "Release 0.2.0")
+short_hash(release)
+expect_version("the release commit" ${repo} "0.2.0" "0.2.0")
+# Tags play no part: the version is the tree's, with or without them.
 git(tag -a v0.3.0 -m "version 0.3.0")
 git(tag -a release-7 -m "not a version tag")
-expect_version("tagged commit" ${repo} "0.3.0" "0.3.0")
+expect_version("the release commit with a tag of another version" ${repo} "0.2.0" "0.2.0")
 
 # Unchanged text leaves the files alone, so that nothing is rebuilt; a new
 # version rewrites them.
 execute_process(COMMAND touch -d 2001-01-01 ${WORK_DIR}/version.cpp ${WORK_DIR}/version.txt)
-expect_version("tagged commit again" ${repo} "0.3.0" "0.3.0")
+expect_version("the release commit again" ${repo} "0.2.0" "0.2.0")
 file(TIMESTAMP ${WORK_DIR}/version.cpp unchanged_stamp "%Y")
 if(NOT unchanged_stamp STREQUAL "2001")
   message(SEND_ERROR "an unchanged version rewrote the generated source")
   math(EXPR failures "${failures} + 1")
 endif()
 
-file(WRITE ${repo}/a.txt "two\n")
-git(commit -q -a -m two)
-short_hash(second)
-expect_version("a commit after the tag" ${repo} "0.3.0-1-g${second}" "0.3.0+1.g${second}")
+file(WRITE ${repo}/a.txt "one, edited\n")
+expect_version("edited release" ${repo} "0.2.0-dirty" "0.2.0+dirty")
 file(TIMESTAMP ${WORK_DIR}/version.cpp changed_stamp "%Y")
 if(changed_stamp STREQUAL "2001")
   message(SEND_ERROR "a new version left the generated source as it was")
   math(EXPR failures "${failures} + 1")
 endif()
-
+git(commit -q -a -m two)
+short_hash(second)
+expect_version("a commit after the release" ${repo} "0.2.0-1-g${second}" "0.2.0+1.g${second}")
 file(WRITE ${repo}/a.txt "three\n")
-expect_version("edited file after the tag" ${repo} "0.3.0-1-g${second}-dirty" "0.3.0+1.g${second}.dirty")
+expect_version("edited file after the release" ${repo} "0.2.0-1-g${second}-dirty" "0.2.0+1.g${second}.dirty")
+git(checkout -q -- a.txt)
+
+# A shallow clone holds no release commit: the version and the commit.
+set(shallow ${WORK_DIR}/shallow)
+execute_process(COMMAND ${GIT_EXECUTABLE} clone -q --depth 1 file://${repo} ${shallow} RESULT_VARIABLE cloned)
+if(NOT cloned EQUAL 0)
+  message(FATAL_ERROR "git clone --depth 1 failed")
+endif()
+expect_version("shallow clone" ${shallow} "0.2.0-g${second}" "0.2.0+g${second}")
 
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} version cases failed")

@@ -1,6 +1,6 @@
 # The version written at build time (version/write_version.cmake), from scratch
-# repositories: no tag, a tag, commits after it, edits, tags of another form, no
-# repository; the generated files are left alone while the version stays; and the
+# repositories: before the release commit, on it, commits after it, edits, tags
+# that say another version, a shallow clone, no repository; the generated files are left alone while the version stays; and the
 # Debian version of the package made of each (cmake/package_version.cmake).
 add_test(NAME version_from_git
   COMMAND ${CMAKE_COMMAND}

@@ -5,12 +5,14 @@
 #   cmake -DSOURCE_DIR=DIR -DPROJECT_VERSION=X.Y.Z -DVERSION_SOURCE=FILE.cpp
 #         [-DVERSION_TEXT=FILE.txt] [-DGIT_EXECUTABLE=git] -P write_version.cmake
 #
-# The version is
-#   - the git description from the nearest tag vX.Y.Z, without the "v": 0.2.0 on the
-#     tagged commit, 0.2.0-3-g1a2b3c4 three commits later, -dirty appended when
-#     tracked files are modified;
-#   - where no such tag is reachable (clones without tags), PROJECT_VERSION and the
-#     short commit hash: 0.2.0-g1a2b3c4, 0.2.0-g1a2b3c4-dirty;
+# The version lives in the tree: it is PROJECT_VERSION, the project version of the
+# top CMakeLists.txt. git only tells how far the commit is from the release, the
+# last commit that set "VERSION X.Y.Z" in that file; tags play no part, so a clone
+# without them says the same:
+#   - 0.2.0 on the release commit, 0.2.0-3-g1a2b3c4 three commits later, -dirty
+#     appended when tracked files are modified;
+#   - where the release commit is not in the history (a shallow clone), 0.2.0 and
+#     the short commit hash: 0.2.0-g1a2b3c4, 0.2.0-g1a2b3c4-dirty;
 #   - without git, or when SOURCE_DIR is not the top of a git work tree (a source
 #     archive unpacked inside some other repository), PROJECT_VERSION.
 foreach(required SOURCE_DIR PROJECT_VERSION VERSION_SOURCE)
@@ -39,16 +41,31 @@ if(GIT_EXECUTABLE)
     file(REAL_PATH "${top}" top)
   endif()
   if(top STREQUAL source_path)
-    run_git(description describe --tags --match "v[0-9]*" --dirty)
-    if(description)
-      string(REGEX REPLACE "^v" "" version "${description}")
-    else()
-      # With --always and a pattern that matched nothing above, describe gives the
-      # abbreviated commit, with -dirty as before.
-      run_git(commit describe --always --match "v[0-9]*" --dirty)
-      if(commit)
-        set(version "${PROJECT_VERSION}-g${commit}")
+    # The abbreviated commit, with -dirty when tracked files are edited (no tag is
+    # ever taken for it).
+    run_git(commit describe --always --dirty --exclude "*")
+    run_git(release log -1 --format=%H -S "VERSION ${PROJECT_VERSION}" -- CMakeLists.txt)
+    # In a shallow clone the oldest commit there seems to add every file.
+    run_git(shallow rev-parse --is-shallow-repository)
+    if(release AND shallow STREQUAL "true")
+      run_git(parents rev-list --parents -n 1 ${release})
+      if(NOT parents MATCHES " ")
+        set(release "")
       endif()
+    endif()
+    if(commit AND release)
+      run_git(distance rev-list --count ${release}..HEAD)
+      set(dirty "")
+      if(commit MATCHES "-dirty$")
+        set(dirty "-dirty")
+      endif()
+      if(distance STREQUAL "0")
+        set(version "${PROJECT_VERSION}${dirty}")
+      else()
+        set(version "${PROJECT_VERSION}-${distance}-g${commit}")
+      endif()
+    elseif(commit)
+      set(version "${PROJECT_VERSION}-g${commit}")
     endif()
   endif()
 endif()
