@@ -58,7 +58,7 @@ std::string StopMessage(const RunStop& stop) {
 struct Run {
   Basin basin;
   std::vector<double> startInflow;  // a warm start's, by position
-  std::unique_ptr<HourStepper> stepper;
+  std::shared_ptr<HourStepper> stepper;
   RainBlockReader fileRain;
   int rows = 0, columns = 0;              // grid 0
   int rainRows = 0, rainColumns = 0;      // grid 1
@@ -79,7 +79,7 @@ class RunoffBmi : public bmi::Bmi {
   void Initialize(std::string config_file) override {
     if (run_) Fail("Initialize", "the model is initialized already (Finalize first)");
     const BmiConfig config = ReadBmiConfig(config_file);
-    auto made = std::make_unique<Run>();
+    auto made = std::make_shared<Run>();
     Run& r = *made;
     try {
       LoadOptions load;
@@ -122,7 +122,7 @@ class RunoffBmi : public bmi::Bmi {
     r.rain.assign(std::size_t(r.rainRows) * std::size_t(r.rainColumns), 0.0f);
     r.rainBlock.resize(r.rain.size());
     if (p.durationDays > 0) ReadFileHour(r, "Initialize");
-    r.stepper = std::make_unique<HourStepper>(r.basin, config.threads,
+    r.stepper = std::make_shared<HourStepper>(r.basin, config.threads,
                                               r.startInflow.empty() ? nullptr : r.startInflow.data());
     run_ = std::move(made);
   }
@@ -150,9 +150,16 @@ class RunoffBmi : public bmi::Bmi {
     }
   }
 
+  // The loop's thread ends here; the values stay while a SharedValues holds them.
   void Finalize() override {
     Initialized("Finalize");
+    run_->stepper.reset();
     run_.reset();
+  }
+
+  std::shared_ptr<void> Shared(const std::string& name) {
+    const Variable& v = Find("GetValuePtr", name);
+    return std::shared_ptr<void>(run_, Values(*run_, &v - kVariables));
   }
 
   std::string GetComponentName() override {
@@ -425,12 +432,18 @@ class RunoffBmi : public bmi::Bmi {
     }
   }
 
-  std::unique_ptr<Run> run_;
+  std::shared_ptr<Run> run_;
 };
 
 }  // namespace
 
 std::unique_ptr<bmi::Bmi> MakeRunoffBmi() { return std::make_unique<RunoffBmi>(); }
+
+std::shared_ptr<void> SharedValues(bmi::Bmi& model, const std::string& name) {
+  auto* ours = dynamic_cast<RunoffBmi*>(&model);
+  if (!ours) throw std::runtime_error("GetValuePtr: not a model of this library");
+  return ours->Shared(name);
+}
 
 }  // namespace runoff
 

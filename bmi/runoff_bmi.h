@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "bmi.hxx"
 
@@ -16,6 +17,11 @@ namespace runoff {
 
 // A model not yet initialized.
 std::unique_ptr<bmi::Bmi> MakeRunoffBmi();
+
+// The values of a variable of a model of MakeRunoffBmi, as GetValuePtr gives them,
+// held by the pointer returned: they stay valid after Finalize as long as it lives
+// (a numpy view that outlives the run). Throws as GetValuePtr does.
+std::shared_ptr<void> SharedValues(bmi::Bmi& model, const std::string& name);
 
 }  // namespace runoff
 

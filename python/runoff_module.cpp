@@ -97,10 +97,14 @@ struct Model {
     bmi->GetValue(name, dest.mutable_data());
     return dest;
   }
-  py::array GetValuePtr(py::object self, const std::string& name) {
-    void* values = bmi->GetValuePtr(name);
+  // A view of the model's own values; they live as long as the view, even past
+  // finalize (the view then shows the last values of the run).
+  py::array GetValuePtr(const std::string& name) {
+    const std::size_t count = Count("GetValuePtr", name);
+    auto held = new std::shared_ptr<void>(SharedValues(*bmi, name));
+    py::capsule owner(held, [](void* pointer) { delete static_cast<std::shared_ptr<void>*>(pointer); });
     const py::dtype type = DtypeOf(bmi->GetVarType(name));
-    return py::array(type, {py::ssize_t(Count("GetValuePtr", name))}, {py::ssize_t(type.itemsize())}, values, self);
+    return py::array(type, {py::ssize_t(count)}, {py::ssize_t(type.itemsize())}, held->get(), owner);
   }
   py::array GetValueAtIndices(const std::string& name, py::array dest, py::array inds) {
     std::vector<int> indices = Indices("get_value_at_indices", inds);
@@ -247,9 +251,7 @@ PYBIND11_MODULE(_runoff, module) {
       .def("get_time_units", [](Model& m) { return m.bmi->GetTimeUnits(); })
       .def("get_time_step", [](Model& m) { return m.bmi->GetTimeStep(); })
       .def("get_value", &Model::GetValue, py::arg("name"), py::arg("dest"))
-      .def("get_value_ptr", [](py::object self, const std::string& name) {
-        return self.cast<Model&>().GetValuePtr(self, name);
-      }, py::arg("name"))
+      .def("get_value_ptr", &Model::GetValuePtr, py::arg("name"))
       .def("get_value_at_indices", &Model::GetValueAtIndices, py::arg("name"), py::arg("dest"), py::arg("inds"))
       .def("set_value", &Model::SetValue, py::arg("name"), py::arg("src"))
       .def("set_value_at_indices", &Model::SetValueAtIndices, py::arg("name"), py::arg("inds"), py::arg("src"))

@@ -30,7 +30,7 @@ def hourly_frames(folder, model):
     return frames.reshape(-1, shape[0] * shape[1])
 
 
-def test_stepping_gives_the_files_hours_bit_for_bit(example):
+def test_stepping_gives_the_files_hours_bit_for_bit(example, capfd):
     model = runoff.Model()
     model.initialize(str(example))
     frames = hourly_frames(example, model)
@@ -43,6 +43,9 @@ def test_stepping_gives_the_files_hours_bit_for_bit(example):
         assert np.array_equal(means[mask].view(np.uint32), frames[hour][mask].view(np.uint32))
         assert np.isnan(means[~mask]).all()
     model.finalize()
+    # The view outlives the run with its last hour; nothing was printed.
+    assert np.array_equal(means[mask], frames[hours - 1][mask])
+    assert capfd.readouterr() == ("", "")
 
 
 def test_doubled_rain_in_one_hour_changes_only_the_hours_after(example):
