@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -241,6 +242,42 @@ TEST_F(BmiRun, RoutesAnotherModelsRunoffAddedToTheLateralInflow) {
   EXPECT_GT(means[cell], (*frames)[13 * cells + cell] + 1.0f);
   model->Finalize();
 }
+
+#ifdef RUNOFF_HAVE_NETCDF
+TEST_F(BmiRun, StartsWarmFromAStateFileAsTheSimulatorDoes) {
+  // The state at the end of a spin-up, then the run from it by both.
+  const std::string spinUp = MakeScratchFolder("bmi_spin_up");
+  CopyTree(*source, spinUp);
+  SimulationOptions options;
+  options.runFolder = spinUp;
+  options.state.saveAtEnd = true;
+  RunSimulation(options, EngineLog{});
+  std::string state;
+  for (const auto& entry : std::filesystem::directory_iterator(spinUp + "/output")) {
+    if (entry.path().filename().string().rfind("state_", 0) == 0) state = entry.path().string();
+  }
+  ASSERT_FALSE(state.empty());
+  const std::string warm = MakeScratchFolder("bmi_warm");
+  CopyTree(*source, warm);
+  options = SimulationOptions{};
+  options.runFolder = warm;
+  options.state.warmStart = state;
+  RunSimulation(options, EngineLog{});
+  const std::vector<float> warmFrames = ReadFloat32File(warm + "/output/dischargeHourly.bin");
+  WriteTextFile(warm + "/bmi.yml", "run_folder: .\nwarm_start: " + state + "\n");
+  Model model;
+  model->Initialize(warm + "/bmi.yml");
+  const std::vector<std::int32_t> mask = Values<std::int32_t>(model.model, kMask);
+  for (int hour = 0; hour < 48; ++hour) {
+    model->UpdateUntil((hour + 1) * 3600.0);
+    ExpectFrame(Values<float>(model.model, kHourlyMean), mask, warmFrames, hour);
+  }
+  model->Finalize();
+  EXPECT_NE(warmFrames, *frames);
+  RemoveTree(spinUp);
+  RemoveTree(warm);
+}
+#endif
 
 TEST(BmiHost, RunsTheExampleAsNextGenDoes) {
   const std::string run = MakeScratchFolder("bmi_example");

@@ -6,4 +6,7 @@ if(TARGET runoff_bmi)
   target_compile_definitions(bmi_test PRIVATE
     RUNOFF_BMI_LIBRARY="$<TARGET_FILE:runoff_bmi>" RUNOFF_EXAMPLE_DIR="${CMAKE_SOURCE_DIR}/examples/luxembourg")
   add_dependencies(bmi_test runoff_bmi)
+  if(RUNOFF_NETCDF_TARGET)
+    target_compile_definitions(bmi_test PRIVATE RUNOFF_HAVE_NETCDF)
+  endif()
 endif()
