@@ -1,7 +1,8 @@
 // The BMI component against the simulator: the example basin (or a generated one)
 // run by runoff_simulation's in-process run and stepped hour by hour through
 // librunoff_bmi.so (loaded with dlopen, reading the hourly means every hour), on
-// the same threads, best of a few repeats; and GetValue of a 10^6-cell grid against
+// the same threads, best of a few repeats, beside the engine's loop alone in
+// windows of days and of hours; and GetValue of a 10^6-cell grid against
 // a plain memory copy of it.
 //   bench_bmi [--threads N] [--repeats K] [--basin ROWS COLUMNS DAYS]
 #include <dlfcn.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "bmi.hxx"
+#include "engine.h"
 #include "generated_basin.h"
 #include "simulation.h"
 #include "test_support.h"
@@ -38,6 +40,24 @@ double SimulatorSeconds(const std::string& folder, int threads) {
   options.threads = threads;
   const auto start = Clock::now();
   RunSimulation(options, EngineLog{});
+  return Since(start);
+}
+
+// The engine's loop alone in the programs' build, with a window callback: windows
+// of days as runoff_simulation runs, or of one hour without run-ahead as the
+// component runs them.
+double LoopSeconds(const std::string& folder, int threads, bool hourWindows) {
+  Basin basin;
+  LoadBasin(basin, folder, {}, EngineLog{});
+  RunOptions options;
+  options.threads = threads;
+  if (hourWindows) {
+    options.windowHours = 1;
+    options.windowsAhead = 0;
+  }
+  const auto start = Clock::now();
+  RunBasin(basin, RainFromFile(), {WindowCallback([](int, int, const float*, std::size_t) { return true; })},
+           options, EngineLog{});
   return Since(start);
 }
 
@@ -101,14 +121,18 @@ int main(int argc, char** argv) {
   }
   const std::string config = folder + "/bmi.yml";
   WriteTextFile(config, "run_folder: " + folder + "\nthreads: " + std::to_string(threads) + "\n");
-  double simulator = 1e30, stepped = 1e30;
-  for (int k = 0; k < repeats; ++k) {  // alternately, so that both see the same machine
+  double simulator = 1e30, stepped = 1e30, dayLoop = 1e30, hourLoop = 1e30;
+  for (int k = 0; k < repeats; ++k) {  // alternately, so that all see the same machine
     simulator = std::min(simulator, SimulatorSeconds(folder, threads));
     stepped = std::min(stepped, BmiSeconds(library, config));
+    dayLoop = std::min(dayLoop, LoopSeconds(folder, threads, false));
+    hourLoop = std::min(hourLoop, LoopSeconds(folder, threads, true));
   }
   std::printf("%s, %d threads, best of %d\n", rows > 0 ? "generated basin" : "example basin", threads, repeats);
   std::printf("  runoff_simulation in process  %8.3f s\n", simulator);
   std::printf("  BMI hour by hour              %8.3f s  (%+.1f %%)\n", stepped, (stepped / simulator - 1) * 100);
+  std::printf("  the loop alone, day windows   %8.3f s\n", dayLoop);
+  std::printf("  the loop alone, hour windows  %8.3f s  (%+.1f %%)\n", hourLoop, (hourLoop / dayLoop - 1) * 100);
 
   // GetValue of 10^6 cells against memcpy of the same bytes.
   RemoveTree(folder);

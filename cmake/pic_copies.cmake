@@ -26,13 +26,17 @@ function(runoff_pic_copy target)
     endif()
   endforeach()
   add_library(${target}_pic STATIC ${absolute})
-  set_target_properties(${target}_pic PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  # Nothing of these is exported: without interposition the compiler may inline and
+  # call directly as in the programs' build.
+  set_target_properties(${target}_pic PROPERTIES POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
     get_target_property(values ${target} ${property})
     if(values)
       set_property(TARGET ${target}_pic PROPERTY ${property} ${values})
     endif()
   endforeach()
+  target_compile_options(${target}_pic PRIVATE -fno-semantic-interposition)
   get_target_property(interface ${target} INTERFACE_INCLUDE_DIRECTORIES)
   if(interface)
     target_include_directories(${target}_pic PUBLIC ${interface})
