@@ -74,7 +74,11 @@ struct Run {
 
 class RunoffBmi : public bmi::Bmi {
  public:
-  ~RunoffBmi() override = default;
+  // Destroyed without Finalize: the loop's thread still ends here, even where a
+  // SharedValues holds the values on.
+  ~RunoffBmi() override {
+    if (run_) run_->stepper.reset();
+  }
 
   void Initialize(std::string config_file) override {
     if (run_) Fail("Initialize", "the model is initialized already (Finalize first)");
