@@ -118,3 +118,14 @@ def test_faults_raise_with_the_models_messages(example, tmp_path):
     model.finalize()
     with pytest.raises(RuntimeError, match="No such file or directory|cannot open"):
         runoff.run(tmp_path / "missing")
+
+
+def test_a_view_outlives_a_model_destroyed_without_finalize(example):
+    model = runoff.Model()
+    model.initialize(str(example))
+    frames = hourly_frames(example, model)
+    mask = model.get_value(MASK, np.empty(model.get_grid_size(0), dtype=np.int32)).astype(bool)
+    model.update_until(2 * 3600.0)
+    means = model.get_value_ptr(MEAN)
+    del model
+    assert np.array_equal(means[mask], frames[1][mask])
