@@ -18,6 +18,7 @@
 #include "rain_blocks.h"
 #include "runoff_bmi.h"
 #include "simulation.h"
+#include "state_file.h"
 
 namespace py = pybind11;
 
@@ -197,6 +198,27 @@ py::array_t<float> ReadRain(const std::string& folder) {
   }
 }
 
+// A state file as a dict of its values by position of the cells that run.
+py::dict ReadState(const std::string& path) {
+  RunState state;
+  try {
+    state = ReadStateFile(path);
+  } catch (const RunStop& stop) {
+    throw std::runtime_error(StopMessage(stop));
+  }
+  const py::ssize_t positions = py::ssize_t(state.cellIndex.size());
+  const py::ssize_t nodes = positions > 0 ? py::ssize_t(state.discharge.size()) / positions : 0;
+  py::dict values;
+  values["day"] = state.day;
+  values["date"] = state.date;
+  values["version"] = state.version;
+  values["cell_index"] = py::array_t<std::int64_t>(positions, state.cellIndex.data());
+  values["discharge"] = py::array_t<double>({positions, nodes}, state.discharge.data());
+  values["lateral_inflow"] = py::array_t<double>(py::ssize_t(state.lateralInflow.size()), state.lateralInflow.data());
+  values["water_held"] = py::array_t<double>(py::ssize_t(state.waterHeld.size()), state.waterHeld.data());
+  return values;
+}
+
 // runoff_simulation in this process, silent: its files in folder/output.
 void Simulate(const std::string& folder, int threads, const std::string& warmStart, std::vector<int> saveDays,
               bool saveAtEnd, bool waterBalance) {
@@ -292,4 +314,5 @@ PYBIND11_MODULE(_runoff, module) {
              py::arg("save_days"), py::arg("save_at_end"), py::arg("water_balance"));
   module.def("_study_area", &runoff::FolderGrids, py::arg("folder"));
   module.def("_read_rain", &runoff::ReadRain, py::arg("folder"));
+  module.def("_read_state", &runoff::ReadState, py::arg("path"));
 }

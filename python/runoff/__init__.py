@@ -3,9 +3,10 @@
 ``runoff.Model`` is the model as a BMI 2.0 component in Python's BMI naming
 (``initialize``, ``update``, ``update_until``, ``get_value(name, dest)``, ...):
 numpy arrays are filled in place, ``get_value_ptr`` gives a view of the model's
-own values without a copy (valid until ``finalize``). ``run`` is the simulator in
+own values without a copy (kept alive by the view). ``run`` is the simulator in
 this process; ``open_results`` and ``open_rain`` give a run folder's results and
-rain as xarray Datasets with CF coordinates, as the NetCDF export writes them.
+rain as xarray Datasets with CF coordinates, as the NetCDF export writes them;
+``open_state`` and ``open_water_balance`` a state file and a run's water balance.
 Faults are raised as exceptions carrying the model's messages; nothing is printed.
 """
 
@@ -13,9 +14,9 @@ import os
 
 import numpy as np
 
-from ._runoff import Model, _read_rain, _simulate, _study_area
+from ._runoff import Model, _read_rain, _read_state, _simulate, _study_area
 
-__all__ = ["Model", "run", "open_results", "open_rain"]
+__all__ = ["Model", "run", "open_results", "open_rain", "open_state", "open_water_balance"]
 
 _RESULTS = (
     # file, variable, time dimension, long name, cell method
@@ -124,3 +125,42 @@ def open_rain(folder):
                                  "units": "mm h-1"})}
     dataset = xr.Dataset(data, coords=coords, attrs={"Conventions": "CF-1.8"})
     return xr.decode_cf(dataset) if area["start"] is not None else dataset
+
+
+def open_state(path):
+    """A state file (``--save-state``, checkpoints) as an xarray Dataset by position
+    of the cells that run: ``discharge`` (position, node) in m3/s,
+    ``lateral_inflow`` and ``water_held``, ``cell_index`` the study-area index of
+    each position (row x columns + column, rows from the north, as the rasters'
+    files hold them); the day, date and writer as attributes."""
+    import xarray as xr
+
+    state = _read_state(os.fspath(path))
+    data = {
+        "discharge": xr.Variable(("position", "node"), state["discharge"], {"units": "m3 s-1"}),
+        "lateral_inflow": xr.Variable("position", state["lateral_inflow"],
+                                      {"units": "m2 s-1", "long_name": "lateral inflow of the last hour"}),
+        "water_held": xr.Variable("position", state["water_held"], {"units": "m3"}),
+    }
+    coords = {"cell_index": xr.Variable("position", state["cell_index"])}
+    attrs = {"day": state["day"], "date": state["date"], "version": state["version"]}
+    return xr.Dataset(data, coords=coords, attrs=attrs)
+
+
+def open_water_balance(folder):
+    """output/water_balance.csv of a run with ``water_balance=True`` as an xarray
+    Dataset by day: rain, outflow, water held and residual in m3, and the residual
+    as a share of the rain (NaN on a day without rain)."""
+    import xarray as xr
+
+    path = os.path.join(os.fspath(folder), "output", "water_balance.csv")
+    with open(path, encoding="ascii") as table:
+        names = table.readline().strip().split(",")
+        rows = [line.strip().split(",") for line in table if line.strip()]
+    columns = {name: [row[k] for row in rows] for k, name in enumerate(names)}
+    day = np.array([int(value) for value in columns.pop("day")])
+    data = {}
+    for name, values in columns.items():
+        numbers = np.array([float(value) if value else np.nan for value in values])
+        data[name] = xr.Variable("day", numbers, {"units": "1" if name == "residual_share" else "m3"})
+    return xr.Dataset(data, coords={"day": day})

@@ -129,3 +129,17 @@ def test_a_view_outlives_a_model_destroyed_without_finalize(example):
     means = model.get_value_ptr(MEAN)
     del model
     assert np.array_equal(means[mask], frames[1][mask])
+
+
+def test_states_and_the_water_balance_open_as_datasets(example, tmp_path):
+    folder = tmp_path / "luxembourg"
+    shutil.copytree(EXAMPLE, folder)
+    runoff.run(folder, save_state="end", water_balance=True)
+    balance = runoff.open_water_balance(folder)
+    assert balance.sizes["day"] == 2 and balance.rain_m3.values[0] > 0
+    states = [name for name in os.listdir(folder / "output") if name.startswith("state_")]
+    assert len(states) == 1
+    state = runoff.open_state(folder / "output" / states[0])
+    assert state.attrs["day"] == 2
+    assert state.discharge.dims == ("position", "node")
+    assert state.sizes["position"] == state.cell_index.size > 0
