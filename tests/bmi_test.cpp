@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bmi.hxx"
+#include "d8_codes.h"
 #include "generated_basin.h"
 #include "simulation.h"
 #include "test_support.h"
@@ -240,6 +241,55 @@ TEST_F(BmiRun, RoutesAnotherModelsRunoffAddedToTheLateralInflow) {
   model->UpdateUntil(14 * 3600.0);
   const std::vector<float> means = Values<float>(model.model, kHourlyMean);
   EXPECT_GT(means[cell], (*frames)[13 * cells + cell] + 1.0f);
+  model->Finalize();
+}
+
+// The cells downstream of cell (a BMI node index) by the basin's flow directions,
+// itself among them.
+std::vector<char> Downstream(const BasinRasters& basin, std::size_t cell) {
+  std::vector<char> below(std::size_t(basin.rows) * std::size_t(basin.columns), 0);
+  int row = basin.rows - 1 - int(cell) / basin.columns, column = int(cell) % basin.columns;  // row 0 north
+  while (true) {
+    below[std::size_t(basin.rows - 1 - row) * std::size_t(basin.columns) + std::size_t(column)] = 1;
+    const int code = basin.flowDirection[basin.Index(row, column)];
+    if (code < 1 || code > 8) break;
+    const std::int64_t next = NeighbourIndex(row, column, code, basin.rows, basin.columns);
+    if (next < 0) break;
+    row = int(next / basin.columns);
+    column = int(next % basin.columns);
+  }
+  return below;
+}
+
+TEST_F(BmiRun, WaterAddedToOneCellChangesOnlyTheCellsDownstreamAfterThatHour) {
+  const BasinRasters basin = SmallBasin().basin;
+  Model model;
+  model->Initialize(*source);
+  const std::vector<std::int32_t> mask = Values<std::int32_t>(model.model, kMask);
+  const std::size_t cells = mask.size();
+  // A cell that runs, with runs below it: the first of the middle row.
+  std::size_t cell = std::size_t(7 * 17);
+  while (!mask[cell]) ++cell;
+  const std::vector<char> below = Downstream(basin, cell);
+  int belowRunning = 0;
+  for (std::size_t k = 0; k < cells; ++k) belowRunning += below[k] && mask[k];
+  ASSERT_GE(belowRunning, 2);
+  model->UpdateUntil(10 * 3600.0);
+  std::vector<double> inflow(cells, 0.0);
+  inflow[cell] = 2.0;
+  model->SetValue(kSource, inflow.data());
+  int changedBelow = 0, changedElsewhere = 0;
+  for (int hour = 10; hour < 48; ++hour) {
+    model->UpdateUntil((hour + 1) * 3600.0);
+    const std::vector<float> means = Values<float>(model.model, kHourlyMean);
+    for (std::size_t k = 0; k < cells; ++k) {
+      if (!mask[k]) continue;
+      const bool changed = std::memcmp(&means[k], &(*frames)[std::size_t(hour) * cells + k], 4) != 0;
+      (below[k] ? changedBelow : changedElsewhere) += changed;
+    }
+  }
+  EXPECT_EQ(changedElsewhere, 0);
+  EXPECT_GE(changedBelow, belowRunning);
   model->Finalize();
 }
 
