@@ -39,6 +39,9 @@ struct CellBlock {
   // The lateral inflow of the hour before the block's first, when it is not that
   // of the rain (the first block of a warm start).
   const double* previousLateralInflow = nullptr;
+  // Added to every step's lateral inflow when not zero (m2/s per metre of flow
+  // length: another model's runoff routed by this one), or null.
+  const double* addedLateralInflow = nullptr;
 };
 
 // Runs the block; warnings of the solver are appended to warnings.

@@ -145,11 +145,13 @@ void RunBasin(const Basin& basin, RunPlan& plan, const RunRain& rain, const RunS
   LoopOptions loop;
   loop.threads = options.threads;
   loop.windowDays = rain.held ? rain.held->windowHours / 24 : options.windowDays;
+  if (!rain.held) loop.windowHours = options.windowHours;
   loop.windowsAhead = options.windowsAhead;
   loop.counters = options.counters;
   loop.log = log;
   loop.startLateralInflow = options.startLateralInflow;
   loop.remote = options.remote;
+  loop.addedLateralInflow = options.addedLateralInflow;
 
   StartOfRun start;
   start.lateralInflow = options.startLateralInflow;
@@ -157,7 +159,10 @@ void RunBasin(const Basin& basin, RunPlan& plan, const RunRain& rain, const RunS
   for (const RunSink& sink : sinks) {
     if (sink.prepare) sink.prepare(plan, start);
   }
-  if (start.capture) loop.windowDays = 1;
+  if (start.capture) {
+    loop.windowDays = 1;
+    loop.windowHours = 0;
+  }
   loop.capture = start.capture;
   loop.startLateralInflow = start.lateralInflow;
   RunParameters parameters = basin.parameters;
@@ -167,7 +172,7 @@ void RunBasin(const Basin& basin, RunPlan& plan, const RunRain& rain, const RunS
   RainWindows& windows = rain.held ? *rain.held : opened;
   if (!rain.held) {
     // A resumed run goes on with the rain of the first day not yet run.
-    OpenRunRain(opened, basin, rain, start.daysDone, parameters.durationDays, WindowDays(loop) * 24,
+    OpenRunRain(opened, basin, rain, start.daysDone, parameters.durationDays, WindowHours(loop),
                 WindowsAhead(loop) + 1, {});
   }
   for (const RunSink& sink : sinks) {
@@ -190,7 +195,7 @@ void OpenBasinRain(RainWindows& windows, const Basin& basin, const RunRain& rain
   LoopOptions loop;
   loop.windowDays = options.windowDays;
   loop.windowsAhead = options.windowsAhead;
-  OpenRunRain(windows, basin, rain, daysDone, days, WindowDays(loop) * 24, WindowsAhead(loop) + 1,
+  OpenRunRain(windows, basin, rain, daysDone, days, WindowHours(loop), WindowsAhead(loop) + 1,
               std::move(keptPoints));
 }
 

@@ -164,6 +164,9 @@ RunSink WindowCallback(WindowSink takeWindow);
 struct RunOptions {
   int threads = 0;           // 0: as many as the process may use
   int windowDays = 0;        // windows of the loop; 0: its default (or the held rain's)
+  // Windows of hours instead (LoopOptions::windowHours): a caller that steps the run
+  // hour by hour; not with held rain or a capture.
+  int windowHours = 0;
   int windowsAhead = -1;     // run-ahead of the loop; below 0: its default
   CellRunCounters* counters = nullptr;  // work of the loop (benchmarks)
   // Start from this lateral inflow of the hour before the first (by position), as
@@ -173,6 +176,9 @@ struct RunOptions {
   // links goes to the other ranks and theirs comes in through these hooks
   // (time_loop.h); null: the whole basin runs here.
   RemoteLinks* remote = nullptr;
+  // By position, lateral inflow added to every step (LoopOptions::addedLateralInflow):
+  // a caller stepping hour windows changes it between them. Null: none.
+  const double* addedLateralInflow = nullptr;
 };
 
 // The windows of a run's rain opened before the run, for a caller that holds them
