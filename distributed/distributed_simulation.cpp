@@ -7,30 +7,20 @@
 #include "forest_shares.h"
 #include "loop_console.h"
 #include "message_pump.h"
-#include "processing_levels.h"
-#include "rain_grid.h"
-#include "rain_window.h"
+#include "engine.h"
 #include "rank_agreement.h"
 #include "result_files.h"
-#include "river_list.h"
-#include "run_parameters.h"
-#include "run_plan.h"
 #include "share_setup.h"
 #include "share_states.h"
 #include "window_writes.h"
 #include "simulation.h"
-#include "network_area.h"
-#include "time_loop.h"
 
 namespace runoff {
 
 namespace {
 
 struct RunSetup {
-  BasinFolder folder;
-  RunParameters parameters;
-  RiverList rivers;
-  ProcessingLevels levels;
+  Basin basin;  // the whole basin's parameters, rivers, levels and rain grid; its plan stays empty
   ForestShares shares;
   SharePlan share;
   PositionLevels levelOf;                  // rank 0: the level of every cell of the run
@@ -40,54 +30,60 @@ struct RunSetup {
   std::vector<std::int64_t> wholeCells;    // with states: the cell of each position of the whole run
   std::vector<char> wholeOutlet;           // rank 0, with the water balance: by position of the whole run
   std::vector<int> rainPoints;             // the rain grid's points that the share reads
-  RainGrid rainGrid;
   RainWindows rain;
   ResultOutputs outputs;
 };
 
-// The phases before the loop, as the one-process run has them, with the cells set
-// up by parts (share_setup.h); only rank 0 opens the result files. What the whole
-// area and run give is taken from them while they are held, so that they are freed
-// before the loop: the share and its part of the frames, and only on rank 0, or
-// when states are asked for, what stays of the whole.
-void SetUpRun(RunSetup& run, const DistributedOptions& options, const LoopOptions& loop,
-              ResultFileSet* results, int rank, int ranks, const EngineLog& log) {
-  const BasinFolder& folder = run.folder;
-  run.parameters = ReadRunParameters(InBasin(folder, kParameterFileName), log);
-  run.parameters.scheme = options.scheme;
-  CheckRunLength(run.parameters);
-  CheckScheme(run.parameters);
-  CheckRainCover(run.parameters, options.requireRainCover, log);
-  CheckOutputFolder(folder, options.createOutputFolder);
-  run.rivers = ReadRiverList(InBasin(folder, std::string(kTopoFolder) + kRiverListFile), log);
-  SimulationOptions chosen;
-  chosen.hourlyGrids = options.hourlyGrids;
-  chosen.seriesSource = options.seriesSource;
-  chosen.seriesFormat = options.seriesFormat;
-  run.outputs = ChosenOutputs(chosen, run.parameters, folder);
-  const int rows = run.parameters.areaRows, columns = run.parameters.areaColumns;
-  run.rainGrid = CreateRainGrid(run.parameters, false);
-  {
-    const NetworkArea network = LoadNetworkArea(rows, columns, run.rivers, InBasin(folder, kTopoFolder));
-    run.levels = BuildProcessingLevels(network.accumulation);
-    Tell(log, LevelCountLine(run.levels));
-    RunOrder order = MakeRunOrder(network, run.rivers, run.levels);
+// The options of a rank's loop as the face takes them.
+RunOptions FaceOptions(const LoopOptions& loop) {
+  RunOptions options;
+  options.threads = loop.threads;
+  options.windowDays = loop.windowDays;
+  options.windowsAhead = loop.windowsAhead;
+  options.startLateralInflow = loop.startLateralInflow;
+  return options;
+}
+
+// The phases before the loop, as the one-process run has them (LoadBasin), with
+// the cells of this rank's share set up by parts (share_setup.h); only rank 0
+// opens the result files. What the whole area and run give is taken from them
+// while they are held, so that they are freed before the loop: the share and its
+// part of the frames, and only on rank 0, or when states are asked for, what stays
+// of the whole.
+void SetUpRun(RunSetup& run, const DistributedOptions& options, int rank, int ranks, const EngineLog& log) {
+  LoadOptions load;
+  load.checkRainCover = true;
+  load.requireRainCover = options.requireRainCover;
+  load.checkOutputFolder = true;
+  load.createOutputFolder = options.createOutputFolder;
+  load.scheme = options.scheme;
+  load.afterRivers = [&](const RunParameters& parameters, const RiverList&) {
+    SimulationOptions chosen;
+    chosen.hourlyGrids = options.hourlyGrids;
+    chosen.seriesSource = options.seriesSource;
+    chosen.seriesFormat = options.seriesFormat;
+    run.outputs = ChosenOutputs(chosen, parameters, run.basin.folder);
+  };
+  load.shareCells = [&](Basin& basin, const NetworkArea& network) {
+    const RunParameters& parameters = basin.parameters;
+    const int rows = parameters.areaRows, columns = parameters.areaColumns;
+    RunOrder order = MakeRunOrder(network, basin.rivers, basin.levels);
     run.shares = ShareForest(order.reader, order.sourceBegin, order.sources,
-                             OrderWorkPerCell(run.parameters.spaceStep), ranks);
+                             OrderWorkPerCell(parameters.spaceStep), ranks);
     if (rank == 0) run.levelOf = PositionLevelsOf(order.level);
     if (options.state.Any()) run.wholeCells = order.cellOf;
     if (rank == 0 && options.state.waterBalance) {
       run.wholeOutlet.resize(order.reader.size());
       for (std::size_t p = 0; p < order.reader.size(); ++p) run.wholeOutlet[p] = order.reader[p] < 0;
     }
-    if (options.gatherResults && rank == 0) run.resultSlots = ResultSlotsOf(network, run.rivers, order);
+    if (options.gatherResults && rank == 0) run.resultSlots = ResultSlotsOf(network, basin.rivers, order);
     if (!options.gatherResults) {
       run.seriesSlots = SeriesSlotsOf(network, order, FrameValueIndex(run.outputs.seriesCells, columns));
     }
-    run.share = SetUpShareByParts(order, network, run.shares, rank, run.rainGrid, run.parameters,
+    const std::string elevations = InBasin(basin.folder, std::string(kTopoFolder) + kElevationRaster);
+    run.share = SetUpShareByParts(order, network, run.shares, rank, basin.rainPoints, parameters,
                                   [&](const std::vector<std::int64_t>& cells) {
-                                    return ReadElevationsOf(cells, rows, columns,
-                                                            InBasin(folder, std::string(kTopoFolder) + kElevationRaster));
+                                    return ReadElevationsOf(cells, rows, columns, elevations);
                                   });
     run.rainPoints = NarrowRainPoints(run.share.plan);
     if (!options.gatherResults) {
@@ -95,29 +91,21 @@ void SetUpRun(RunSetup& run, const DistributedOptions& options, const LoopOption
       order = RunOrder{};
       run.framePart = FramePartOf(network, run.share, cellsHere, rank, ranks);
     }
-  }
+  };
+  LoadBasin(run.basin, options.runFolder, load, log);
   ReturnFreedMemory();
-  Tell(log, "Total simulation time is " + std::to_string(run.parameters.durationDays) + " days.\n\n");
-  const char* rainName = RunRainFileName(folder.root);
-  CheckRainFile(run.rainGrid, run.parameters.durationDays, {InBasin(folder, rainName), ShownInBasin(rainName)}, log);
+  RainFromFile().check(run.basin, log);
 }
 
 // The rain windows from the first day not yet run (days done before it), and on
-// rank 0 the result files. run.parameters hold the days the loop runs.
-void OpenRun(RunSetup& run, const LoopOptions& loop, ResultFileSet* results, int daysDone) {
-  const BasinFolder& folder = run.folder;
-  RainBlockReader reader = OpenRainFileBlocks(InBasin(folder, RunRainFileName(folder.root)), run.rainGrid.rows, run.rainGrid.columns);
-  std::vector<float> block(std::size_t(run.rainGrid.rows) * std::size_t(run.rainGrid.columns));
-  RainBlockHeading heading;
-  for (int hour = 0; hour < daysDone * 24; ++hour) {
-    if (!reader(heading, block.data())) StopOnShortRain(hour / 24 + 1, hour % 24 + 1);
-  }
-  OpenRainWindows(run.rain, run.rainGrid, run.parameters.durationDays, WindowDays(loop) * 24, WindowsAhead(loop) + 1,
-                  std::move(reader), std::move(run.rainPoints));
-  run.rainGrid = RainGrid{};
+// rank 0 the result files. run.basin.parameters hold the days the loop runs.
+void OpenRun(RunSetup& run, const RunOptions& runOptions, ResultFileSet* results, int daysDone) {
+  OpenBasinRain(run.rain, run.basin, RainFromFile(), daysDone, run.basin.parameters.durationDays, runOptions,
+                std::move(run.rainPoints));
+  run.basin.rainPoints = RainGrid{};
   if (results) {
-    OpenResultFileSet(*results, InBasin(folder, kOutputFolder), ShownInBasin(kOutputFolder), run.outputs,
-                      run.parameters.areaColumns);
+    OpenResultFileSet(*results, InBasin(run.basin.folder, kOutputFolder), ShownInBasin(kOutputFolder), run.outputs,
+                      run.basin.parameters.areaColumns);
   }
 }
 
@@ -137,13 +125,13 @@ struct SpreadStates {
 void StartSpreadStates(SpreadStates& spread, RunSetup& run, const DistributedOptions& options, LoopOptions& loop,
                        int fullDays, const EngineLog& log) {
   SharePlan& share = run.share;
-  const std::size_t perCell = std::size_t(run.parameters.spaceStep) + 1;
+  const std::size_t perCell = std::size_t(run.basin.parameters.spaceStep) + 1;
   RunState state;
   if (spread.daysDone > 0) {
-    state = ReadStateFile(InBasin(run.folder, std::string(kOutputFolder) + kCheckpointFile));
+    state = ReadStateFile(InBasin(run.basin.folder, std::string(kOutputFolder) + kCheckpointFile));
   } else if (!options.state.warmStart.empty()) {
-    state = ReadWarmStart(options.state.warmStart, MakeRunIdentity(run.wholeCells, run.parameters),
-                          InBasin(run.folder, RunRainFileName(run.folder.root)), log);
+    state = ReadWarmStart(options.state.warmStart, MakeRunIdentity(run.wholeCells, run.basin.parameters),
+                          InBasin(run.basin.folder, RunRainFileName(run.basin.folder.root)), log);
   }
   if (!state.discharge.empty()) {
     spread.startInflow.resize(share.whole.size());
@@ -156,7 +144,7 @@ void StartSpreadStates(SpreadStates& spread, RunSetup& run, const DistributedOpt
     loop.startLateralInflow = spread.startInflow.data();
   }
   DayCapture& capture = spread.capture;
-  const int days = run.parameters.durationDays;
+  const int days = run.basin.parameters.durationDays;
   capture.wanted.assign(std::size_t(std::max(days, 0)), 0);
   for (int w = 0; w < days; ++w) {
     bool states = false;
@@ -200,9 +188,9 @@ void CheckCutTags(const ForestShares& shares, MPI_Comm comm) {
 }
 
 // Runs this rank's share; a stop goes to the other ranks before it is thrown on.
-std::optional<RunStop> RunShare(RunSetup& run, LoopOptions& loop, const ForestShares& shares,
-                                SharePlan& share, SharePump& pump, ResultFileSet& results, RemoteLinks& links) {
-  const int days = run.parameters.durationDays;
+std::optional<RunStop> RunShare(RunSetup& run, const LoopOptions& loop, const ForestShares& shares,
+                                SharePlan& share, SharePump& pump, RemoteLinks& links) {
+  const int days = run.basin.parameters.durationDays;
   pump.arrivalsDue = SetUpCutExchange(pump.cuts, share, int(shares.cuts.size()), share.plan.constants, days,
                                       WindowDays(loop));
   links.arriving = share.arriving;
@@ -212,14 +200,20 @@ std::optional<RunStop> RunShare(RunSetup& run, LoopOptions& loop, const ForestSh
   };
   links.connect = [&](const RemoteInbox& inbox) { StartPump(pump, inbox); };
   links.failed = [&](const std::string& stopText) { ReportLocalStop(pump, stopText); };
-  loop.remote = &links;
-  loop.takeWindow = [&](int w, int dayCount, const float* means, std::size_t stride) {
+  // The share runs as the whole basin runs (engine.h), on its own plan, with the
+  // rain windows opened at the setup and the rank's pump as its only sink.
+  RunSink pumpSink;
+  pumpSink.prepare = [&](RunPlan&, StartOfRun& start) { start.capture = loop.capture; };
+  pumpSink.takeWindow = [&](int w, int dayCount, const float* means, std::size_t stride) {
     if (pump.writes.byParts) return TakeShareWindowByParts(pump, w, dayCount, means, stride);
     return TakeShareWindow(pump, w, dayCount, means, stride);
   };
+  RunOptions runOptions = FaceOptions(loop);
+  runOptions.remote = &links;
   std::optional<RunStop> stop;
   try {
-    RunTimeLoop(share.plan, run.levels, run.parameters, run.rain, loop);
+    // The loop's lines of a share are the rank's own (loop_console.h): the loop tells none.
+    RunBasin(run.basin, share.plan, RainHeld(run.rain), {pumpSink}, runOptions, EngineLog{});
   } catch (const RunStop& stopped) {
     stop = stopped;
     ReportLocalStop(pump, stopped.text);
@@ -248,7 +242,7 @@ void ReportShares(const RunSetup& run, const WindowWrites& writes, bool gathered
   std::int64_t cells = 0;
   for (int r = 0; r < shares.ranks; ++r) cells += all[std::size_t(2 * r)];
   const double hours = 24.0 * windowDays;
-  const double cutBytes = double(shares.cuts.size()) * hours * run.parameters.stepsPerHour * sizeof(float);
+  const double cutBytes = double(shares.cuts.size()) * hours * run.basin.parameters.stepsPerHour * sizeof(float);
   std::cerr << "runoff_simulation_mpi: shares: " << shares.ranks << " ranks, " << cells << " cells, work";
   for (std::int64_t load : shares.load) std::cerr << ' ' << load;
   std::cerr << ", " << shares.cuts.size() << " cuts; bytes per window: cut outflow " << cutBytes;
@@ -273,7 +267,7 @@ int RunDistributedSimulation(const DistributedOptions& options,
   LoopOptions loop;
   loop.threads = options.threads;
   RunSetup run;
-  run.folder.root = options.runFolder;
+  run.basin.folder.root = options.runFolder;
   // Rank 0 tells the console; the others keep what they would tell to themselves.
   EngineLog log = options.log;
   if (rank != 0) log.console = nullptr;
@@ -286,13 +280,13 @@ int RunDistributedSimulation(const DistributedOptions& options,
   int fullDays = 0;
   std::optional<RunStop> stop;
   try {
-    SetUpRun(run, options, loop, rank == 0 ? &results : nullptr, rank, ranks, log);
-    fullDays = run.parameters.durationDays;
+    SetUpRun(run, options, rank, ranks, log);
+    fullDays = run.basin.parameters.durationDays;
     if (!spread.wanted) {
-      PrepareShareStates(states, run.folder, options.state, run.parameters, run.wholeCells, log);
-      OpenRun(run, loop, rank == 0 ? &results : nullptr, 0);
+      PrepareShareStates(states, run.basin.folder, options.state, run.basin.parameters, run.wholeCells, log);
+      OpenRun(run, FaceOptions(loop), rank == 0 ? &results : nullptr, 0);
     } else if (rank == 0) {
-      PrepareSpreadStateRun(spread.run, run.folder, stateOptions, run.parameters, run.outputs, run.wholeCells, log);
+      PrepareSpreadStateRun(spread.run, run.basin.folder, stateOptions, run.basin.parameters, run.outputs, run.wholeCells, log);
       spread.daysDone = spread.run.daysDone;
     }
   } catch (const RunStop& stopped) {
@@ -306,9 +300,9 @@ int RunDistributedSimulation(const DistributedOptions& options,
   if (spread.wanted) {
     MPI_Bcast(&spread.daysDone, 1, MPI_INT, 0, comm);
     try {
-      run.parameters.durationDays = fullDays - spread.daysDone;  // the days the loop runs
+      run.basin.parameters.durationDays = fullDays - spread.daysDone;  // the days the loop runs
       StartSpreadStates(spread, run, options, loop, fullDays, log);
-      OpenRun(run, loop, rank == 0 ? &results : nullptr, spread.daysDone);
+      OpenRun(run, FaceOptions(loop), rank == 0 ? &results : nullptr, spread.daysDone);
       if (rank == 0) StartStateRun(spread.run, run.rain, results);
     } catch (const RunStop& stopped) {
       stop = stopped;
@@ -337,7 +331,7 @@ int RunDistributedSimulation(const DistributedOptions& options,
   // on rank 0.
   SharePump pump;
   SetUpPump(pump, comm);
-  const int days = run.parameters.durationDays;
+  const int days = run.basin.parameters.durationDays;
   int resultsFailed = rank == 0 && results.failedFile >= 0;
   MPI_Bcast(&resultsFailed, 1, MPI_INT, 0, comm);
   if (!resultsFailed && !options.gatherResults) {
@@ -368,12 +362,12 @@ int RunDistributedSimulation(const DistributedOptions& options,
   if (!StatesNeedOwners(states)) run.shares.owner = {};
   ReturnFreedMemory();
 
-  const int levelCount = int(run.levels.levels.size());
+  const int levelCount = int(run.basin.levels.levels.size());
   Tell(log, "Runoff simulation starts.\n");
   // A result file that could not be created: no cell runs, as in the one-process run.
   RemoteLinks links;
   if (!resultsFailed) {
-    stop = RunShare(run, loop, shares, share, pump, results, links);
+    stop = RunShare(run, loop, shares, share, pump, links);
     CloseWindowWrites(pump.writes, comm);
     if (AnyRankStopped(stop, comm, chosen)) {
       if (rank == 0) printStop(chosen);

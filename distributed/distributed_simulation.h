@@ -17,7 +17,7 @@
 #include <functional>
 #include <string>
 
-#include "engine_log.h"
+#include "engine.h"
 #include "state_run.h"
 #include "stop.h"
 

@@ -16,8 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "run_plan.h"
-#include "time_loop.h"
+#include "engine.h"
 
 namespace runoff {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <ostream>
 
-#include "time_loop.h"
+#include "engine.h"
 
 namespace runoff {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_log.h"
+#include "engine.h"
 #include "forest_shares.h"
 
 namespace runoff {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "cut_exchange.h"
-#include "time_loop.h"
+#include "engine.h"
 #include "window_gather.h"
 #include "window_writes.h"
 

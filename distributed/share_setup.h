@@ -11,10 +11,7 @@
 #include <vector>
 
 #include "forest_shares.h"
-#include "network_area.h"
-#include "rain_grid.h"
-#include "run_parameters.h"
-#include "run_plan.h"
+#include "engine.h"
 
 namespace runoff {
 

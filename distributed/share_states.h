@@ -17,9 +17,8 @@
 
 #include "forest_shares.h"
 #include "rain_blocks.h"
-#include "run_state.h"
+#include "engine.h"
 #include "state_run.h"
-#include "time_loop.h"
 
 namespace runoff {
 

@@ -12,7 +12,7 @@
 
 #include "forest_shares.h"
 #include "result_files.h"
-#include "state_capture.h"
+#include "engine.h"
 #include "state_run.h"
 
 namespace runoff {

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "forest_shares.h"
-#include "network_area.h"
+#include "engine.h"
 #include "result_files.h"
 
 namespace runoff {

@@ -320,8 +320,10 @@ void RunCellBlock(const CellBlock& block, const LoopConstants& run, const RainWi
     if (h == 0 && block.previousLateralInflow) lateralPrevious = *block.previousLateralInflow;
     const double lateralNow = lateralInflow.now;
     float hourSum = 0;
+    const double added = block.addedLateralInflow ? *block.addedLateralInflow : 0.0;
     for (int step = 0; step < stepsPerHour; ++step, ++index) {
-      const double lateral = (lateralPrevious + lateralNow) * 0.5;
+      double lateral = (lateralPrevious + lateralNow) * 0.5;
+      if (added != 0.0) lateral += added;
       double inflow = 0;
       for (int k = 0; k < block.inflowCount; ++k) inflow += block.inflows[k][index];
       s.q1[0] = inflow;

@@ -44,6 +44,9 @@ struct CellBlock {
   // step outflow (as the step outflow holds it) times dt.
   double* rainApplied = nullptr;
   double* outflowVolume = nullptr;
+  // Added to every step's lateral inflow when not zero (m2/s per metre of flow
+  // length: another model's runoff routed by this one), or null.
+  const double* addedLateralInflow = nullptr;
 };
 
 // Runs the block with the run's scheme (cell_storage.h); warnings of the solver

@@ -125,7 +125,9 @@ void RunConservativeCellBlock(const CellBlock& block, const LoopConstants& run, 
   for (int h = 0; h < block.hourCount; ++h) {
     const float rainNow =
         cell.rainPoint >= 0 ? WindowRain(rain, block.window, block.firstHour + h, cell.rainPoint) : 0.0f;
-    const double lateral = LateralInflow(rainNow, cell.width, cell.flowLength);
+    double lateral = LateralInflow(rainNow, cell.width, cell.flowLength);
+    // Another model's runoff routed by this one enters as the rain does.
+    if (block.addedLateralInflow && *block.addedLateralInflow != 0.0) lateral += *block.addedLateralInflow;
     const double lateralDx = lateral * dx;
     float hourSum = 0;
     for (int step = 0; step < stepsPerHour; ++step, ++index) {

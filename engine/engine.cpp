@@ -37,6 +37,29 @@ void CheckRainCover(const RunParameters& parameters, bool required, const Engine
   Warn(log, problem + ".");
 }
 
+namespace {
+
+void TellDuration(const Basin& basin, const LoadOptions& options, const EngineLog& log) {
+  if (options.tellDuration) {
+    Tell(log, "Total simulation time is " + std::to_string(basin.parameters.durationDays) + " days.\n\n");
+  }
+}
+
+// The rain of days days from the first day after daysDone: the blocks of the days
+// done are passed over.
+void OpenRunRain(RainWindows& windows, const Basin& basin, const RunRain& rain, int daysDone, int days,
+                 int windowHours, int slots, std::vector<int> keptPoints) {
+  RainBlockReader reader = rain.open(basin);
+  std::vector<float> block(std::size_t(basin.rainPoints.rows) * std::size_t(basin.rainPoints.columns));
+  RainBlockHeading heading;
+  for (int hour = 0; hour < daysDone * 24; ++hour) {
+    if (!reader(heading, block.data())) StopOnShortRain(hour / 24 + 1, hour % 24 + 1);
+  }
+  OpenRainWindows(windows, basin.rainPoints, days, windowHours, slots, std::move(reader), std::move(keptPoints));
+}
+
+}  // namespace
+
 void LoadBasin(Basin& basin, const std::string& runFolder, const LoadOptions& options, const EngineLog& log) {
   basin.folder.root = runFolder;
   const BasinFolder& folder = basin.folder;
@@ -50,6 +73,17 @@ void LoadBasin(Basin& basin, const std::string& runFolder, const LoadOptions& op
   if (options.checkOutputFolder) CheckOutputFolder(folder, options.createOutputFolder);
   basin.rivers = ReadRiverList(InBasin(folder, std::string(kTopoFolder) + kRiverListFile), log);
   if (options.afterRivers) options.afterRivers(p, basin.rivers);
+  if (options.shareCells) {
+    basin.rainPoints = CreateRainGrid(p, false);
+    {
+      const NetworkArea network = LoadNetworkArea(p.areaRows, p.areaColumns, basin.rivers, InBasin(folder, kTopoFolder));
+      basin.levels = BuildProcessingLevels(network.accumulation);
+      Tell(log, LevelCountLine(basin.levels));
+      options.shareCells(basin, network);
+    }
+    TellDuration(basin, options, log);
+    return;
+  }
   StudyArea area = CreateStudyArea(p.areaRows, p.areaColumns);
   basin.rainPoints = CreateRainGrid(p, false);
   LoadStudyArea(area, InBasin(folder, kTopoFolder));
@@ -59,9 +93,7 @@ void LoadBasin(Basin& basin, const std::string& runFolder, const LoadOptions& op
   basin.plan = MakeRunPlan(area, basin.rivers, basin.levels, basin.rainPoints, p);
   if (options.keepStudyArea) basin.area = std::move(area);
   area = StudyArea{};
-  if (options.tellDuration) {
-    Tell(log, "Total simulation time is " + std::to_string(p.durationDays) + " days.\n\n");
-  }
+  TellDuration(basin, options, log);
 }
 
 void SetUpBasinCells(Basin& basin, const RunParameters& parameters) {
@@ -115,10 +147,13 @@ void RunBasin(const Basin& basin, RunPlan& plan, const RunRain& rain, const RunS
   LoopOptions loop;
   loop.threads = options.threads;
   loop.windowDays = rain.held ? rain.held->windowHours / 24 : options.windowDays;
+  if (!rain.held) loop.windowHours = options.windowHours;
   loop.windowsAhead = options.windowsAhead;
   loop.counters = options.counters;
   loop.log = log;
   loop.startLateralInflow = options.startLateralInflow;
+  loop.remote = options.remote;
+  loop.addedLateralInflow = options.addedLateralInflow;
 
   StartOfRun start;
   start.lateralInflow = options.startLateralInflow;
@@ -126,7 +161,10 @@ void RunBasin(const Basin& basin, RunPlan& plan, const RunRain& rain, const RunS
   for (const RunSink& sink : sinks) {
     if (sink.prepare) sink.prepare(plan, start);
   }
-  if (start.capture) loop.windowDays = 1;
+  if (start.capture) {
+    loop.windowDays = 1;
+    loop.windowHours = 0;
+  }
   loop.capture = start.capture;
   loop.startLateralInflow = start.lateralInflow;
   RunParameters parameters = basin.parameters;
@@ -135,15 +173,9 @@ void RunBasin(const Basin& basin, RunPlan& plan, const RunRain& rain, const RunS
   RainWindows opened;
   RainWindows& windows = rain.held ? *rain.held : opened;
   if (!rain.held) {
-    RainBlockReader reader = rain.open(basin);
     // A resumed run goes on with the rain of the first day not yet run.
-    std::vector<float> block(std::size_t(basin.rainPoints.rows) * std::size_t(basin.rainPoints.columns));
-    RainBlockHeading heading;
-    for (int hour = 0; hour < start.daysDone * 24; ++hour) {
-      if (!reader(heading, block.data())) StopOnShortRain(hour / 24 + 1, hour % 24 + 1);
-    }
-    OpenRainWindows(opened, basin.rainPoints, parameters.durationDays, WindowDays(loop) * 24, WindowsAhead(loop) + 1,
-                    std::move(reader));
+    OpenRunRain(opened, basin, rain, start.daysDone, parameters.durationDays, WindowHours(loop),
+                WindowsAhead(loop) + 1, {});
   }
   for (const RunSink& sink : sinks) {
     if (sink.open && !sink.open(windows, start)) loop.runNoCell = true;
@@ -158,6 +190,15 @@ void RunBasin(const Basin& basin, RunPlan& plan, const RunRain& rain, const RunS
   for (const RunSink& sink : sinks) {
     if (sink.close) sink.close();
   }
+}
+
+void OpenBasinRain(RainWindows& windows, const Basin& basin, const RunRain& rain, int daysDone, int days,
+                   const RunOptions& options, std::vector<int> keptPoints) {
+  LoopOptions loop;
+  loop.windowDays = options.windowDays;
+  loop.windowsAhead = options.windowsAhead;
+  OpenRunRain(windows, basin, rain, daysDone, days, WindowHours(loop), WindowsAhead(loop) + 1,
+              std::move(keptPoints));
 }
 
 std::vector<double> ApplyBasinState(Basin& basin, const RunState& state) { return ApplyRunState(state, basin.plan); }

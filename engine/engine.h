@@ -30,6 +30,7 @@
 #include "basin_folder.h"
 #include "cell_storage.h"
 #include "engine_log.h"
+#include "network_area.h"
 #include "processing_levels.h"
 #include "rain_grid.h"
 #include "rain_window.h"
@@ -44,6 +45,8 @@
 #include "time_loop.h"
 
 namespace runoff {
+
+struct Basin;
 
 struct LoadOptions {
   // Stops, right after the parameters, when output/ cannot be written: a run that
@@ -76,6 +79,12 @@ struct LoadOptions {
   // its parameters; the conservative scheme stops here on a time step that does not
   // divide the hour.
   int scheme = 0;
+  // A share of the basin instead of the whole (a rank of a run over processes,
+  // distributed/): the basin's network is read in its lighter form (network_area.h),
+  // the levels are formed from it and told, and then this sets up the cells the
+  // share runs, in a plan of its own; basin.plan stays empty, selectCells and
+  // keepStudyArea do not apply.
+  std::function<void(Basin& basin, const NetworkArea& network)> shareCells;
 };
 
 // The model in memory. Every path of the run is one of folder's.
@@ -160,12 +169,31 @@ RunSink WindowCallback(WindowSink takeWindow);
 struct RunOptions {
   int threads = 0;           // 0: as many as the process may use
   int windowDays = 0;        // windows of the loop; 0: its default (or the held rain's)
+  // Windows of hours instead (LoopOptions::windowHours): a caller that steps the run
+  // hour by hour; not with held rain or a capture.
+  int windowHours = 0;
   int windowsAhead = -1;     // run-ahead of the loop; below 0: its default
   CellRunCounters* counters = nullptr;  // work of the loop (benchmarks)
   // Start from this lateral inflow of the hour before the first (by position), as
   // a state applied to the plan gives it (ApplyBasinState); null: the dry day before.
   const double* startLateralInflow = nullptr;
+  // A rank's share of a run over processes (distributed/): the outflow of its cut
+  // links goes to the other ranks and theirs comes in through these hooks
+  // (time_loop.h); null: the whole basin runs here.
+  RemoteLinks* remote = nullptr;
+  // By position, lateral inflow added to every step (LoopOptions::addedLateralInflow):
+  // a caller stepping hour windows changes it between them. Null: none.
+  const double* addedLateralInflow = nullptr;
 };
+
+// The windows of a run's rain opened before the run, for a caller that holds them
+// (RainHeld) and so may read them before the cells run (a rank's water balance):
+// days days from the first day after daysDone, in windows of options.windowDays
+// with options.windowsAhead windows ahead, as RunBasin opens them. With keptPoints
+// (ascending indices of the rain grid's points) only those points are held, point
+// n of the windows being keptPoints[n] (a share's). Stops on a short rain source.
+void OpenBasinRain(RainWindows& windows, const Basin& basin, const RunRain& rain, int daysDone, int days,
+                   const RunOptions& options, std::vector<int> keptPoints = {});
 
 // Steps the basin through the whole period with the console of the time loop and
 // of the sinks. Stops on a fault of the rain, a sink that cannot be written or a

@@ -164,6 +164,7 @@ struct Schedule {
   RemoteLinks* remote = nullptr;
   DayCapture* capture = nullptr;
   const double* startLateralInflow = nullptr;
+  const double* addedLateralInflow = nullptr;
   ConsoleOrder console;
 
   int count = 0;
@@ -198,7 +199,7 @@ struct Schedule {
 
   std::atomic<long long> nodeUpdates{0}, powCalls{0};
 
-  Schedule(RunPlan& p, const ProcessingLevels& levels, RainWindows& r, const WindowSink& sink, RemoteLinks* links, int days, int windowDays, int ahead, const EngineLog& log)
+  Schedule(RunPlan& p, const ProcessingLevels& levels, RainWindows& r, const WindowSink& sink, RemoteLinks* links, int days, int windowLength, int ahead, const EngineLog& log)
       : plan(p),
         constants(p.constants),
         rain(r),
@@ -207,11 +208,11 @@ struct Schedule {
         console(p, int(levels.levels.size()), log),
         count(p.Count()),
         hours(days * 24),
-        blockHours(BlockHours(p.constants.stepsPerHour)),
+        blockHours(BlockHours(p.constants.stepsPerHour, windowLength)),
         blockCount((hours + blockHours - 1) / blockHours),
-        windowHours(windowDays * 24),
+        windowHours(windowLength),
         blocksPerWindow(windowHours / blockHours),
-        windowCount((days + windowDays - 1) / windowDays),
+        windowCount((hours + windowHours - 1) / windowHours),
         slotCount(ahead + 1),
         ringBlocks(kUnreadBlocks),
         waitingFor(std::size_t(count) * std::size_t(ringBlocks)),
@@ -246,9 +247,9 @@ struct Schedule {
     lastAllowedWindow.store(std::min(windowCount, slotCount) - 1);
   }
 
-  static int BlockHours(int stepsPerHour) {
+  static int BlockHours(int stepsPerHour, int windowHours) {
     for (int hours : {kHoursPerBlock, 4, 3, 2}) {  // divisors of a window's hours
-      if (hours * stepsPerHour <= kMostStepsPerBlock) return hours;
+      if (hours * stepsPerHour <= kMostStepsPerBlock && windowHours % hours == 0) return hours;
     }
     return 1;
   }
@@ -353,6 +354,7 @@ struct Schedule {
         block.rainApplied = &capture->rainSoFar[std::size_t(p)];
         block.outflowVolume = &capture->outflowSoFar[std::size_t(p)];
       }
+      if (addedLateralInflow) block.addedLateralInflow = addedLateralInflow + p;
       const long long updatesBefore = work.nodeUpdates;
       RunCellBlock(block, constants, rain, warnings, work);
       if (progress) progress->fetch_add(work.nodeUpdates - updatesBefore, std::memory_order_relaxed);
@@ -472,6 +474,10 @@ int WindowDays(const LoopOptions& options) {
   return options.windowDays > 0 ? options.windowDays : kDefaultWindowDays;
 }
 
+int WindowHours(const LoopOptions& options) {
+  return options.windowHours > 0 ? options.windowHours : WindowDays(options) * 24;
+}
+
 int WindowsAhead(const LoopOptions& options) {
   return options.windowsAhead >= 0 ? options.windowsAhead : kDefaultWindowsAhead;
 }
@@ -491,10 +497,11 @@ void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParamet
   if (prints) Tell(options.log, "Runoff simulation starts.\n");
 
   Schedule schedule(plan, levels, rain, options.takeWindow, remote,
-                    parameters.durationDays, WindowDays(options), WindowsAhead(options), options.log);
+                    parameters.durationDays, WindowHours(options), WindowsAhead(options), options.log);
   schedule.console.collect = !prints;
   schedule.capture = options.capture;
   schedule.startLateralInflow = options.startLateralInflow;
+  schedule.addedLateralInflow = options.addedLateralInflow;
   if (options.runNoCell || !options.takeWindow) schedule.stopped.store(true);
   for (int w = 0; w < std::min(schedule.windowCount, schedule.slotCount); ++w) LoadRainWindow(rain, w);
 

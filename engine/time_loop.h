@@ -37,7 +37,7 @@
 namespace runoff {
 
 // Takes the hourly means of a finished window instead of the result files: dayCount
-// days of every cell, cell at position p from means + p x stride, hour 0 of the window
+// days of every cell (0 for windows of fewer than 24 hours, LoopOptions::windowHours), cell at position p from means + p x stride, hour 0 of the window
 // first. Returns false to stop the run (as a result file that fails does).
 using WindowSink = std::function<bool(int window, int dayCount, const float* means, std::size_t stride)>;
 
@@ -76,6 +76,10 @@ struct RemoteLinks {
 struct LoopOptions {
   int threads = 0;         // 0: as many as the process may use
   int windowDays = 0;      // 0: the measured default
+  // Windows of this many hours instead of days (a caller that steps the run hour by
+  // hour: at the end of each window every cell is at its end, nothing beyond); 0:
+  // windowDays. No capture with it.
+  int windowHours = 0;
   int windowsAhead = -1;   // below 0: the measured default
   CellRunCounters* counters = nullptr;
   WindowSink takeWindow;      // where every finished window goes; empty: no cell runs
@@ -88,6 +92,9 @@ struct LoopOptions {
   // A warm start: by position, the lateral inflow of the hour before the first,
   // which a cold run takes from the dry day before it.
   const double* startLateralInflow = nullptr;
+  // By position, lateral inflow added to every step of the cell (CellBlock); read
+  // while the cells run, so changed only between windows (hour windows). Null: none.
+  const double* addedLateralInflow = nullptr;
   // The console and the progress of the loop; a log without console tells nothing
   // (no opening and closing lines, progress lines or warnings), so that several
   // runs may go at once in one process.
@@ -96,6 +103,8 @@ struct LoopOptions {
 
 // The window and the run-ahead bound that options leave to the loop.
 int WindowDays(const LoopOptions& options);
+// The hours of a window: windowHours, or WindowDays x 24.
+int WindowHours(const LoopOptions& options);
 int WindowsAhead(const LoopOptions& options);
 
 // Runs the loop with its console lines told to options.log, handing each finished

@@ -5,6 +5,7 @@
 #include <netcdf.h>
 #include <vector>
 
+#include "netcdf_attributes.h"
 #include "stop.h"
 
 namespace runoff {
@@ -16,7 +17,7 @@ void Check(int status, const PetFileWriter& writer) {
 }
 
 void PutText(PetFileWriter& writer, int variable, const char* name, const std::string& text) {
-  Check(nc_put_att_text(writer.ncid, variable, name, text.size(), text.c_str()), writer);
+  Check(PutTextAttribute(writer.ncid, variable, name, text), writer);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "hargreaves.h"
 #include "hourly_rain.h"
+#include "netcdf_attributes.h"
 #include "parameter_file.h"
 #include "pet_file.h"
 #include "rain_blocks.h"
@@ -142,14 +143,9 @@ std::string VariableAttribute(const RainSource& source, const char* name) {
   if (nc_open(source.path.c_str(), NC_NOWRITE, &ncid) != NC_NOERR) return {};
   int group = ncid, varid = -1;
   std::string text;
-  std::size_t length = 0;
-  nc_type type = NC_NAT;
   if ((source.group.empty() || nc_inq_grp_ncid(ncid, source.group.c_str(), &group) == NC_NOERR) &&
-      nc_inq_varid(group, source.variable.c_str(), &varid) == NC_NOERR &&
-      nc_inq_att(group, varid, name, &type, &length) == NC_NOERR && type == NC_CHAR) {
-    text.resize(length);
-    nc_get_att_text(group, varid, name, text.data());
-    while (!text.empty() && text.back() == '\0') text.pop_back();
+      nc_inq_varid(group, source.variable.c_str(), &varid) == NC_NOERR) {
+    text = TextAttribute(group, varid, name);
   }
   nc_close(ncid);
   return text;

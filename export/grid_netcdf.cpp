@@ -4,6 +4,7 @@
 #include <netcdf.h>
 
 #include "export_geometry.h"
+#include "netcdf_attributes.h"
 #include "result_frames.h"
 #include "stop.h"
 
@@ -19,10 +20,6 @@ constexpr int kGridDeflateLevel = 1;
 
 }  // namespace
 
-GridNetcdf::~GridNetcdf() {
-  if (id >= 0) nc_close(id);
-}
-
 void CheckNetcdf(int status, const std::string& path, const std::string& what) {
   if (status != NC_NOERR) Stop(path + ": " + what + ": " + nc_strerror(status) + ".");
 }
@@ -33,7 +30,7 @@ void CreateGridNetcdf(GridNetcdf& file, const std::string& path) {
 }
 
 void PutTextAttribute(GridNetcdf& file, int variable, const char* name, const std::string& text) {
-  CheckNetcdf(nc_put_att_text(file.id, variable, name, text.size(), text.c_str()), file.path,
+  CheckNetcdf(runoff::PutTextAttribute(file.id, variable, name, text), file.path,
               std::string("attribute ") + name);
 }
 

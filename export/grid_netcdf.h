@@ -13,22 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "netcdf_handle.h"
 #include "parameter_file.h"
 
 namespace runoff {
 
 inline constexpr int kGlobalAttributes = -1;  // NC_GLOBAL
 
-// An open file. It owns the file: a stop while it is open closes it.
-struct GridNetcdf {
-  int id = -1;
+// An open file. It owns the file (NetcdfHandle): a stop while it is open closes it.
+struct GridNetcdf : NetcdfHandle {
   std::string path;
   int lat = -1, lon = -1, bounds = -1;  // dimensions
-
-  GridNetcdf() = default;
-  GridNetcdf(const GridNetcdf&) = delete;
-  GridNetcdf& operator=(const GridNetcdf&) = delete;
-  ~GridNetcdf();
 };
 
 void CheckNetcdf(int status, const std::string& path, const std::string& what);

@@ -5,6 +5,7 @@
 #include <netcdf.h>
 
 #include "export_geometry.h"
+#include "netcdf_handle.h"
 #include "result_frames.h"
 #include "stop.h"
 
@@ -14,20 +15,13 @@ namespace {
 
 constexpr double kCentreTolerance = 1e-9;  // degrees
 
-struct OpenFile {
-  int id = -1;
-  ~OpenFile() {
-    if (id >= 0) nc_close(id);
-  }
-};
-
 std::string Degrees(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.6f", value);
   return text;
 }
 
-std::size_t DimensionLength(const OpenFile& file, const std::string& path, const char* name) {
+std::size_t DimensionLength(const NetcdfHandle& file, const std::string& path, const char* name) {
   int dimension = -1;
   std::size_t length = 0;
   if (nc_inq_dimid(file.id, name, &dimension) != NC_NOERR ||
@@ -37,7 +31,7 @@ std::size_t DimensionLength(const OpenFile& file, const std::string& path, const
   return length;
 }
 
-double FirstCentre(const OpenFile& file, const std::string& path, const char* name) {
+double FirstCentre(const NetcdfHandle& file, const std::string& path, const char* name) {
   int variable = -1;
   double value = 0;
   const std::size_t start[1] = {0};
@@ -62,7 +56,7 @@ int PeriodOfName(const std::string& name) {
 }  // namespace
 
 ThresholdLevels ReadThresholdLevels(const std::string& path, const RunParameters& p) {
-  OpenFile file;
+  NetcdfHandle file;
   const int status = nc_open(path.c_str(), NC_NOWRITE, &file.id);
   if (status != NC_NOERR) {
     file.id = -1;

@@ -18,6 +18,7 @@
 #include <ostream>
 
 #include "gdal_errors.h"
+#include "netcdf_attributes.h"
 #include "parameter_file.h"
 #include "stop.h"
 
@@ -272,7 +273,7 @@ void Check(int status, const std::string& path) {
 }
 
 void PutText(int ncid, int variable, const char* name, const std::string& text, const std::string& path) {
-  Check(nc_put_att_text(ncid, variable, name, text.size(), text.c_str()), path);
+  Check(PutTextAttribute(ncid, variable, name, text), path);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #ifdef RUNOFF_HAVE_NETCDF
 #include <netcdf.h>
 
+#include "netcdf_attributes.h"
+#include "netcdf_handle.h"
 #include "result_frames.h"
 #include "state_file.h"
 #endif
@@ -26,26 +28,23 @@ namespace {
 
 // A failed call ends the writing: the first status that is no success is kept.
 struct SeriesWriter {
-  int id = -1;
+  NetcdfHandle file;
   int status = NC_NOERR;
   bool Ok(int result) {
     if (status == NC_NOERR) status = result;
     return status == NC_NOERR;
   }
   void Text(int variable, const char* name, const std::string& text) {
-    Ok(nc_put_att_text(id, variable, name, text.size(), text.c_str()));
+    Ok(PutTextAttribute(file.id, variable, name, text));
   }
   int Variable(const char* name, nc_type type, std::initializer_list<int> dimensions, const char* longName,
                const char* units) {
     std::vector<int> ids(dimensions);
     int variable = NC_GLOBAL;
-    if (!Ok(nc_def_var(id, name, type, int(ids.size()), ids.data(), &variable))) return NC_GLOBAL;
+    if (!Ok(nc_def_var(file.id, name, type, int(ids.size()), ids.data(), &variable))) return NC_GLOBAL;
     Text(variable, "long_name", longName);
     if (units) Text(variable, "units", units);
     return variable;
-  }
-  ~SeriesWriter() {
-    if (id >= 0) nc_close(id);
   }
 };
 
@@ -69,10 +68,10 @@ bool WriteSeriesNetcdf(const std::string& path, const SeriesPlaces& places, cons
   SeriesWriter w;
   const std::size_t stations = places.cells.size();
   int timeDim = -1, stationDim = -1, boundsDim = -1;
-  if (w.Ok(nc_create(path.c_str(), NC_NETCDF4 | NC_CLOBBER, &w.id))) {
-    w.Ok(nc_def_dim(w.id, "time", std::size_t(hours), &timeDim));
-    w.Ok(nc_def_dim(w.id, "station", stations, &stationDim));
-    w.Ok(nc_def_dim(w.id, "nv", 2, &boundsDim));
+  if (w.Ok(nc_create(path.c_str(), NC_NETCDF4 | NC_CLOBBER, &w.file.id))) {
+    w.Ok(nc_def_dim(w.file.id, "time", std::size_t(hours), &timeDim));
+    w.Ok(nc_def_dim(w.file.id, "station", stations, &stationDim));
+    w.Ok(nc_def_dim(w.file.id, "nv", 2, &boundsDim));
   }
   const int time = w.Variable("time", NC_DOUBLE, {timeDim}, "end of the hour",
                               ("hours since " + FormatDate(places.start.date) + " 00:00:00").c_str());
@@ -93,7 +92,7 @@ bool WriteSeriesNetcdf(const std::string& path, const SeriesPlaces& places, cons
   w.Text(lat, "standard_name", "latitude");
   const int discharge = w.Variable("discharge", NC_FLOAT, {timeDim, stationDim}, "hourly mean discharge", "m3 s-1");
   const float fill = kNoData;
-  if (discharge != NC_GLOBAL) w.Ok(nc_def_var_fill(w.id, discharge, 0, &fill));
+  if (discharge != NC_GLOBAL) w.Ok(nc_def_var_fill(w.file.id, discharge, 0, &fill));
   w.Text(discharge, "standard_name", "water_volume_transport_in_river_channel");
   w.Text(discharge, "cell_methods", "time: mean");
   w.Text(discharge, "coordinates", "time lat lon station_id");
@@ -103,7 +102,7 @@ bool WriteSeriesNetcdf(const std::string& path, const SeriesPlaces& places, cons
   w.Text(NC_GLOBAL, "comment",
          "The hourly means of runoff_simulation at the cells named by --series, as series.csv and "
          "dischargeHourly.bin hold them; a cell that is not simulated holds _FillValue.");
-  w.Ok(nc_enddef(w.id));
+  w.Ok(nc_enddef(w.file.id));
 
   std::vector<double> ends(static_cast<std::size_t>(hours)), bounds(2 * static_cast<std::size_t>(hours));
   for (std::int64_t k = 0; k < hours; ++k) {
@@ -121,20 +120,20 @@ bool WriteSeriesNetcdf(const std::string& path, const SeriesPlaces& places, cons
   }
   for (const std::string& label : labels) labelText.push_back(label.c_str());
   if (hours > 0) {
-    w.Ok(nc_put_var_double(w.id, time, ends.data()));
-    w.Ok(nc_put_var_double(w.id, timeBounds, bounds.data()));
+    w.Ok(nc_put_var_double(w.file.id, time, ends.data()));
+    w.Ok(nc_put_var_double(w.file.id, timeBounds, bounds.data()));
   }
   if (stations > 0) {
-    w.Ok(nc_put_var_string(w.id, station, labelText.data()));
-    w.Ok(nc_put_var_int(w.id, column, columns.data()));
-    w.Ok(nc_put_var_int(w.id, row, rows.data()));
-    w.Ok(nc_put_var_double(w.id, lon, places.longitudes.data()));
-    w.Ok(nc_put_var_double(w.id, lat, places.latitudes.data()));
-    if (hours > 0) w.Ok(nc_put_var_float(w.id, discharge, values));
+    w.Ok(nc_put_var_string(w.file.id, station, labelText.data()));
+    w.Ok(nc_put_var_int(w.file.id, column, columns.data()));
+    w.Ok(nc_put_var_int(w.file.id, row, rows.data()));
+    w.Ok(nc_put_var_double(w.file.id, lon, places.longitudes.data()));
+    w.Ok(nc_put_var_double(w.file.id, lat, places.latitudes.data()));
+    if (hours > 0) w.Ok(nc_put_var_float(w.file.id, discharge, values));
   }
-  if (w.id >= 0) {
-    w.Ok(nc_close(w.id));
-    w.id = -1;
+  if (w.file.id >= 0) {
+    w.Ok(nc_close(w.file.id));
+    w.file.id = -1;
   }
   if (w.status == NC_NOERR) return true;
   why = nc_strerror(w.status);

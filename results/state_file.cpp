@@ -12,6 +12,9 @@
 
 #ifdef RUNOFF_HAVE_NETCDF
 #include <netcdf.h>
+
+#include "netcdf_attributes.h"
+#include "netcdf_handle.h"
 #endif
 #ifdef RUNOFF_HAVE_HDF5
 #include <hdf5.h>
@@ -81,22 +84,15 @@ void QuietHdf5OnThisThread() {
 
 namespace {
 
-struct NetcdfFile {
-  int id = -1;
-  ~NetcdfFile() {
-    if (id >= 0) nc_close(id);
-  }
-};
-
 // Writing: every failure stops with the file's name and the library's reason.
 struct Writer {
   const std::string& path;
-  NetcdfFile file;
+  NetcdfHandle file;
   void Check(int status) {
     if (status != NC_NOERR) Stop(path + " cannot be written: " + nc_strerror(status) + ".");
   }
   void Text(int variable, const char* name, const std::string& text) {
-    Check(nc_put_att_text(file.id, variable, name, text.size(), text.c_str()));
+    Check(PutTextAttribute(file.id, variable, name, text));
   }
   void Int(const char* name, int value) { Check(nc_put_att_int(file.id, NC_GLOBAL, name, NC_INT, 1, &value)); }
   void Double(const char* name, double value) {
@@ -210,7 +206,7 @@ std::string FolderOf(const std::string& path) {
 // Reading: every failure stops with the file's name and what is wrong.
 struct Reader {
   const std::string& path;
-  NetcdfFile file;
+  NetcdfHandle file;
   [[noreturn]] void Fail(const std::string& what) { Stop(path + ": " + what + "."); }
   void Check(int status, const std::string& what) {
     if (status == NC_NOERR) return;

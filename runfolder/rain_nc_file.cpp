@@ -9,6 +9,9 @@
 #include <netcdf.h>
 #include <thread>
 #include <zlib.h>
+
+#include "netcdf_attributes.h"
+#include "netcdf_handle.h"
 #endif
 #ifdef RUNOFF_HAVE_HDF5
 #include <hdf5.h>
@@ -62,8 +65,8 @@ std::string RainNcMismatch(const RainNcFile&, const RainNcGrid&, int) { return {
 
 #else
 
-struct RainNcFile {
-  int id = -1;
+// The file closes itself (NetcdfHandle) when the last reader lets it go.
+struct RainNcFile : NetcdfHandle {
   int rain = -1;
   std::string path;
   int columns = 0, rows = 0, hours = 0;
@@ -72,9 +75,6 @@ struct RainNcFile {
   CivilDate firstDay;
   int next = 0;
   std::vector<float> frame;
-  ~RainNcFile() {
-    if (id >= 0) nc_close(id);
-  }
 };
 
 namespace {
@@ -86,17 +86,7 @@ bool Ok(int status, std::string& why) {
 }
 
 bool PutText(int id, int variable, const char* name, const std::string& text, std::string& why) {
-  return Ok(nc_put_att_text(id, variable, name, text.size(), text.c_str()), why);
-}
-
-std::string TextAttribute(int id, int variable, const char* name) {
-  std::size_t length = 0;
-  nc_type type = NC_NAT;
-  if (nc_inq_att(id, variable, name, &type, &length) != NC_NOERR || type != NC_CHAR) return {};
-  std::string text(length, '\0');
-  if (nc_get_att_text(id, variable, name, text.data()) != NC_NOERR) return {};
-  while (!text.empty() && text.back() == '\0') text.pop_back();
-  return text;
+  return Ok(PutTextAttribute(id, variable, name, text), why);
 }
 
 // "hours since YYYY-MM-DD 00:00:00" (or without the time): the first day.

@@ -12,11 +12,13 @@ set -euo pipefail
 # ccache keeps the test command's compiles; help2man makes the manual pages from the
 # programs' --help; the date/tz library over the system's zone database (tzdata) reads
 # gauge records in local time and gives the julian calendar of rain files' time axes;
-# ecCodes reads GRIB1 time ranges that GDAL does not expose.
+# ecCodes reads GRIB1 time ranges that GDAL does not expose; pybind11 with python3-dev
+# and numpy builds the Python module, pytest tests it, xarray gives its Datasets.
 packages=(cmake g++ make git libgtest-dev libtbb-dev libgdal-dev dpkg-dev file
           clang-14 libfuzzer-14-dev libclang-rt-14-dev libplplot-dev plplot-driver-cairo
           libnetcdf-dev libhdf5-dev zlib1g-dev libnlopt-cxx-dev libopenmpi-dev openmpi-bin
-          libudunits2-dev ccache help2man libhowardhinnant-date-dev tzdata libeccodes-dev "$@")
+          libudunits2-dev ccache help2man libhowardhinnant-date-dev tzdata libeccodes-dev
+          pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest python3-xarray "$@")
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -32,7 +32,7 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -URUNOFF_TEST_AREAS "${la
 cmake --build build/release -j "$jobs"
 cmake -S . -B build/minimal -DCMAKE_BUILD_TYPE=Release -DRUNOFF_WITH_TBB=OFF -DRUNOFF_WITH_GDAL=OFF -DRUNOFF_WITH_NETCDF=OFF \
   -DRUNOFF_WITH_PLPLOT=OFF -DRUNOFF_WITH_NLOPT=ON -DRUNOFF_BENCH=OFF \
-  "-DRUNOFF_TEST_AREAS=cli;simulator_run;analysis;calibration;prepare;version;package" "${launcher[@]}" >/dev/null
+  "-DRUNOFF_TEST_AREAS=cli;simulator_run;analysis;calibration;prepare;version;package;bmi" "${launcher[@]}" >/dev/null
 cmake --build build/minimal -j "$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -200,6 +200,50 @@ TEST_F(EngineFace, TakesTheWindowsWithoutFilesAndFromHeldRain) {
   RemoveTree(run);
 }
 
+// A rank of a run over processes loads its share (shareCells) with the console of
+// the whole basin and opens its rain before the run (OpenBasinRain): held, that
+// rain gives the means of the run that opens the file itself.
+TEST_F(EngineFace, LoadsAShareWithTheWholesConsoleAndRunsOnRainOpenedBeforehand) {
+  const std::string run = MakeScratchFolder("engine_share");
+  CopyTree(source, run);
+  HeardLog whole, share;
+  Basin basin;
+  LoadBasin(basin, run, {}, whole.Log());
+  Basin shared;
+  LoadOptions load;
+  std::size_t networkCells = 0;
+  load.shareCells = [&](Basin& b, const NetworkArea& network) {
+    EXPECT_EQ(b.levels.levels.size(), basin.levels.levels.size()) << "the levels are formed before the share";
+    networkCells = network.accumulation.size();
+  };
+  LoadBasin(shared, run, load, share.Log());
+  EXPECT_EQ(share.console, whole.console);
+  EXPECT_EQ(networkCells, std::size_t(basin.parameters.areaRows) * std::size_t(basin.parameters.areaColumns));
+  EXPECT_EQ(shared.plan.Count(), 0) << "the share sets up its own plan";
+
+  const int hours = basin.parameters.durationDays * 24;
+  auto collect = [&](const RunRain& rain, RunPlan& plan) {
+    std::vector<float> means;
+    const RunSinks sinks = {WindowCallback([&](int, int dayCount, const float* values, std::size_t stride) {
+      for (int p = 0; p < plan.Count(); ++p) means.insert(means.end(), values + std::size_t(p) * stride,
+                                                          values + std::size_t(p) * stride + std::size_t(dayCount) * 24);
+      return true;
+    })};
+    RunBasin(basin, plan, rain, sinks, RunOptions{}, EngineLog{});
+    return means;
+  };
+  const RunPlan initial = basin.plan;
+  RunPlan copy = initial;
+  const std::vector<float> fromFile = collect(RainFromFile(), copy);
+  RainWindows opened;
+  OpenBasinRain(opened, basin, RainFromFile(), 0, basin.parameters.durationDays, RunOptions{});
+  RunPlan again = initial;
+  const std::vector<float> fromOpened = collect(RainHeld(opened), again);
+  EXPECT_EQ(fromFile.size(), std::size_t(basin.plan.Count()) * std::size_t(hours));
+  EXPECT_TRUE(fromOpened == fromFile);
+  RemoveTree(run);
+}
+
 TEST_F(EngineFace, StopsAsValuesWithTheSimulatorsTexts) {
   const std::string run = MakeScratchFolder("engine_stops");
   CopyTree(source, run);

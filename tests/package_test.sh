@@ -91,6 +91,9 @@ while read -r mode path; do
       done
       [ $found -eq 1 ] || fail "/$path is no program of the build" ;;
     "$doc"/*) ;;
+    # The model as a BMI component with its headers, and the Python module.
+    usr/lib/librunoff_bmi.so*|usr/include/runoff/bmi.hxx|usr/include/runoff/runoff_bmi.h) ;;
+    usr/lib/python3/dist-packages/runoff/__init__.py|usr/lib/python3/dist-packages/runoff/_runoff.*.so) ;;
     "$man"/*.1.gz)
       [ "$manual" = manual ] || fail "/$path is a manual page, which this build does not make"
       found=0
@@ -98,7 +101,7 @@ while read -r mode path; do
         [ "$man/$(basename "$program").1.gz" = "$path" ] && found=1
       done
       [ $found -eq 1 ] || fail "/$path is the page of no program of the build" ;;
-    *) fail "/$path lies outside /usr/bin, /$doc and /$man" ;;
+    *) fail "/$path lies outside /usr/bin, /$doc, /$man and the BMI and Python files" ;;
   esac
 done < "$work/files"
 for name in README.md CHANGELOG.md LICENSE NOTICE; do

@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+#ifdef RUNOFF_HAVE_NETCDF
+#include <netcdf.h>
+#endif
+
 #include "generated_basin.h"
 #include "rain_blocks.h"
 #include "rain_nc_file.h"
@@ -176,6 +180,35 @@ TEST_F(RainNc, GivesBackTheHoursWithTheHeadingsOfRainDat) {
   ASSERT_TRUE(FirstHeadingDate(path, first));
   EXPECT_EQ(FormatDate(first), "2020-12-31");
 }
+
+#ifdef RUNOFF_HAVE_NETCDF
+// Texts stored as NC_STRING (as some writers store every text) are read as texts
+// stored as characters are: the units and the time's units of another writer.
+TEST_F(RainNc, ReadsUnitsStoredAsStrings) {
+  const std::string path = folder + "/rain.nc";
+  WriteNc(path, SmallGrid(), std::vector<std::vector<float>>(24, std::vector<float>(6, 0.5f)), {2020, 1, 1});
+  int id = -1, rain = -1, time = -1;
+  ASSERT_EQ(nc_open(path.c_str(), NC_WRITE, &id), NC_NOERR);
+  ASSERT_EQ(nc_redef(id), NC_NOERR);
+  ASSERT_EQ(nc_inq_varid(id, "rain", &rain), NC_NOERR);
+  ASSERT_EQ(nc_inq_varid(id, "time", &time), NC_NOERR);
+  const char* units = "mm h-1";
+  const char* hours = "hours since 2020-01-01 00:00:00";
+  ASSERT_EQ(nc_del_att(id, rain, "units"), NC_NOERR);
+  ASSERT_EQ(nc_put_att_string(id, rain, "units", 1, &units), NC_NOERR);
+  ASSERT_EQ(nc_del_att(id, time, "units"), NC_NOERR);
+  ASSERT_EQ(nc_put_att_string(id, time, "units", 1, &hours), NC_NOERR);
+  ASSERT_EQ(nc_close(id), NC_NOERR);
+  RainFileReader reader;
+  ASSERT_TRUE(OpenRainFile(reader, path));
+  EXPECT_EQ(RainFileMismatch(reader, SmallGrid(), 24), "");
+  std::vector<float> block(6);
+  RainBlockHeading heading;
+  ASSERT_TRUE(ReadRainBlock(reader, 2, 3, heading, block.data()));
+  EXPECT_EQ(block[0], 0.5f);
+  CloseRainFile(reader);
+}
+#endif
 
 TEST_F(RainNc, FailsOnAValueThatIsNotFiniteAsExtractionFails) {
   const std::string path = folder + "/rain.nc";

@@ -34,4 +34,8 @@ endif()
 # The rain file as text and as NetCDF: the block writer, rain.nc, and the simulator
 # on rain.nc against its run on rain.dat.
 add_runoff_test(rain_file_test SOURCES rain_file_test.cpp LIBS runoff_simulator)
+if(RUNOFF_NETCDF_TARGET)
+  target_link_libraries(rain_file_test PRIVATE ${RUNOFF_NETCDF_TARGET})
+  target_compile_definitions(rain_file_test PRIVATE RUNOFF_HAVE_NETCDF)
+endif()
 add_dependencies(rain_file_test runoff_simulation)

@@ -38,4 +38,8 @@ std::vector<double> NumberAttribute(int ncid, int varid, const char* name) {
   return values;
 }
 
+int PutTextAttribute(int ncid, int varid, const char* name, const std::string& text) {
+  return nc_put_att_text(ncid, varid, name, text.size(), text.c_str());
+}
+
 }  // namespace runoff
