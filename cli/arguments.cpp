@@ -45,6 +45,13 @@ std::string OptionValue(CommandLine& line, const Argument& option) {
   return line.words[line.next++];
 }
 
+CivilDate DateValue(CommandLine& line, const Argument& option) {
+  const std::string text = OptionValue(line, option);
+  CivilDate date;
+  if (!ParseDate(text, date)) FailUsage(option.name + " needs a date YYYY-MM-DD, not \"" + text + "\"");
+  return date;
+}
+
 void ExpectNoValue(const Argument& option) {
   if (option.attached) FailUsage(option.name + " takes no value");
 }

@@ -30,6 +30,8 @@
 #include <string_view>
 #include <vector>
 
+#include "civil_date.h"
+
 namespace runoff {
 
 struct UsageError {
@@ -61,6 +63,9 @@ inline bool IsOption(const Argument& argument) { return !argument.name.empty(); 
 bool NextArgument(CommandLine& line, Argument& argument);
 // The option's value: the attached one, or else the next word.
 std::string OptionValue(CommandLine& line, const Argument& option);
+// The option's value as a date YYYY-MM-DD; a usage error naming the option when it
+// is no valid date.
+CivilDate DateValue(CommandLine& line, const Argument& option);
 // Refuses a value attached to an option that takes none ("--quiet=1").
 void ExpectNoValue(const Argument& option);
 // Refuses an empty value ("--csv="), saying that the option needs what.

@@ -13,13 +13,7 @@ void PrepareShareStates(ShareStates& states, const BasinFolder& folder, const St
   states.folder = folder;
   states.parameters = parameters;
   if (!options.Any()) return;
-  CheckStateFilesBuilt(options);
-  for (int day : options.saveDays) {
-    if (day > parameters.durationDays) {
-      Stop("--save-state: day " + std::to_string(day) + " is after the run's last day, day " +
-           std::to_string(parameters.durationDays) + ".");
-    }
-  }
+  CheckStateRequest(options, parameters);
   states.identity = MakeRunIdentity(wholeCells, parameters);
   states.cellIndex = std::move(wholeCells);
   states.dated = FirstHeadingDate(InBasin(folder, RunRainFileName(folder.root)), states.firstDay);

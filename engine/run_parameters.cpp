@@ -12,6 +12,7 @@ namespace {
 // One line of the echo, formatted as a fresh stream formats it (six significant
 // digits), whatever the caller's console holds.
 struct EchoLine {
+  explicit EchoLine(const EngineLog& to) : log(to) {}
   const EngineLog& log;
   std::ostringstream text;
   template <typename T>

@@ -492,7 +492,6 @@ std::string ProgressLine(int k, int levelCount) {
 void RunTimeLoop(RunPlan& plan, const ProcessingLevels& levels, const RunParameters& parameters,
                  RainWindows& rain, const LoopOptions& options) {
   RemoteLinks* const remote = options.remote;
-  const int levelCount = int(levels.levels.size());
   const bool prints = !remote && options.log.console;
   if (prints) Tell(options.log, "Runoff simulation starts.\n");
 

@@ -81,17 +81,6 @@ Examples:
   $ prepare_pet --method hargreaves tmin-2021.nc tmax-2021.nc run
 )"};
 
-namespace {
-
-CivilDate PetDate(CommandLine& line, const Argument& argument) {
-  const std::string text = OptionValue(line, argument);
-  CivilDate date;
-  if (!ParseDate(text, date)) FailUsage(argument.name + " needs a date YYYY-MM-DD, not \"" + text + "\"");
-  return date;
-}
-
-}  // namespace
-
 PetOptions ParsePetArguments(CommandLine line) {
   PetOptions options;
   std::vector<std::string> operands;
@@ -112,10 +101,10 @@ PetOptions ParsePetArguments(CommandLine line) {
         FailUsage("--method takes product or hargreaves, not \"" + value + "\"");
       }
     } else if (argument.name == "--start") {
-      options.start = PetDate(line, argument);
+      options.start = DateValue(line, argument);
       options.startGiven = true;
     } else if (argument.name == "--end") {
-      options.end = PetDate(line, argument);
+      options.end = DateValue(line, argument);
       options.endGiven = true;
     } else if (argument.name == "--variable" || argument.name == "--units") {
       const std::string value = OptionValue(line, argument);

@@ -68,10 +68,7 @@ ExportOptions ParseExportArguments(int argc, const char* const* argv) {
     } else if (IsHelpOrVersion(name, options.request)) {
       return options;
     } else if (name == "--start") {
-      const std::string date = OptionValue(line, argument);
-      if (!ParseDate(date, options.start)) {
-        FailUsage("--start needs a date YYYY-MM-DD, not \"" + date + "\"");
-      }
+      options.start = DateValue(line, argument);
       options.startGiven = true;
     } else if (name == "--deflate") {
       options.deflateLevel = ParseWholeNumber(name, OptionValue(line, argument), 0, 9);

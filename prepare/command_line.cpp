@@ -407,17 +407,6 @@ BasinOptions ParseBasinArguments(CommandLine line) {
   return options;
 }
 
-namespace {
-
-CivilDate RainDate(CommandLine& line, const Argument& argument) {
-  const std::string text = OptionValue(line, argument);
-  CivilDate date;
-  if (!ParseDate(text, date)) FailUsage(argument.name + " needs a date YYYY-MM-DD, not \"" + text + "\"");
-  return date;
-}
-
-}  // namespace
-
 RainOptions ParseRainArguments(CommandLine line) {
   RainOptions options;
   std::vector<std::string> operands;
@@ -428,10 +417,10 @@ RainOptions ParseRainArguments(CommandLine line) {
     } else if (IsHelpOrVersion(argument.name, options.request)) {
       return options;
     } else if (argument.name == "--start") {
-      options.start = RainDate(line, argument);
+      options.start = DateValue(line, argument);
       options.startGiven = true;
     } else if (argument.name == "--end") {
-      options.end = RainDate(line, argument);
+      options.end = DateValue(line, argument);
       options.endGiven = true;
     } else if (argument.name == "--variable" || argument.name == "--units") {
       const std::string value = OptionValue(line, argument);

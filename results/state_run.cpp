@@ -197,7 +197,7 @@ bool ResumeFromCheckpoint(StateRun& run, const RunIdentity& identity) {
   return true;
 }
 
-bool TakeDay(StateRun& run, int window, const float* means, std::size_t stride) {
+bool TakeDay(StateRun& run, int window) {
   DayValues values;
   if (run.options.waterBalance) {
     values.rainVolume = DayRainVolume(*run.plan, CapturedRain(run.capture, window));
@@ -355,18 +355,21 @@ StateRun::~StateRun() {
   if (balance) std::fclose(balance);
 }
 
-void PrepareStateRun(StateRun& run, const BasinFolder& basin, const StateOptions& options,
-                     const RunParameters& parameters, const ResultOutputs& outputs, RunPlan& plan,
-                     const EngineLog& log) {
+// What every state run holds, whether it asks for states or not.
+static void HoldRunSettings(StateRun& run, const BasinFolder& basin, const StateOptions& options,
+                            const RunParameters& parameters, const ResultOutputs& outputs,
+                            const EngineLog& log) {
   run.options = options;
   run.basin = basin;
   run.folder = InBasin(basin, kOutputFolder);
   run.log = log;
   run.parameters = parameters;
   run.loopParameters = parameters;
-  run.plan = &plan;
+  run.plan = nullptr;
   run.seriesFile = SeriesTableFile(outputs.seriesFormat);
-  if (!options.Any()) return;
+}
+
+void CheckStateRequest(const StateOptions& options, const RunParameters& parameters) {
   CheckStateFilesBuilt(options);
   for (int day : options.saveDays) {
     if (day > parameters.durationDays) {
@@ -374,6 +377,15 @@ void PrepareStateRun(StateRun& run, const BasinFolder& basin, const StateOptions
            std::to_string(parameters.durationDays) + ".");
     }
   }
+}
+
+void PrepareStateRun(StateRun& run, const BasinFolder& basin, const StateOptions& options,
+                     const RunParameters& parameters, const ResultOutputs& outputs, RunPlan& plan,
+                     const EngineLog& log) {
+  HoldRunSettings(run, basin, options, parameters, outputs, log);
+  run.plan = &plan;
+  if (!options.Any()) return;
+  CheckStateRequest(options, parameters);
   run.dated = FirstHeadingDate(InBasin(basin, RunRainFileName(basin.root)), run.firstDay);
   run.identity = MakeRunIdentity(plan, parameters);
   const RunIdentity& identity = run.identity;
@@ -391,22 +403,9 @@ void PrepareStateRun(StateRun& run, const BasinFolder& basin, const StateOptions
 void PrepareSpreadStateRun(StateRun& run, const BasinFolder& basin, const StateOptions& options,
                            const RunParameters& parameters, const ResultOutputs& outputs,
                            std::vector<std::int64_t> cellIndex, const EngineLog& log) {
-  run.options = options;
-  run.basin = basin;
-  run.folder = InBasin(basin, kOutputFolder);
-  run.log = log;
-  run.parameters = parameters;
-  run.loopParameters = parameters;
-  run.plan = nullptr;
-  run.seriesFile = SeriesTableFile(outputs.seriesFormat);
+  HoldRunSettings(run, basin, options, parameters, outputs, log);
   if (!options.Any()) return;
-  CheckStateFilesBuilt(options);
-  for (int day : options.saveDays) {
-    if (day > parameters.durationDays) {
-      Stop("--save-state: day " + std::to_string(day) + " is after the run's last day, day " +
-           std::to_string(parameters.durationDays) + ".");
-    }
-  }
+  CheckStateRequest(options, parameters);
   run.dated = FirstHeadingDate(InBasin(basin, RunRainFileName(basin.root)), run.firstDay);
   run.identity = MakeRunIdentity(cellIndex, parameters);
   run.cellIndex = std::move(cellIndex);
@@ -428,8 +427,8 @@ void UseStateRun(StateRun& run, LoopOptions& loop) {
     run.capture.wanted[std::size_t(w)] = states || run.options.waterBalance;
   }
   OpenDayCapture(run.capture, *run.plan, WindowsAhead(loop) + 1);
-  run.capture.windowDone = [&run](int window, const float* means, std::size_t stride) {
-    return TakeDay(run, window, means, stride);
+  run.capture.windowDone = [&run](int window, const float*, std::size_t) {
+    return TakeDay(run, window);
   };
   loop.capture = &run.capture;
 }

@@ -59,6 +59,9 @@ void ParseSaveDays(const std::string& option, const std::string& text, StateOpti
 bool TakeStateArgument(CommandLine& line, const Argument& argument, StateOptions& options);
 // Stops when the options need state files and the build has no netCDF library.
 void CheckStateFilesBuilt(const StateOptions& options);
+// That and every --save-state day within the run's days: the checks of a run that
+// asks for states, before anything is read or written.
+void CheckStateRequest(const StateOptions& options, const RunParameters& parameters);
 // A warm start named from the folder the program was started in, for a run that
 // enters its run folder first.
 void StateFilesFromStart(StateOptions& options);
