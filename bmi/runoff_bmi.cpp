@@ -90,14 +90,14 @@ class RunoffBmi : public bmi::Bmi {
       load.tellDuration = false;
       LoadBasin(r.basin, config.runFolder, load, EngineLog{});
       const RunParameters& p = r.basin.parameters;
-      CheckRainFile(r.basin.rainPoints, p.durationDays,
-                    {InBasin(r.basin.folder, kRainFile), ShownInBasin(kRainFile)}, EngineLog{});
+      // The run's rain file: input/rain.dat, or input/rain.nc when only that one is there.
+      const char* rainName = RunRainFileName(r.basin.folder.root);
+      const std::string rainPath = InBasin(r.basin.folder, rainName);
+      CheckRainFile(r.basin.rainPoints, p.durationDays, {rainPath, ShownInBasin(rainName)}, EngineLog{});
       if (!config.warmStart.empty()) {
-        r.startInflow = WarmStartPlan(config.warmStart, r.basin.plan, p, InBasin(r.basin.folder, kRainFile),
-                                      EngineLog{});
+        r.startInflow = WarmStartPlan(config.warmStart, r.basin.plan, p, rainPath, EngineLog{});
       }
-      r.fileRain = OpenRainFileBlocks(InBasin(r.basin.folder, kRainFile), r.basin.rainPoints.rows,
-                                      r.basin.rainPoints.columns);
+      r.fileRain = OpenRainFileBlocks(rainPath, r.basin.rainPoints.rows, r.basin.rainPoints.columns);
     } catch (const RunStop& stop) {
       Fail("Initialize", StopMessage(stop));
     }

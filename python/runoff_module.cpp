@@ -165,7 +165,7 @@ py::dict FolderGrids(const std::string& folder) {
   area["duration_days"] = p.durationDays;
   area["time_step_seconds"] = p.timeStepSeconds;
   CivilDate start;
-  if (FirstHeadingDate(InBasin(BasinFolder{folder}, kRainFile), start)) {
+  if (FirstHeadingDate(RunRainFile(folder), start)) {
     area["start"] = py::make_tuple(start.year, start.month, start.day);
   } else {
     area["start"] = py::none();
@@ -173,7 +173,7 @@ py::dict FolderGrids(const std::string& folder) {
   return area;
 }
 
-// The hourly rain of input/rain.dat: [hour][row from the south][column], mm/h.
+// The hourly rain of the run's rain file (input/rain.dat or input/rain.nc): [hour][row from the south][column], mm/h.
 py::array_t<float> ReadRain(const std::string& folder) {
   Basin basin;
   RunParameters p;
@@ -181,7 +181,7 @@ py::array_t<float> ReadRain(const std::string& folder) {
     p = ReadRunParameters(InBasin(BasinFolder{folder}, kParameterFileName), EngineLog{});
     const int hours = p.durationDays * 24;
     py::array_t<float> rain({hours, p.inputRows, p.inputColumns});
-    RainBlockReader reader = OpenRainFileBlocks(InBasin(BasinFolder{folder}, kRainFile), p.inputRows, p.inputColumns);
+    RainBlockReader reader = OpenRainFileBlocks(RunRainFile(folder), p.inputRows, p.inputColumns);
     std::vector<float> block(std::size_t(p.inputRows) * std::size_t(p.inputColumns));
     RainBlockHeading heading;
     float* out = rain.mutable_data();

@@ -16,6 +16,7 @@
 #include "bmi.hxx"
 #include "d8_codes.h"
 #include "generated_basin.h"
+#include "rain_nc_file.h"
 #include "simulation.h"
 #include "test_support.h"
 
@@ -144,6 +145,22 @@ TEST_F(BmiRun, StepsHourByHourToTheFilesFramesInAnyGrouping) {
     EXPECT_EQ(model->GetCurrentTime(), model->GetEndTime());
     model->Finalize();
   }
+}
+
+// The library carries its own copy of the run folder's formats: a folder whose rain
+// is rain.nc steps to the same frames.
+TEST_F(BmiRun, StepsARunFolderWhoseRainIsRainNc) {
+  if (!RainNcBuilt()) GTEST_SKIP() << "this build has no netCDF library";
+  const std::string folder = MakeScratchFolder("bmi_rain_nc");
+  CopyTree(*source, folder);
+  ASSERT_TRUE(RewriteRainAsNc(folder, SmallBasin().parameters));
+  Model model;
+  model->Initialize(folder);
+  const std::vector<std::int32_t> mask = Values<std::int32_t>(model.model, kMask);
+  model->UpdateUntil(48 * 3600.0);
+  ExpectFrame(Values<float>(model.model, kHourlyMean), mask, *frames, 47);
+  model->Finalize();
+  RemoveTree(folder);
 }
 
 TEST_F(BmiRun, TellsTimeAndGridsAsBmiDefinesThem) {
